@@ -1,0 +1,85 @@
+#include "engine.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+
+#include "f29/convierte_pdf.hpp"
+#include "workbook/detalle_excel.hpp"
+#include "workbook/period_sheet.hpp"
+
+namespace fs = std::filesystem;
+
+namespace dalmiro {
+namespace {
+
+bool ends_with_pdf(std::string name) {
+    if (name.size() < 4) return false;
+    std::transform(name.end() - 4, name.end(), name.end() - 4,
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return name.ends_with(".pdf");
+}
+
+bool entry_exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+RowList rows_of(const std::string& pdf_path, const Identidad& id) {
+    RowList rows{CodeRow::identity("Folio", id.folio), CodeRow::identity("RUT", id.rut),
+                 CodeRow::identity("Periodo", id.periodo)};
+    RowList right = extract_right_section_data(pdf_path);
+    RowList left = extract_left_section_data(pdf_path);
+    rows.insert(rows.end(), std::make_move_iterator(right.begin()), std::make_move_iterator(right.end()));
+    rows.insert(rows.end(), std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()));
+    return rows;
+}
+
+}  // namespace
+
+std::string obtener_nombre_archivo_unico(const std::string& carpeta, const std::string& nombre_base) {
+    fs::path candidate = fs::path(carpeta) / (nombre_base + ".xlsx");
+    for (unsigned long long n = 1; entry_exists(candidate); ++n)
+        candidate = fs::path(carpeta) / (nombre_base + "_v" + std::to_string(n) + ".xlsx");
+    return candidate.string();
+}
+
+std::vector<std::string> listar_pdfs(const std::string& carpeta) {
+    std::vector<std::string> names;
+    // Directory order, no sorting; subfolders named *.pdf count too.
+    for (const fs::directory_entry& entry : fs::directory_iterator(carpeta)) {
+        std::string name = entry.path().filename().string();
+        if (ends_with_pdf(name)) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+void ejecutar_logica(const std::string& carpeta, RunListener& listener) {
+    try {
+        const std::string excel_path = obtener_nombre_archivo_unico(carpeta, "Kestrova");
+        const std::vector<std::string> pdfs = listar_pdfs(carpeta);
+        if (pdfs.empty()) {
+            listener.on_warning("Aviso", "No hay archivos PDF en la carpeta.");
+            listener.on_reset();
+            return;
+        }
+        const double total = static_cast<double>(pdfs.size());
+        for (std::size_t i = 0; i < pdfs.size(); ++i) {
+            const std::string pdf_path = (fs::path(carpeta) / pdfs[i]).string();
+            listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
+            const Identidad id = extraer_datos_especificos(pdf_path);
+            export_to_excel(rows_of(pdf_path, id), excel_path, id.periodo);
+        }
+        generar_hoja_detalle(excel_path);
+        actualizar_calculos_detalle(excel_path);
+        listener.on_information("Éxito", "Archivo generado: " + fs::path(excel_path).filename().string());
+        listener.on_reveal(excel_path);
+    } catch (const std::exception& e) {
+        listener.on_error("Error", std::string("Fallo en proceso: ") + e.what());
+    } catch (...) {
+        listener.on_error("Error", "Fallo en proceso: error desconocido");
+    }
+    listener.on_reset();
+}
+
+}  // namespace dalmiro

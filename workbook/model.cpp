@@ -1,0 +1,2 @@
+// Placeholder until the workbook layer lands.
+#include "model.hpp"

@@ -1,0 +1,24 @@
+#pragma once
+// One period sheet per declaration: its code rows sorted by code.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "f29/code_row.hpp"
+#include "model.hpp"
+
+namespace dalmiro {
+
+// A code cell: a whole number when the code is all decimal digits, else text.
+// Whole numbers beyond what a double holds exactly still convert (value as a
+// double, as the spreadsheet stores it).
+using CodeValue = std::variant<double, std::string>;
+
+CodeValue convert_code(const std::string& codigo);
+
+// Adds the sheet `sheet_name` after the existing ones of `excel_path` (the
+// file is created by the first call). Throws wb::WorkbookError.
+void export_to_excel(const RowList& data, const std::string& excel_path, const std::string& sheet_name);
+
+}  // namespace dalmiro
