@@ -1,0 +1,58 @@
+#pragma once
+// Builds small PDFs for tests and examples with MuPDF's own writer.
+// Coordinates are MuPDF page space: x from the left edge, y from the TOP edge,
+// in points (the builder converts to PDF user space itself).
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dalmiro::testing {
+
+enum class Font { Helvetica, HelveticaBold, Courier, TimesRoman, ZapfDingbats };
+
+class PdfBuilder {
+public:
+    // Starts a new page (every drawing call goes to the last page started).
+    PdfBuilder& page(double width = 612, double height = 792, int rotate = 0);
+    // Text whose origin (left end of the baseline) is at (x, baseline_y).
+    // UTF-8 in; characters are encoded in WinAnsi (ó, é, ñ, ... work).
+    PdfBuilder& text(double x, double baseline_y, std::string_view utf8, double size = 10,
+                     Font font = Font::Helvetica);
+    // A stroked segment (`m l S`).
+    PdfBuilder& line(double x0, double y0, double x1, double y1, double width = 0.5);
+    // A rectangle from (x0, top) to (x1, bottom), stroked (`re S`) or filled (`re f`).
+    PdfBuilder& rect(double x0, double top, double x1, double bottom, bool filled = false);
+    // Ruled grid: vertical rules at every x of xs from ys.front() to ys.back(),
+    // horizontal rules at every y of ys from xs.front() to xs.back().
+    PdfBuilder& grid(const std::vector<double>& xs, const std::vector<double>& ys, double width = 0.5);
+    // Raw PDF content operators appended to the page (PDF user space, y up).
+    PdfBuilder& raw(std::string_view operators);
+    // A page holding only a white image (no text layer).
+    PdfBuilder& image_page(double width = 612, double height = 792);
+
+    enum class Protection { none, user_password, owner_password_only };
+    // Writes the document (zero pages when page() was never called).
+    void save(const std::filesystem::path& path, Protection protection = Protection::none) const;
+
+private:
+    struct Text { double x, y; std::string utf8; double size; Font font; };
+    struct Page {
+        double width = 612, height = 792;
+        int rotate = 0;
+        bool image_only = false;
+        std::string content;   // PDF operators
+        std::vector<Font> fonts_used;
+    };
+    std::vector<Page> pages_;
+    Page& current();
+};
+
+// Writes raw bytes (broken or non-PDF files).
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// A fresh empty directory under the system temp folder, removed by the caller.
+std::filesystem::path make_temp_dir(std::string_view prefix);
+
+}  // namespace dalmiro::testing
