@@ -8,6 +8,10 @@ function(dalmiro_warnings target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
       -Wno-sign-conversion -Wno-missing-field-initializers)
+    # GCC 12 reports false -Wrestrict positives inside libstdc++'s string code (GCC bug 105329).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
     if(DALMIRO_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
