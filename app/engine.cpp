@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 
 #include "f29/convierte_pdf.hpp"
@@ -46,11 +47,13 @@ std::string obtener_nombre_archivo_unico(const std::string& carpeta, const std::
 
 std::vector<std::string> listar_pdfs(const std::string& carpeta) {
     std::vector<std::string> names;
+    std::error_code ec;
     // Directory order, no sorting; subfolders named *.pdf count too.
-    for (const fs::directory_entry& entry : fs::directory_iterator(carpeta)) {
-        std::string name = entry.path().filename().string();
+    for (fs::directory_iterator it(carpeta, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
         if (ends_with_pdf(name)) names.push_back(std::move(name));
     }
+    if (ec) throw std::runtime_error("No se puede leer la carpeta " + carpeta + ": " + ec.message());
     return names;
 }
 

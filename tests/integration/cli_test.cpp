@@ -1,0 +1,94 @@
+// The command line: exit statuses and the JSON of `inspect`.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "support/declarations.hpp"
+#include "support/pdf_builder.hpp"
+#include "support/process.hpp"
+
+namespace fs = std::filesystem;
+using dalmiro::testing::run_program;
+
+namespace {
+
+class CliTest : public ::testing::Test {
+protected:
+    fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-cli");
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(CliTest, ExitStatusTellsHowTheRunEnded) {
+    struct Case { std::vector<std::string> args; int status; std::string output_start; };
+    fs::create_directory(dir / "vacia");
+    fs::create_directory(dir / "rota");
+    dalmiro::testing::write_file(dir / "rota" / "x.pdf", "no es un pdf");
+    fs::create_directory(dir / "buena");
+    dalmiro::testing::write_declaration(dir / "buena" / "F29.pdf", "202301");
+    const std::vector<Case> cases{
+        {{}, 2, "Uso: dalmiro-cli"},
+        {{"run"}, 2, "Uso: dalmiro-cli"},
+        {{"otra", "cosa"}, 2, "Uso: dalmiro-cli"},
+        {{"run", (dir / "vacia").string()}, 3, "No hay archivos PDF en la carpeta.\n"},
+        {{"run", (dir / "rota").string()}, 1, "Procesando: x.pdf\nFallo en proceso: Fallo en x.pdf: "},
+        {{"run", (dir / "buena").string()}, 0, "Procesando: F29.pdf\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = run_program(DALMIRO_CLI, c.args);
+        EXPECT_EQ(r.exit_status, c.status) << r.output;
+        EXPECT_TRUE(r.output.starts_with(c.output_start)) << r.output;
+    }
+    EXPECT_TRUE(fs::exists(dir / "buena" / "Kestrova.xlsx"));
+}
+
+TEST_F(CliTest, InspectPrintsIdentityAndRowsInOrder) {
+    dalmiro::testing::write_declaration(dir / "F29.pdf", "202307", {{"538", "Débito", "1.900"}},
+                                        {{"020", "", "10.000"}});
+    const auto r = run_program(DALMIRO_CLI, {"inspect", (dir / "F29.pdf").string()}, false);
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+    const auto j = nlohmann::ordered_json::parse(r.output);
+    const auto expected = nlohmann::ordered_json::parse(R"({
+      "folio": "9123456701", "rut": "76.543.210-K", "periodo": "202307",
+      "right": [{"Código": "538", "Valor": "1.900", "Glosa": "Débito"}],
+      "left": [{"Código": "020", "Valor": "10.000", "Glosa": null}]})");
+    EXPECT_EQ(j, expected);
+}
+
+TEST_F(CliTest, InspectReportsAFailureInTheErrorMember) {
+    dalmiro::testing::write_file(dir / "vacío.pdf", "");
+    const auto r = run_program(DALMIRO_CLI, {"inspect", (dir / "vacío.pdf").string()}, false);
+    EXPECT_EQ(r.exit_status, 1);
+    const auto j = nlohmann::ordered_json::parse(r.output);
+    EXPECT_TRUE(j.at("folio").is_null());
+    EXPECT_TRUE(j.at("error").get<std::string>().starts_with("Fallo en vacío.pdf: "));
+    std::vector<std::string> keys;
+    for (const auto& item : j.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"folio", "rut", "periodo", "error", "right", "left"}));
+}
+
+// Every sample declaration reads exactly as recorded.
+TEST(CliFixtures, InspectMatchesTheRecordedReading) {
+    const fs::path fixtures = DALMIRO_FIXTURES_DIR;
+    int checked = 0;
+    for (const auto& c : fs::directory_iterator(fixtures / "cases")) {
+        for (const auto& pdf : fs::directory_iterator(c.path())) {
+            const fs::path json = fixtures / "expected" / c.path().filename() / (pdf.path().filename().string() + ".json");
+            std::ifstream in(json);
+            ASSERT_TRUE(in) << json;
+            const auto expected = nlohmann::ordered_json::parse(in);
+            const auto r = run_program(DALMIRO_CLI, {"inspect", pdf.path().string()}, false);
+            const auto got = nlohmann::ordered_json::parse(r.output);
+            EXPECT_EQ(got, expected) << pdf.path();
+            EXPECT_EQ(r.exit_status, expected.contains("error") ? 1 : 0);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The processing run without a window: naming, listing, events and what a
+// failure leaves on disk.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "app/engine.hpp"
+#include "recording_listener.hpp"
+#include "support/declarations.hpp"
+#include "support/pdf_builder.hpp"
+#include "workbook/model.hpp"
+
+namespace fs = std::filesystem;
+using dalmiro::testing::RecordingListener;
+using dalmiro::testing::write_declaration;
+using dalmiro::testing::write_file;
+
+namespace {
+
+class EngineTest : public ::testing::Test {
+protected:
+    fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-engine");
+    void TearDown() override { fs::remove_all(dir); }
+    std::string folder() const { return dir.string(); }
+
+    std::vector<std::string> sheet_names(const fs::path& book) const {
+        std::vector<std::string> names;
+        for (const auto& s : dalmiro::wb::load(book).sheets) names.push_back(s.name);
+        return names;
+    }
+};
+
+TEST_F(EngineTest, OutputNameIsTheFirstFreeOne) {
+    struct Case { std::vector<std::string> present; std::string expected; };
+    const std::vector<Case> cases{
+        {{}, "Kestrova.xlsx"},
+        {{"Kestrova.xlsx"}, "Kestrova_v1.xlsx"},
+        {{"Kestrova.xlsx", "Kestrova_v2.xlsx"}, "Kestrova_v1.xlsx"},
+        {{"Kestrova.xlsx", "Kestrova_v1.xlsx", "Kestrova_v2.xlsx"}, "Kestrova_v3.xlsx"},
+        {{"Kestrova.xlsx/"}, "Kestrova_v1.xlsx"},  // a folder takes the name too
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const std::string& name : c.present) {
+            if (name.ends_with('/')) fs::create_directory(dir / name.substr(0, name.size() - 1));
+            else write_file(dir / name, "x");
+        }
+        EXPECT_EQ(dalmiro::obtener_nombre_archivo_unico(folder(), "Kestrova"), (dir / c.expected).string());
+    }
+}
+
+TEST_F(EngineTest, PdfListTakesAnyCaseAndNothingElse) {
+    for (const char* name : {"a.pdf", "B.PDF", "c.Pdf", ".hidden.pdf", "report.pdf.bak", "notes.txt", "pdf"})
+        write_file(dir / name, "x");
+    fs::create_directory(dir / "sub.pdf");
+    fs::create_directory(dir / "other");
+    const std::vector<std::string> names = dalmiro::listar_pdfs(folder());
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"a.pdf", "B.PDF", "c.Pdf", ".hidden.pdf", "sub.pdf"}));
+}
+
+TEST_F(EngineTest, FolderWithoutPdfWarnsAndWritesNothing) {
+    write_file(dir / "report.pdf.bak", "x");
+    RecordingListener listener;
+    dalmiro::ejecutar_logica(folder(), listener);
+    EXPECT_EQ(listener.events,
+              (std::vector<std::string>{"warning Aviso: No hay archivos PDF en la carpeta.", "reset"}));
+    EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
+}
+
+TEST_F(EngineTest, SuccessfulRunReportsProgressThenResultThenReveal) {
+    const std::vector<std::string> periods{"202301", "202302", "202303", "202304"};
+    for (const std::string& p : periods) write_declaration(dir / ("F29_" + p + ".pdf"), p);
+    RecordingListener listener;
+    dalmiro::ejecutar_logica(folder(), listener);
+
+    ASSERT_EQ(listener.events.size(), 7u) << ::testing::PrintToString(listener.events);
+    EXPECT_EQ(listener.fractions, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
+    const auto names = dalmiro::listar_pdfs(folder());
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(listener.events[i], "progress " + names[i]);
+    EXPECT_EQ(listener.events[4], "information Éxito: Archivo generado: Kestrova.xlsx");
+    EXPECT_EQ(listener.events[5], "reveal " + (dir / "Kestrova.xlsx").string());
+    EXPECT_EQ(listener.events[6], "reset");
+
+    const auto sheets = sheet_names(dir / "Kestrova.xlsx");
+    ASSERT_EQ(sheets.size(), 5u);
+    EXPECT_EQ(sheets.front(), "Detalle");
+
+    // A second run on the same folder writes the next free name.
+    RecordingListener again;
+    dalmiro::ejecutar_logica(folder(), again);
+    EXPECT_EQ(again.events[4], "information Éxito: Archivo generado: Kestrova_v1.xlsx");
+}
+
+// A failure in PDF k leaves exactly the sheets written before it; the
+// message names the PDF; nothing after it runs.
+TEST_F(EngineTest, FailureKeepsTheSheetsWrittenBefore) {
+    for (std::size_t k : {0u, 2u}) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (int i = 1; i <= 5; ++i) write_declaration(dir / ("F29_0" + std::to_string(i) + ".pdf"), "20230" + std::to_string(i));
+        const std::vector<std::string> order = dalmiro::listar_pdfs(folder());
+        write_file(dir / order[k], "esto no es un PDF");
+
+        RecordingListener listener;
+        dalmiro::ejecutar_logica(folder(), listener);
+        ASSERT_EQ(listener.events.size(), k + 3) << ::testing::PrintToString(listener.events);
+        EXPECT_EQ(listener.fractions.back(), static_cast<double>(k + 1) / 5.0);
+        EXPECT_TRUE(listener.events[k + 1].starts_with("error Error: Fallo en proceso: Fallo en " + order[k] + ": "))
+            << listener.events[k + 1];
+        EXPECT_EQ(listener.events.back(), "reset");
+        if (k == 0) {
+            EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
+        } else {
+            EXPECT_EQ(sheet_names(dir / "Kestrova.xlsx").size(), k);
+        }
+    }
+}
+
+TEST_F(EngineTest, TwoDeclarationsOfOnePeriodStopTheRun) {
+    write_declaration(dir / "original.pdf", "202305");
+    write_declaration(dir / "rectificatoria.pdf", "202305", {}, {}, "9123456799");
+    RecordingListener listener;
+    dalmiro::ejecutar_logica(folder(), listener);
+    ASSERT_EQ(listener.events.size(), 4u) << ::testing::PrintToString(listener.events);
+    EXPECT_TRUE(listener.events[2].starts_with("error Error: Fallo en proceso: ")) << listener.events[2];
+    EXPECT_NE(listener.events[2].find("202305"), std::string::npos) << listener.events[2];
+    EXPECT_EQ(sheet_names(dir / "Kestrova.xlsx"), std::vector<std::string>{"202305"});
+}
+
+TEST_F(EngineTest, MissingFolderIsAnErrorNotACrash) {
+    RecordingListener listener;
+    dalmiro::ejecutar_logica((dir / "no-existe").string(), listener);
+    ASSERT_EQ(listener.events.size(), 2u);
+    EXPECT_TRUE(listener.events[0].starts_with("error Error: Fallo en proceso: ")) << listener.events[0];
+    EXPECT_EQ(listener.events[1], "reset");
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Whole runs of the command line over the sample declarations, compared with
+// the results recorded for them: messages, exit status and the workbook.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "support/pdf_builder.hpp"
+#include "support/process.hpp"
+#include "workbook/model.hpp"
+#include "workbook_diff.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = DALMIRO_FIXTURES_DIR;
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> cases() {
+    std::vector<std::string> names;
+    if (!fs::is_directory(kFixtures / "cases")) return names;
+    for (const auto& e : fs::directory_iterator(kFixtures / "cases")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FixtureRun : public ::testing::TestWithParam<std::string> {
+protected:
+    fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-fixture");
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_P(FixtureRun, MatchesTheRecordedRun) {
+    const std::string name = GetParam();
+    for (const auto& e : fs::directory_iterator(kFixtures / "cases" / name)) {
+        fs::copy_file(e.path(), dir / e.path().filename());
+        fs::permissions(dir / e.path().filename(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const auto result = dalmiro::testing::run_program(DALMIRO_CLI, {"run", dir.string()});
+    std::vector<std::string> got = lines_of(result.output);
+    got.push_back("exit: " + std::to_string(result.exit_status));
+    std::vector<std::string> expected = lines_of(read_text(kFixtures / "expected" / (name + ".stdout")));
+
+    // "Procesando" lines follow the directory order: compare them as sets,
+    // everything else line by line.
+    auto split = [](std::vector<std::string> lines) {
+        std::vector<std::string> progress, rest;
+        for (auto& l : lines) (l.starts_with("Procesando: ") ? progress : rest).push_back(std::move(l));
+        std::sort(progress.begin(), progress.end());
+        return std::pair{progress, rest};
+    };
+    auto [got_progress, got_rest] = split(got);
+    auto [exp_progress, exp_rest] = split(expected);
+    if (exp_rest.size() == 2 && got_rest.size() == 2 && exp_rest[0].starts_with("Fallo en proceso:")) {
+        // A failure quoting the PDF library only fixes the part up to the file name.
+        const std::size_t fixed = exp_rest[0].find(".pdf: ");
+        if (fixed != std::string::npos && exp_rest[0].find("{FOLDER}") != std::string::npos) {
+            exp_rest[0].resize(fixed + 6);
+            got_rest[0].resize(std::min(got_rest[0].size(), fixed + 6));
+        }
+    }
+    EXPECT_EQ(got_progress, exp_progress);
+    EXPECT_EQ(got_rest, exp_rest) << result.output;
+
+    const fs::path expected_book = kFixtures / "expected" / (name + ".xlsx");
+    if (!fs::exists(expected_book)) {
+        EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
+        return;
+    }
+    ASSERT_TRUE(fs::exists(dir / "Kestrova.xlsx"));
+    const auto actual = dalmiro::wb::load(dir / "Kestrova.xlsx");
+    const auto wanted = dalmiro::wb::load(expected_book);
+    const auto diffs = dalmiro::testing::diff_workbooks(wanted, actual, {.ignore_cached_results = true, .sheet_order_as_set = true});
+    EXPECT_TRUE(diffs.empty()) << ::testing::PrintToString(std::vector<std::string>(
+        diffs.begin(), diffs.begin() + static_cast<long>(std::min<std::size_t>(diffs.size(), 40))));
+
+    // Period sheets stand behind Detalle in the order the PDFs were taken.
+    std::vector<std::string> periods{"Detalle"};
+    for (const auto& l : lines_of(result.output)) {
+        if (!l.starts_with("Procesando: ")) continue;
+        const fs::path json = kFixtures / "expected" / name / (l.substr(12) + ".json");
+        periods.push_back(nlohmann::json::parse(read_text(json)).at("periodo").get<std::string>());
+    }
+    std::vector<std::string> sheets;
+    for (const auto& s : actual.sheets) sheets.push_back(s.name);
+    EXPECT_EQ(sheets, periods);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleDeclarations, FixtureRun, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace

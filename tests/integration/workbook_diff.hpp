@@ -1,0 +1,20 @@
+#pragma once
+// Cell-by-cell comparison of two workbooks, for tests.
+
+#include <string>
+#include <vector>
+
+#include "workbook/model.hpp"
+
+namespace dalmiro::testing {
+
+struct DiffOptions {
+    bool ignore_cached_results = true;  // formula results that one writer stores and another does not
+    bool sheet_order_as_set = false;    // period sheets follow the directory order
+};
+
+// Human-readable differences; empty when the workbooks are equal.
+std::vector<std::string> diff_workbooks(const wb::Workbook& expected, const wb::Workbook& actual,
+                                        const DiffOptions& options = {});
+
+}  // namespace dalmiro::testing
