@@ -2,6 +2,10 @@
 // Builds small PDFs for tests and examples with MuPDF's own writer.
 // Coordinates are MuPDF page space: x from the left edge, y from the TOP edge,
 // in points (the builder converts to PDF user space itself).
+//
+// Every page's resources name the five standard fonts, so raw operators may use
+// them too: /F1 Helvetica, /F2 Helvetica-Bold, /F3 Courier, /F4 Times-Roman,
+// /F5 ZapfDingbats (all with WinAnsi encoding).
 
 #include <filesystem>
 #include <string>
@@ -14,12 +18,16 @@ enum class Font { Helvetica, HelveticaBold, Courier, TimesRoman, ZapfDingbats };
 
 class PdfBuilder {
 public:
-    // Starts a new page (every drawing call goes to the last page started).
+    // Starts a new page (every drawing call goes to the last page started; a
+    // drawing call before any page() starts a default US Letter page).
     PdfBuilder& page(double width = 612, double height = 792, int rotate = 0);
     // Text whose origin (left end of the baseline) is at (x, baseline_y).
     // UTF-8 in; characters are encoded in WinAnsi (ó, é, ñ, ... work).
     PdfBuilder& text(double x, double baseline_y, std::string_view utf8, double size = 10,
                      Font font = Font::Helvetica);
+    // Text whose baseline ENDS at x_right (widths of the standard fonts).
+    PdfBuilder& text_right(double x_right, double baseline_y, std::string_view utf8,
+                           double size = 10, Font font = Font::Helvetica);
     // A stroked segment (`m l S`).
     PdfBuilder& line(double x0, double y0, double x1, double y1, double width = 0.5);
     // A rectangle from (x0, top) to (x1, bottom), stroked (`re S`) or filled (`re f`).
@@ -32,22 +40,36 @@ public:
     // A page holding only a white image (no text layer).
     PdfBuilder& image_page(double width = 612, double height = 792);
 
+    // Height of the page being drawn (to convert top-down y for raw()).
+    double current_height() { return current().height; }
+
     enum class Protection { none, user_password, owner_password_only };
-    // Writes the document (zero pages when page() was never called).
+    // Writes the document (zero pages when page() was never called). With
+    // user_password the passwords are "user" and "owner"; owner_password_only
+    // has an empty user password and the owner password "owner".
     void save(const std::filesystem::path& path, Protection protection = Protection::none) const;
 
 private:
-    struct Text { double x, y; std::string utf8; double size; Font font; };
     struct Page {
         double width = 612, height = 792;
         int rotate = 0;
         bool image_only = false;
         std::string content;   // PDF operators
-        std::vector<Font> fonts_used;
     };
     std::vector<Page> pages_;
     Page& current();
 };
+
+// A PDF string literal "(...)" holding the WinAnsi bytes of a UTF-8 text, with
+// ( ) \ escaped and bytes outside printable ASCII as octal escapes. Characters
+// WinAnsi lacks become '?'.
+std::string pdf_literal(std::string_view utf8);
+
+// A number for a content stream: at most 4 decimals, no exponent.
+std::string pdf_number(double value);
+
+// Width in points of a text in one of the standard fonts.
+double text_width(std::string_view utf8, double size = 10, Font font = Font::Helvetica);
 
 // Writes raw bytes (broken or non-PDF files).
 void write_file(const std::filesystem::path& path, std::string_view bytes);
