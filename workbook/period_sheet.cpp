@@ -1,6 +1,154 @@
-// Placeholder until the period sheets land.
+// The period sheet of one declaration: its code rows sorted by code under a
+// header row, added as the last sheet of the workbook.
 #include "period_sheet.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 namespace dalmiro {
-CodeValue convert_code(const std::string& codigo) { return codigo; }
-void export_to_excel(const RowList&, const std::string&, const std::string&) {}
+namespace fs = std::filesystem;
+
+namespace {
+
+// The next code point of UTF-8 text from index i, negative for a malformed
+// sequence. (ICU's macro narrows integers internally.)
+UChar32 next_code_point(std::string_view text, int32_t& i) {
+    UChar32 cp = 0;
+    const auto length = static_cast<int32_t>(text.size());
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
+#endif
+    U8_NEXT(text.data(), i, length, cp);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    return cp;
+}
+
+// The value of a code made only of Unicode decimal digits (ASCII, full-width,
+// Arabic-Indic and the other scripts' digits), or nothing. Characters that are
+// digits in Unicode but not decimal digits (superscripts, subscripts, circled
+// digits) make the code stay text: they have no place value, and refusing the
+// whole declaration for them would gain nothing.
+std::optional<double> decimal_value(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    // Accumulated as a double: codes of up to 15 digits are exact; longer
+    // ones keep about 16 significant digits, as a spreadsheet stores them.
+    double value = 0;
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    while (i < length) {
+        UChar32 cp = next_code_point(text, i);
+        if (cp < 0 || u_charType(cp) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
+        int32_t digit = u_charDigitValue(cp);
+        if (digit < 0 || digit > 9) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+struct SheetRow {
+    CodeValue codigo;
+    const CodeRow* source;
+};
+
+bool is_number(const CodeValue& v) { return std::holds_alternative<double>(v); }
+
+// Numbers first, by value; then texts in code-point order (bytewise order of
+// UTF-8 is code-point order).
+bool code_less(const SheetRow& a, const SheetRow& b) {
+    bool an = is_number(a.codigo), bn = is_number(b.codigo);
+    if (an != bn) return an;
+    if (an) return std::get<double>(a.codigo) < std::get<double>(b.codigo);
+    return std::get<std::string>(a.codigo) < std::get<std::string>(b.codigo);
+}
+
+// XML cannot carry control characters other than tab, line feed and
+// carriage return.
+void refuse_control_characters(const std::string& text, const std::string& what, const std::string& sheet_name) {
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            throw wb::WorkbookError("La hoja " + sheet_name + " no se puede escribir: " + what +
+                                    " contiene un carácter de control no permitido en un libro XLSX");
+    }
+}
+
+void check_sheet_name(const std::string& name) {
+    auto refuse = [&](const std::string& why) {
+        throw wb::WorkbookError("El nombre de hoja \"" + name + "\" no es válido en un libro XLSX: " + why);
+    };
+    if (name.empty()) refuse("está vacío");
+    int32_t characters = 0;
+    for (int32_t i = 0, n = static_cast<int32_t>(name.size()); i < n; ++characters) {
+        UChar32 cp = next_code_point(name, i);
+        if (cp < 0) refuse("no es texto UTF-8 válido");
+        if (cp < 0x20) refuse("contiene un carácter de control");
+    }
+    if (characters > 31) refuse("tiene más de 31 caracteres");
+    if (name.find_first_of(":\\/?*[]") != std::string::npos) refuse("contiene alguno de los caracteres : \\ / ? * [ ]");
+    if (name.front() == '\'' || name.back() == '\'') refuse("empieza o termina con un apóstrofo");
+}
+
+wb::Style header_style() {
+    wb::Style s;
+    s.bold = true;
+    s.top = s.right = s.bottom = s.left = wb::Border::thin;
+    s.halign = wb::HAlign::center;
+    s.valign = wb::VAlign::top;
+    return s;
+}
+
+void write_sheet(wb::Sheet& sheet, const std::vector<SheetRow>& rows, bool with_glosa) {
+    const wb::Style header = header_style();
+    sheet.set(0, 0, wb::Cell::str("Código", header));
+    sheet.set(0, 1, wb::Cell::str("Valor", header));
+    if (with_glosa) sheet.set(0, 2, wb::Cell::str("Glosa", header));
+    int r = 1;
+    for (const SheetRow& row : rows) {
+        if (is_number(row.codigo)) sheet.set(r, 0, wb::Cell::num(std::get<double>(row.codigo)));
+        else sheet.set(r, 0, wb::Cell::str(std::get<std::string>(row.codigo)));
+        sheet.set(r, 1, wb::Cell::str(row.source->valor));
+        if (with_glosa && row.source->glosa && !row.source->glosa->empty()) sheet.set(r, 2, wb::Cell::str(*row.source->glosa));
+        ++r;
+    }
+}
+
+}  // namespace
+
+CodeValue convert_code(const std::string& codigo) {
+    if (auto value = decimal_value(codigo)) return *value;
+    return codigo;
+}
+
+void export_to_excel(const RowList& data, const std::string& excel_path, const std::string& sheet_name) {
+    check_sheet_name(sheet_name);
+    for (const CodeRow& row : data) {
+        refuse_control_characters(row.codigo, "el código \"" + row.codigo + "\"", sheet_name);
+        refuse_control_characters(row.valor, "el valor del código " + row.codigo, sheet_name);
+        if (row.glosa) refuse_control_characters(*row.glosa, "la glosa del código " + row.codigo, sheet_name);
+    }
+
+    std::vector<SheetRow> rows;
+    rows.reserve(data.size());
+    for (const CodeRow& row : data) rows.push_back({convert_code(row.codigo), &row});
+    std::stable_sort(rows.begin(), rows.end(), code_less);
+    bool with_glosa = std::any_of(data.begin(), data.end(), [](const CodeRow& r) { return r.has_glosa_member; });
+
+    const fs::path path(excel_path);
+    wb::Workbook book = fs::exists(path) ? wb::load(path) : wb::Workbook{};
+    if (book.find(sheet_name))
+        throw wb::WorkbookError("El período " + sheet_name + " ya tiene una hoja en " + path.filename().string() +
+                                ": dos declaraciones de la carpeta declaran el mismo período (suele ser una original y su rectificatoria).");
+    write_sheet(book.add_sheet(sheet_name), rows, with_glosa);
+    wb::save(book, path);
+}
+
 }  // namespace dalmiro

@@ -1,0 +1,523 @@
+// Reading an XLSX file back into the model with libzip and pugixml. Only what
+// the model holds is read; anything else in the file is ignored. Every defect
+// of the file ends in a WorkbookError, never in a crash.
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include "model.hpp"
+
+namespace dalmiro::wb {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int max_rows = 1048576;
+constexpr int max_cols = 16384;
+// Limits against hostile files: a part larger than this is refused, and so is
+// a sheet that would need more cell slots than this in the model.
+constexpr zip_uint64_t max_part_size = 256u * 1024u * 1024u;
+constexpr std::size_t max_cell_slots = 2'000'000;
+
+class Reader {
+public:
+    explicit Reader(const fs::path& path) : path_(path) {}
+
+    Workbook read() {
+        open_zip();
+        std::string workbook_part = find_workbook_part();
+        pugi::xml_document doc = parse(workbook_part, true);
+        pugi::xml_node workbook = doc.child("workbook");
+        if (!workbook) invalid("falta el elemento workbook");
+        auto targets = read_relationships(rels_part_of(workbook_part), dir_of(workbook_part));
+        read_shared_strings(targets);
+        read_styles(targets);
+
+        Workbook book;
+        for (pugi::xml_node sheet : workbook.child("sheets").children("sheet")) {
+            std::string name = sheet.attribute("name").value();
+            std::string rid = relationship_id(sheet);
+            auto it = targets.by_id.find(rid);
+            if (name.empty() || it == targets.by_id.end()) invalid("la hoja \"" + name + "\" no tiene contenido");
+            if (book.find(name)) invalid("dos hojas se llaman \"" + name + "\"");
+            book.sheets.emplace_back(name);
+            read_sheet(it->second, book.sheets.back());
+        }
+        if (book.sheets.empty()) invalid("no tiene hojas");
+        int active = workbook.child("bookViews").child("workbookView").attribute("activeTab").as_int(0);
+        book.active = (active >= 0 && active < static_cast<int>(book.sheets.size())) ? active : 0;
+        return book;
+    }
+
+private:
+    struct ZipCloser {
+        void operator()(zip_t* z) const { zip_discard(z); }
+    };
+    struct Relationships {
+        std::unordered_map<std::string, std::string> by_id;    // rId -> part name
+        std::unordered_map<std::string, std::string> by_type;  // last path segment of the type -> part name
+    };
+
+    [[noreturn]] void invalid(const std::string& reason) const {
+        throw WorkbookError("El archivo " + path_.filename().string() + " no es un libro XLSX válido: " + reason);
+    }
+
+    void open_zip() {
+        int error = 0;
+        zip_t* z = zip_open(path_.string().c_str(), ZIP_RDONLY, &error);
+        if (!z) {
+            zip_error_t ze;
+            zip_error_init_with_code(&ze, error);
+            std::string reason = zip_error_strerror(&ze);
+            zip_error_fini(&ze);
+            if (error == ZIP_ER_OPEN || error == ZIP_ER_NOENT || error == ZIP_ER_READ)
+                throw WorkbookError("No se pudo abrir el libro " + path_.filename().string() + ": " + reason);
+            invalid(reason);
+        }
+        zip_.reset(z);
+    }
+
+    // The bytes of one part of the package; empty optional-like flag when absent.
+    bool read_part(const std::string& name, std::string& out) const {
+        zip_int64_t index = zip_name_locate(zip_.get(), name.c_str(), 0);
+        if (index < 0) return false;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) invalid("no se puede leer " + name);
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > max_part_size) invalid(name + " es demasiado grande");
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0), zip_fclose);
+        if (!file) invalid("no se puede leer " + name + ": " + zip_strerror(zip_.get()));
+        out.clear();
+        char buffer[65536];
+        for (;;) {
+            zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+            if (n < 0) invalid("no se puede leer " + name + ": " + zip_file_strerror(file.get()));
+            if (n == 0) break;
+            out.append(buffer, static_cast<std::size_t>(n));
+            if (out.size() > max_part_size) invalid(name + " es demasiado grande");
+        }
+        return true;
+    }
+
+    pugi::xml_document parse(const std::string& part, bool required) const {
+        pugi::xml_document doc;
+        std::string bytes;
+        if (!read_part(part, bytes)) {
+            if (required) invalid("falta " + part);
+            return doc;
+        }
+        pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+        if (!result) invalid(part + ": " + result.description());
+        strip_namespaces(doc);
+        return doc;
+    }
+
+    // Elements may carry a prefix ("x:row"); the reader works with local names.
+    static void strip_namespaces(pugi::xml_node root) {
+        std::vector<pugi::xml_node> stack{root};
+        while (!stack.empty()) {
+            pugi::xml_node node = stack.back();
+            stack.pop_back();
+            if (node.type() == pugi::node_element) {
+                const char* name = node.name();
+                if (const char* colon = std::strchr(name, ':')) node.set_name(colon + 1);
+            }
+            for (pugi::xml_node child : node.children()) stack.push_back(child);
+        }
+    }
+
+    static std::string relationship_id(pugi::xml_node sheet) {
+        for (pugi::xml_attribute a : sheet.attributes()) {
+            std::string_view n = a.name();
+            if (n == "id" || (n.size() > 3 && n.substr(n.size() - 3) == ":id")) return a.value();
+        }
+        return {};
+    }
+
+    static std::string dir_of(const std::string& part) {
+        auto slash = part.rfind('/');
+        return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+    }
+
+    static std::string rels_part_of(const std::string& part) {
+        auto slash = part.rfind('/');
+        std::string dir = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+        std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
+        return dir + "_rels/" + file + ".rels";
+    }
+
+    // A relationship target is relative to the source part's folder, or
+    // absolute from the package root when it begins with "/".
+    static std::string resolve(const std::string& base_dir, const std::string& target) {
+        std::string joined = !target.empty() && target[0] == '/' ? target.substr(1) : base_dir + target;
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        while (start <= joined.size()) {
+            std::size_t end = joined.find('/', start);
+            if (end == std::string::npos) end = joined.size();
+            std::string seg = joined.substr(start, end - start);
+            if (seg == "..") {
+                if (!parts.empty()) parts.pop_back();
+            } else if (!seg.empty() && seg != ".") {
+                parts.push_back(seg);
+            }
+            start = end + 1;
+        }
+        std::string out;
+        for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
+        return out;
+    }
+
+    Relationships read_relationships(const std::string& rels_part, const std::string& base_dir) const {
+        Relationships rels;
+        pugi::xml_document doc = parse(rels_part, false);
+        for (pugi::xml_node r : doc.child("Relationships").children("Relationship")) {
+            if (std::string_view(r.attribute("TargetMode").value()) == "External") continue;
+            std::string part = resolve(base_dir, r.attribute("Target").value());
+            rels.by_id[r.attribute("Id").value()] = part;
+            std::string type = r.attribute("Type").value();
+            rels.by_type[type.substr(type.rfind('/') + 1)] = part;
+        }
+        return rels;
+    }
+
+    std::string find_workbook_part() const {
+        Relationships root = read_relationships("_rels/.rels", "");
+        auto it = root.by_type.find("officeDocument");
+        return it != root.by_type.end() ? it->second : "xl/workbook.xml";
+    }
+
+    // Text of a string item: plain <t>, or the runs <r><t> of rich text
+    // (phonetic runs <rPh> are not part of the text).
+    static std::string item_text(pugi::xml_node item) {
+        std::string text;
+        if (pugi::xml_node t = item.child("t")) text += t.text().get();
+        for (pugi::xml_node run : item.children("r")) text += run.child("t").text().get();
+        return decode_escapes(text);
+    }
+
+    static int hex_value(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    static bool escape_at(const std::string& s, std::size_t i, unsigned& unit) {
+        if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
+        unit = 0;
+        for (std::size_t k = i + 2; k < i + 6; ++k) {
+            int v = hex_value(s[k]);
+            if (v < 0) return false;
+            unit = unit * 16 + static_cast<unsigned>(v);
+        }
+        return true;
+    }
+
+    static void append_utf8(std::string& out, unsigned cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // "_xHHHH_" stands for the UTF-16 unit HHHH ("_x005F_" for "_" itself).
+    static std::string decode_escapes(const std::string& s) {
+        if (s.find("_x") == std::string::npos) return s;
+        std::string out;
+        out.reserve(s.size());
+        for (std::size_t i = 0; i < s.size();) {
+            unsigned unit = 0;
+            if (!escape_at(s, i, unit)) {
+                out += s[i++];
+                continue;
+            }
+            i += 7;
+            unsigned low = 0;
+            if (unit >= 0xD800 && unit < 0xDC00 && escape_at(s, i, low) && low >= 0xDC00 && low < 0xE000) {
+                i += 7;
+                append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+            } else if (unit >= 0xD800 && unit < 0xE000) {
+                append_utf8(out, 0xFFFD);  // a lone surrogate is no character
+            } else {
+                append_utf8(out, unit);
+            }
+        }
+        return out;
+    }
+
+    void read_shared_strings(const Relationships& rels) {
+        auto it = rels.by_type.find("sharedStrings");
+        if (it == rels.by_type.end()) return;
+        pugi::xml_document doc = parse(it->second, false);
+        for (pugi::xml_node si : doc.child("sst").children("si")) shared_.push_back(item_text(si));
+    }
+
+    static std::string builtin_format(int id) {
+        switch (id) {
+            case 1: return "0";
+            case 2: return "0.00";
+            case 3: return "#,##0";
+            case 4: return "#,##0.00";
+            case 9: return "0%";
+            case 10: return "0.00%";
+            case 49: return "@";
+            default: return "";
+        }
+    }
+
+    static Border border_of(pugi::xml_node side) {
+        std::string_view s = side.attribute("style").value();
+        if (s.empty() || s == "none") return Border::none;
+        if (s == "medium" || s == "thick" || s.starts_with("medium")) return Border::medium;
+        return Border::thin;
+    }
+
+    static std::optional<std::uint32_t> fill_of(pugi::xml_node fill) {
+        pugi::xml_node pattern = fill.child("patternFill");
+        if (std::string_view(pattern.attribute("patternType").value()) != "solid") return std::nullopt;
+        std::string_view rgb = pattern.child("fgColor").attribute("rgb").value();
+        if (rgb.size() != 8 && rgb.size() != 6) return std::nullopt;
+        std::uint32_t value = 0;
+        auto [end, ec] = std::from_chars(rgb.data(), rgb.data() + rgb.size(), value, 16);
+        if (ec != std::errc() || end != rgb.data() + rgb.size()) return std::nullopt;
+        return value & 0xFFFFFFu;
+    }
+
+    void read_styles(const Relationships& rels) {
+        auto it = rels.by_type.find("styles");
+        if (it == rels.by_type.end()) return;
+        pugi::xml_document doc = parse(it->second, false);
+        pugi::xml_node sheet = doc.child("styleSheet");
+
+        std::unordered_map<int, std::string> custom_formats;
+        for (pugi::xml_node f : sheet.child("numFmts").children("numFmt"))
+            custom_formats[f.attribute("numFmtId").as_int(-1)] = f.attribute("formatCode").value();
+        std::vector<bool> bold;
+        for (pugi::xml_node font : sheet.child("fonts").children("font")) {
+            pugi::xml_node b = font.child("b");
+            bold.push_back(b && b.attribute("val").as_bool(true));
+        }
+        std::vector<pugi::xml_node> borders, fills;
+        for (pugi::xml_node b : sheet.child("borders").children("border")) borders.push_back(b);
+        for (pugi::xml_node f : sheet.child("fills").children("fill")) fills.push_back(f);
+
+        for (pugi::xml_node xf : sheet.child("cellXfs").children("xf")) {
+            Style s;
+            int num_id = xf.attribute("numFmtId").as_int(0);
+            auto custom = custom_formats.find(num_id);
+            s.num_format = custom != custom_formats.end() ? custom->second : builtin_format(num_id);
+            std::size_t font = xf.attribute("fontId").as_uint(0);
+            s.bold = font < bold.size() && bold[font];
+            std::size_t border = xf.attribute("borderId").as_uint(0);
+            if (border < borders.size()) {
+                s.top = border_of(borders[border].child("top"));
+                s.right = border_of(borders[border].child("right"));
+                s.bottom = border_of(borders[border].child("bottom"));
+                s.left = border_of(borders[border].child("left"));
+            }
+            std::size_t fill = xf.attribute("fillId").as_uint(0);
+            if (fill < fills.size()) s.fill = fill_of(fills[fill]);
+            pugi::xml_node align = xf.child("alignment");
+            std::string_view h = align.attribute("horizontal").value();
+            s.halign = h == "left" ? HAlign::left : h == "center" ? HAlign::center : h == "right" ? HAlign::right : HAlign::general;
+            std::string_view v = align.attribute("vertical").value();
+            s.valign = v == "top" ? VAlign::top : v == "center" ? VAlign::center : VAlign::bottom;
+            styles_.push_back(std::move(s));
+        }
+    }
+
+    // "B3" -> row 2, column 1. False when the text is no cell reference.
+    static bool parse_ref(std::string_view ref, int& row, int& col) {
+        std::size_t i = 0;
+        long c = 0, r = 0;
+        if (i < ref.size() && ref[i] == '$') ++i;
+        std::size_t letters = i;
+        while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && c <= max_cols) c = c * 26 + (ref[i++] - 'A' + 1);
+        if (i == letters || c > max_cols) return false;
+        if (i < ref.size() && ref[i] == '$') ++i;
+        std::size_t digits = i;
+        while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && r <= max_rows) r = r * 10 + (ref[i++] - '0');
+        if (i == digits || i != ref.size() || r < 1 || r > max_rows) return false;
+        row = static_cast<int>(r - 1);
+        col = static_cast<int>(c - 1);
+        return true;
+    }
+
+    static bool parse_number(std::string_view text, double& value) {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r')) text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+        if (text.empty()) return false;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return ec == std::errc() && end == text.data() + text.size();
+    }
+
+    const Style& style_of(pugi::xml_node c) const {
+        static const Style plain;
+        std::size_t s = c.attribute("s").as_uint(0);
+        return s < styles_.size() ? styles_[s] : plain;
+    }
+
+    Cell read_cell(pugi::xml_node c, const std::string& where) const {
+        Cell cell;
+        cell.style = style_of(c);
+        std::string_view type = c.attribute("t").value();
+        pugi::xml_node v = c.child("v");
+        if (pugi::xml_node f = c.child("f"); f && *f.text().get()) {
+            std::string formula = f.text().get();
+            if (formula.front() == '=') formula.erase(0, 1);
+            cell.kind = Cell::Kind::formula;
+            cell.text = std::move(formula);
+            double cached = 0;
+            if ((type.empty() || type == "n") && v && parse_number(v.text().get(), cached)) {
+                cell.has_cached = true;
+                cell.number = cached;
+            }
+            return cell;
+        }
+        if (type == "s") {
+            if (!v) return cell;
+            unsigned long index = 0;
+            std::string_view t = v.text().get();
+            auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), index);
+            if (ec != std::errc() || end != t.data() + t.size() || index >= shared_.size())
+                invalid("la celda " + where + " remite a un texto que no existe");
+            cell.kind = Cell::Kind::text;
+            cell.text = shared_[index];
+        } else if (type == "inlineStr") {
+            if (pugi::xml_node is = c.child("is")) {
+                cell.kind = Cell::Kind::text;
+                cell.text = item_text(is);
+            }
+        } else if (type == "str") {
+            if (v) {
+                cell.kind = Cell::Kind::text;
+                cell.text = decode_escapes(v.text().get());
+            }
+        } else if (type == "b") {
+            if (v) cell = Cell::num(v.text().as_bool() ? 1 : 0, cell.style);
+        } else if (type == "e") {
+            if (v) cell = Cell::str(v.text().get(), cell.style);
+        } else if (v) {
+            double number = 0;
+            if (!parse_number(v.text().get(), number)) invalid("la celda " + where + " no tiene un número válido");
+            cell.kind = Cell::Kind::number;
+            cell.number = number;
+        }
+        if (cell.kind == Cell::Kind::text && cell.text.empty()) cell.kind = Cell::Kind::empty;
+        return cell;
+    }
+
+    void read_sheet(const std::string& part, Sheet& sheet) const {
+        pugi::xml_document doc = parse(part, true);
+        pugi::xml_node ws = doc.child("worksheet");
+        if (!ws) invalid("la hoja \"" + sheet.name + "\" no tiene el elemento worksheet");
+        std::size_t slots = 0;
+        int next_row = 0;
+        for (pugi::xml_node row : ws.child("sheetData").children("row")) {
+            int r = row.attribute("r").as_int(next_row + 1) - 1;
+            if (r < 0 || r >= max_rows) invalid("fila fuera de rango en la hoja \"" + sheet.name + "\"");
+            next_row = r + 1;
+            int next_col = 0;
+            for (pugi::xml_node c : row.children("c")) {
+                int cr = r, cc = next_col;
+                if (pugi::xml_attribute ref = c.attribute("r"); ref && !parse_ref(ref.value(), cr, cc))
+                    invalid("referencia de celda \"" + std::string(ref.value()) + "\" inválida en la hoja \"" + sheet.name + "\"");
+                next_col = cc + 1;
+                std::string where = column_name(cc) + std::to_string(cr + 1) + " de la hoja \"" + sheet.name + "\"";
+                Cell cell = read_cell(c, where);
+                if (!cell.present()) continue;
+                if (sheet.find(cr, cc) == nullptr) {
+                    std::size_t width = static_cast<std::size_t>(sheet.col_count(cr));
+                    if (static_cast<std::size_t>(cc) + 1 > width) slots += static_cast<std::size_t>(cc) + 1 - width;
+                    if (slots > max_cell_slots) invalid("la hoja \"" + sheet.name + "\" es demasiado grande");
+                }
+                sheet.set(cr, cc, std::move(cell));
+            }
+        }
+        read_merges(ws, sheet);
+        read_columns(ws, sheet);
+        read_pane(ws, sheet);
+    }
+
+    void read_merges(pugi::xml_node ws, Sheet& sheet) const {
+        for (pugi::xml_node m : ws.child("mergeCells").children("mergeCell")) {
+            std::string_view ref = m.attribute("ref").value();
+            auto colon = ref.find(':');
+            Range range;
+            bool ok = colon == std::string_view::npos
+                          ? parse_ref(ref, range.first_row, range.first_col) && parse_ref(ref, range.last_row, range.last_col)
+                          : parse_ref(ref.substr(0, colon), range.first_row, range.first_col) &&
+                                parse_ref(ref.substr(colon + 1), range.last_row, range.last_col);
+            if (!ok || range.last_row < range.first_row || range.last_col < range.first_col)
+                invalid("rango combinado \"" + std::string(ref) + "\" inválido en la hoja \"" + sheet.name + "\"");
+            sheet.merges.push_back(range);
+        }
+    }
+
+    void read_columns(pugi::xml_node ws, Sheet& sheet) const {
+        for (pugi::xml_node col : ws.child("cols").children("col")) {
+            pugi::xml_attribute width = col.attribute("width");
+            if (!width) continue;
+            int first = col.attribute("min").as_int(0), last = col.attribute("max").as_int(0);
+            if (first < 1 || last < first || last > max_cols) invalid("columnas inválidas en la hoja \"" + sheet.name + "\"");
+            double w = 0;
+            if (!parse_number(width.value(), w)) invalid("ancho de columna inválido en la hoja \"" + sheet.name + "\"");
+            for (int c = first; c <= last; ++c) sheet.col_widths[c - 1] = w;
+        }
+    }
+
+    void read_pane(pugi::xml_node ws, Sheet& sheet) const {
+        pugi::xml_node pane = ws.child("sheetViews").child("sheetView").child("pane");
+        std::string_view state = pane.attribute("state").value();
+        if (!pane || (state != "frozen" && state != "frozenSplit")) return;
+        double x = 0, y = 0;
+        parse_number(pane.attribute("xSplit").value(), x);
+        parse_number(pane.attribute("ySplit").value(), y);
+        if (!(x >= 0 && x < max_cols && y >= 0 && y < max_rows)) return;
+        CellRef top_left{static_cast<int>(y), static_cast<int>(x)};
+        if (x <= 0 && y <= 0) {
+            int r = 0, c = 0;
+            if (!parse_ref(pane.attribute("topLeftCell").value(), r, c)) return;
+            top_left = {r, c};
+        }
+        if (top_left.row < 0 || top_left.row >= max_rows || top_left.col < 0 || top_left.col >= max_cols) return;
+        sheet.freeze = top_left;
+    }
+
+    fs::path path_;
+    std::unique_ptr<zip_t, ZipCloser> zip_;
+    std::vector<std::string> shared_;
+    std::vector<Style> styles_;
+};
+
+}  // namespace
+
+Workbook load(const fs::path& path) {
+    try {
+        return Reader(path).read();
+    } catch (const std::bad_alloc&) {
+        throw WorkbookError("El archivo " + path.filename().string() + " no es un libro XLSX válido: no cabe en memoria");
+    }
+}
+
+}  // namespace dalmiro::wb

@@ -1,0 +1,270 @@
+// Writing the model to an XLSX file with libxlsxwriter.
+#include <cctype>
+#include <clocale>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <xlsxwriter.h>
+
+#include "atomic_file.hpp"
+#include "model.hpp"
+
+#include <locale.h>
+
+namespace dalmiro::wb {
+namespace fs = std::filesystem;
+
+namespace {
+
+// libxlsxwriter prints numbers and column widths with printf, which follows
+// the locale: under a decimal-comma locale (es_CL, as Qt sets it) 1234.5
+// would reach the file as "1234,5". The C numeric locale is set for this
+// thread only while the file is written.
+class CNumericLocale {
+public:
+#ifdef _WIN32
+    CNumericLocale() {
+        previous_mode_ = _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+        if (const char* current = std::setlocale(LC_NUMERIC, nullptr)) previous_ = current;
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    ~CNumericLocale() {
+        std::setlocale(LC_NUMERIC, previous_.c_str());
+        _configthreadlocale(previous_mode_);
+    }
+#else
+    CNumericLocale() : c_locale_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {
+        if (c_locale_) previous_ = uselocale(c_locale_);
+    }
+    ~CNumericLocale() {
+        if (!c_locale_) return;
+        uselocale(previous_);
+        freelocale(c_locale_);
+    }
+#endif
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+private:
+#ifdef _WIN32
+    int previous_mode_ = 0;
+    std::string previous_;
+#else
+    locale_t c_locale_;
+    locale_t previous_ = static_cast<locale_t>(nullptr);
+#endif
+};
+
+// Built-in number formats are referred to by their index, as spreadsheet
+// programs expect; any other format string becomes a custom format.
+int builtin_num_format(const std::string& f) {
+    static const std::unordered_map<std::string, int> builtins = {
+        {"0", 1}, {"0.00", 2}, {"#,##0", 3}, {"#,##0.00", 4}, {"0%", 9}, {"0.00%", 10}, {"@", 49}};
+    auto it = builtins.find(f);
+    return it == builtins.end() ? -1 : it->second;
+}
+
+uint8_t border_code(Border b) {
+    switch (b) {
+        case Border::thin: return LXW_BORDER_THIN;
+        case Border::medium: return LXW_BORDER_MEDIUM;
+        case Border::none: break;
+    }
+    return LXW_BORDER_NONE;
+}
+
+struct StyleHash {
+    std::size_t operator()(const Style& s) const {
+        std::size_t h = std::hash<std::string>{}(s.num_format);
+        auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        mix(s.bold);
+        mix(static_cast<std::size_t>(s.top) | static_cast<std::size_t>(s.right) << 2 |
+            static_cast<std::size_t>(s.bottom) << 4 | static_cast<std::size_t>(s.left) << 6);
+        mix(static_cast<std::size_t>(s.halign) | static_cast<std::size_t>(s.valign) << 3);
+        mix(s.fill ? *s.fill + 1 : 0);
+        return h;
+    }
+};
+
+// One lxw_format per distinct style; the default style is no format at all.
+class FormatCache {
+public:
+    explicit FormatCache(lxw_workbook* book) : book_(book) {}
+
+    lxw_format* get(const Style& s) {
+        if (s.is_default()) return nullptr;
+        auto [it, inserted] = formats_.try_emplace(s, nullptr);
+        if (inserted) it->second = make(s);
+        return it->second;
+    }
+
+private:
+    lxw_format* make(const Style& s) {
+        lxw_format* f = workbook_add_format(book_);
+        if (!f) throw std::bad_alloc();
+        if (s.bold) format_set_bold(f);
+        if (s.top != Border::none) format_set_top(f, border_code(s.top));
+        if (s.right != Border::none) format_set_right(f, border_code(s.right));
+        if (s.bottom != Border::none) format_set_bottom(f, border_code(s.bottom));
+        if (s.left != Border::none) format_set_left(f, border_code(s.left));
+        switch (s.halign) {
+            case HAlign::left: format_set_align(f, LXW_ALIGN_LEFT); break;
+            case HAlign::center: format_set_align(f, LXW_ALIGN_CENTER); break;
+            case HAlign::right: format_set_align(f, LXW_ALIGN_RIGHT); break;
+            case HAlign::general: break;
+        }
+        switch (s.valign) {
+            case VAlign::top: format_set_align(f, LXW_ALIGN_VERTICAL_TOP); break;
+            case VAlign::center: format_set_align(f, LXW_ALIGN_VERTICAL_CENTER); break;
+            case VAlign::bottom: break;
+        }
+        if (!s.num_format.empty()) {
+            int index = builtin_num_format(s.num_format);
+            if (index >= 0) format_set_num_format_index(f, static_cast<uint8_t>(index));
+            else format_set_num_format(f, s.num_format.c_str());
+        }
+        if (s.fill) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_fg_color(f, *s.fill);
+            format_set_bg_color(f, *s.fill);
+        }
+        return f;
+    }
+
+    lxw_workbook* book_;
+    std::unordered_map<Style, lxw_format*, StyleHash> formats_;
+};
+
+// The file format reads "_xHHHH_" inside a text as an escaped character, so a
+// text that really holds such a sequence gets its underscore escaped.
+bool looks_like_escape(const std::string& s, std::size_t i) {
+    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
+    for (std::size_t k = i + 2; k < i + 6; ++k)
+        if (!std::isxdigit(static_cast<unsigned char>(s[k]))) return false;
+    return true;
+}
+
+std::string escape_for_xlsx(const std::string& s) {
+    if (s.find("_x") == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (looks_like_escape(s, i)) out += "_x005F";
+        out += s[i];
+    }
+    return out;
+}
+
+// Excel stores the column width with the cell padding included; libxlsxwriter
+// takes the width without it and adds the padding (5 px at 7 px per
+// character). The model holds the width as stored, so it is converted back.
+double libxlsxwriter_width(double stored) {
+    constexpr double digit = 7.0, padding = 5.0;
+    if (stored <= 0) return 0;
+    double pixels = std::round(stored * digit);
+    if (pixels >= digit + padding) return (pixels - padding) / digit;
+    return pixels / (digit + padding);
+}
+
+class Writer {
+public:
+    Writer(const Workbook& book, const fs::path& target, const fs::path& temp)
+        : book_(book), target_(target), temp_(temp) {}
+
+    void write() {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_FALSE;
+        std::string temp_name = temp_.string();
+        lxw_workbook* wb = workbook_new_opt(temp_name.c_str(), &options);
+        if (!wb) fail("no se pudo crear el libro");
+        FormatCache formats(wb);
+        try {
+            for (std::size_t i = 0; i < book_.sheets.size(); ++i) write_sheet(wb, formats, book_.sheets[i], static_cast<int>(i));
+        } catch (...) {
+            workbook_close(wb);  // frees it; the temporary file is discarded by the caller
+            throw;
+        }
+        lxw_error err = workbook_close(wb);
+        if (err != LXW_NO_ERROR) fail(lxw_strerror(err));
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& reason) const { throw WorkbookError(save_failure(target_, reason)); }
+
+    void check(lxw_error err, const Sheet& sheet, int row, int col) const {
+        if (err != LXW_NO_ERROR)
+            fail("celda " + column_name(col) + std::to_string(row + 1) + " de la hoja " + sheet.name + ": " + lxw_strerror(err));
+    }
+
+    void write_sheet(lxw_workbook* wb, FormatCache& formats, const Sheet& sheet, int index) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.c_str());
+        if (!ws) fail("la hoja \"" + sheet.name + "\" no tiene un nombre válido para un libro XLSX");
+        // Merged ranges first, without value or format: the cells of the model
+        // written below then fill them exactly as the model holds them.
+        for (const Range& r : sheet.merges) {
+            lxw_error err = worksheet_merge_range(ws, static_cast<lxw_row_t>(r.first_row), static_cast<lxw_col_t>(r.first_col),
+                                                  static_cast<lxw_row_t>(r.last_row), static_cast<lxw_col_t>(r.last_col), "", nullptr);
+            check(err, sheet, r.first_row, r.first_col);
+        }
+        for (int row = 0; row < sheet.row_count(); ++row) {
+            const auto& cells = sheet.rows()[static_cast<std::size_t>(row)];
+            for (int col = 0; col < static_cast<int>(cells.size()); ++col)
+                write_cell(ws, formats, sheet, row, col, cells[static_cast<std::size_t>(col)]);
+        }
+        for (const auto& [col, width] : sheet.col_widths) {
+            lxw_error err = worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
+                                                 libxlsxwriter_width(width), nullptr);
+            check(err, sheet, 0, col);
+        }
+        if (sheet.freeze) worksheet_freeze_panes(ws, static_cast<lxw_row_t>(sheet.freeze->row), static_cast<lxw_col_t>(sheet.freeze->col));
+        if (index == book_.active) worksheet_activate(ws);
+    }
+
+    void write_cell(lxw_worksheet* ws, FormatCache& formats, const Sheet& sheet, int row, int col, const Cell& cell) {
+        if (!cell.present()) return;
+        auto r = static_cast<lxw_row_t>(row);
+        auto c = static_cast<lxw_col_t>(col);
+        lxw_format* format = formats.get(cell.style);
+        lxw_error err = LXW_NO_ERROR;
+        switch (cell.kind) {
+            case Cell::Kind::empty: err = worksheet_write_blank(ws, r, c, format); break;
+            case Cell::Kind::number:
+                if (!std::isfinite(cell.number)) fail("celda " + column_name(col) + std::to_string(row + 1) + " de la hoja " + sheet.name + ": número no finito");
+                err = worksheet_write_number(ws, r, c, cell.number, format);
+                break;
+            case Cell::Kind::text: {
+                // Always a string cell, even when the text begins with "=".
+                std::string text = escape_for_xlsx(cell.text);
+                err = text.empty() ? worksheet_write_blank(ws, r, c, format) : worksheet_write_string(ws, r, c, text.c_str(), format);
+                break;
+            }
+            case Cell::Kind::formula:
+                if (cell.has_cached) err = worksheet_write_formula_num(ws, r, c, cell.text.c_str(), format, cell.number);
+                // An empty string result: the file then carries no computed
+                // value, and spreadsheet programs compute it on opening.
+                else err = worksheet_write_formula_str(ws, r, c, cell.text.c_str(), format, "");
+                break;
+        }
+        check(err, sheet, row, col);
+    }
+
+    const Workbook& book_;
+    const fs::path& target_;
+    const fs::path& temp_;
+};
+
+}  // namespace
+
+void save(const Workbook& book, const fs::path& path) {
+    if (book.sheets.empty()) throw WorkbookError(save_failure(path, "el libro no tiene hojas"));
+    AtomicReplace file(path);
+    {
+        CNumericLocale c_numbers;
+        Writer(book, path, file.temp_path()).write();
+    }
+    file.commit();
+}
+
+}  // namespace dalmiro::wb
