@@ -1,0 +1,117 @@
+// A run killed at any moment, or stopped by a full disk, never leaves a
+// damaged workbook: the file is absent or a valid workbook holding the
+// sheets finished so far.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "support/declarations.hpp"
+#include "support/pdf_builder.hpp"
+#include "workbook/model.hpp"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::vector<dalmiro::testing::TableLine> some_lines(int n) {
+    std::vector<dalmiro::testing::TableLine> lines;
+    for (int i = 0; i < n; ++i)
+        lines.push_back({std::to_string(100 + i), "Linea " + std::to_string(i), std::to_string(1000 + i) + ".000"});
+    return lines;
+}
+
+class CrashSafety : public ::testing::Test {
+protected:
+    fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-crash");
+    std::set<std::string> periods;
+
+    void SetUp() override {
+        for (int m = 1; m <= 12; ++m) {
+            const std::string p = "2023" + std::string(m < 10 ? "0" : "") + std::to_string(m);
+            dalmiro::testing::write_declaration(dir / ("F29_" + p + ".pdf"), p, some_lines(20), some_lines(20));
+            periods.insert(p);
+        }
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Starts the command line; `file_size_limit` > 0 simulates a full disk.
+    pid_t start_run(rlim_t file_size_limit = 0) const {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (file_size_limit) {
+                signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG instead
+                rlimit limit{file_size_limit, file_size_limit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            execl(DALMIRO_CLI, DALMIRO_CLI, "run", dir.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // The workbook left behind is absent or valid with period sheets only
+    // from this folder (plus Detalle once all periods are there).
+    void expect_sound_workbook() const {
+        const fs::path book = dir / "Kestrova.xlsx";
+        if (!fs::exists(book)) return;
+        dalmiro::wb::Workbook loaded;
+        ASSERT_NO_THROW(loaded = dalmiro::wb::load(book)) << "damaged workbook";
+        ASSERT_FALSE(loaded.sheets.empty());
+        std::size_t period_sheets = 0;
+        for (const auto& s : loaded.sheets) {
+            if (s.name == "Detalle") continue;
+            EXPECT_TRUE(periods.count(s.name)) << s.name;
+            ++period_sheets;
+        }
+        if (loaded.find("Detalle")) EXPECT_EQ(period_sheets, periods.size());
+    }
+
+    void clear_outputs() const {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() != ".pdf") fs::remove_all(e.path());
+    }
+};
+
+TEST_F(CrashSafety, KilledAtFiftyMomentsLeavesNoDamagedWorkbook) {
+    const auto t0 = Clock::now();
+    int status = 0;
+    waitpid(start_run(), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto full_run = Clock::now() - t0;
+
+    for (int i = 0; i < 50; ++i) {
+        clear_outputs();
+        const pid_t pid = start_run();
+        std::this_thread::sleep_for(full_run * i / 45);  // the last few land after the end
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        SCOPED_TRACE("kill " + std::to_string(i));
+        expect_sound_workbook();
+    }
+}
+
+TEST_F(CrashSafety, FullDiskDuringASaveKeepsTheSheetsBefore) {
+    int status = 0;
+    waitpid(start_run(24 * 1024), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_TRUE(fs::exists(dir / "Kestrova.xlsx"));
+    const auto loaded = dalmiro::wb::load(dir / "Kestrova.xlsx");
+    EXPECT_GE(loaded.sheets.size(), 1u);
+    EXPECT_LT(loaded.sheets.size(), 12u);
+    expect_sound_workbook();
+}
+
+}  // namespace
