@@ -1,6 +1,91 @@
-// Placeholder until the table reader lands.
+// Code rows of the ruled "Código | Glosa | Valor" tables in the left and right
+// halves of every page.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "convierte_pdf.hpp"
+#include "page_objects.hpp"
+#include "section_reader.hpp"
+#include "table_finder.hpp"
+
 namespace dalmiro {
-RowList extract_right_section_data(const std::string&) { return {}; }
-RowList extract_left_section_data(const std::string&) { return {}; }
+
+namespace {
+
+using tables::Entry;
+using tables::Row;
+using tables::Table;
+
+// Position of the leftmost entry equal to `label`, if any.
+std::optional<std::size_t> column_of(const Row& row, std::string_view label) {
+    const auto it = std::find_if(row.begin(), row.end(), [&](const Entry& e) { return e && *e == label; });
+    if (it == row.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - row.begin());
+}
+
+struct Header {
+    std::size_t row = 0;
+    std::size_t codigo = 0, glosa = 0, valor = 0;
+};
+
+std::optional<Header> find_header(const Table& table) {
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        const auto codigo = column_of(table[r], "Código");
+        const auto glosa = column_of(table[r], "Glosa");
+        const auto valor = column_of(table[r], "Valor");
+        if (codigo && glosa && valor) return Header{r, *codigo, *glosa, *valor};
+    }
+    return std::nullopt;
+}
+
+// No cell and empty text are absent; anything else is its trimmed text.
+std::optional<std::string> field(const Row& row, std::size_t index) {
+    if (index >= row.size() || !row[index] || row[index]->empty()) return std::nullopt;
+    return tables::strip_white_space(*row[index]);
+}
+
+bool present(const std::optional<std::string>& f) { return f && !f->empty(); }
+
+}  // namespace
+
+RowList code_rows_of_table(const tables::Table& table, Half half) {
+    RowList rows;
+    const std::optional<Header> header = find_header(table);
+    if (!header) return rows;
+    for (std::size_t r = header->row + 1; r < table.size(); ++r) {
+        const Row& row = table[r];
+        // Too short to hold both the code and the value.
+        if (row.size() <= std::max(header->codigo, header->valor)) continue;
+        std::optional<std::string> codigo = field(row, header->codigo);
+        std::optional<std::string> glosa = field(row, header->glosa);
+        std::optional<std::string> valor = field(row, header->valor);
+        if (!present(codigo) || !present(valor)) continue;
+        if (half == Half::right && !present(glosa)) continue;
+        rows.push_back(CodeRow::table(std::move(*codigo), std::move(glosa), std::move(*valor)));
+    }
+    return rows;
+}
+
+RowList extract_section_data(const std::string& path, Half half) {
+    RowList rows;
+    for (const tables::PageContent& page : tables::read_page_objects(path)) {
+        const double middle = page.width / 2;
+        const tables::Box box = half == Half::right ? tables::Box{middle, 0, page.width, page.height}
+                                                    : tables::Box{0, 0, middle, page.height};
+        for (const Table& table : tables::find_tables(page.objects, box)) {
+            RowList found = code_rows_of_table(table, half);
+            rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        }
+    }
+    return rows;
+}
+
+RowList extract_right_section_data(const std::string& path) { return extract_section_data(path, Half::right); }
+
+RowList extract_left_section_data(const std::string& path) { return extract_section_data(path, Half::left); }
+
 }  // namespace dalmiro

@@ -1,0 +1,526 @@
+#include "page_objects.hpp"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <array>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "convierte_pdf.hpp"
+
+// MuPDF reports errors with setjmp/longjmp. Functions below that call MuPDF
+// are written like C: no object with a destructor lives in a frame that
+// MuPDF may jump out of, and C++ work is done in noexcept helpers that report
+// failure with a flag, turned into fz_throw by the caller.
+
+namespace dalmiro::tables {
+
+namespace {
+
+// ---------------------------------------------------------------- collector
+
+struct Subpath {
+    std::string shape;  // one letter per command: m, l, c, h
+    std::vector<Point> points;
+    bool operator==(const Subpath&) const = default;
+};
+
+struct LastFill {
+    const fz_path* path = nullptr;
+    fz_matrix ctm{};
+    std::vector<Subpath> subpaths;
+};
+
+// Everything one page run collects, plus per-document scratch state.
+struct Collector {
+    PageObjects objects;
+    std::unordered_map<const fz_font*, double> descent_of;
+    std::vector<pdf_font_desc*> held_fonts;  // references dropped after each page
+    std::vector<pdf_obj*> visited_resources;
+    const fz_text* last_text = nullptr;  // a kept reference
+    LastFill last_fill;
+    bool have_last_fill = false;
+    // Path walking state.
+    std::vector<Subpath> subpaths;
+    fz_matrix walk_ctm{};
+    bool walk_failed = false;
+    // Per-text scratch filled by MuPDF calls before the C++ part runs.
+    std::vector<float> advances;
+    std::vector<double> span_descents;
+
+    void reset_page() {
+        objects = PageObjects{};
+        descent_of.clear();
+        held_fonts.clear();
+        visited_resources.clear();
+        have_last_fill = false;
+        last_fill = LastFill{};
+    }
+};
+
+template <typename F>
+bool guarded(F&& f) noexcept {
+    try {
+        f();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- fonts
+
+struct StandardDescent {
+    std::string_view name;
+    double descent;
+};
+
+constexpr std::array<StandardDescent, 26> standard_descents{{
+    {"Courier", -0.194}, {"Courier-Bold", -0.194}, {"Courier-Oblique", -0.194},
+    {"Courier-BoldOblique", -0.194}, {"CourierNew", -0.194}, {"CourierNew,Bold", -0.194},
+    {"CourierNew,Italic", -0.194}, {"CourierNew,BoldItalic", -0.194},
+    {"Helvetica", -0.207}, {"Helvetica-Bold", -0.207}, {"Helvetica-Oblique", -0.207},
+    {"Helvetica-BoldOblique", -0.207}, {"Arial", -0.207}, {"Arial,Bold", -0.207},
+    {"Arial,Italic", -0.207}, {"Arial,BoldItalic", -0.207},
+    {"Times-Roman", -0.217}, {"Times-Bold", -0.217}, {"Times-Italic", -0.217},
+    {"Times-BoldItalic", -0.217}, {"TimesNewRoman", -0.217}, {"TimesNewRoman,Bold", -0.217},
+    {"TimesNewRoman,Italic", -0.217}, {"TimesNewRoman,BoldItalic", -0.217},
+    {"Symbol", 0.0}, {"ZapfDingbats", 0.0},
+}};
+
+// /Descent of a FontDescriptor in ems, forced to be <= 0; 0 when missing.
+double descriptor_descent(fz_context* ctx, pdf_obj* descriptor) {
+    const double d = pdf_to_real(ctx, pdf_dict_get(ctx, descriptor, PDF_NAME(Descent)));
+    return (d > 0 ? -d : d) / 1000.0;
+}
+
+// The descent a text extractor gives the font dictionary `font`.
+double font_dict_descent(fz_context* ctx, pdf_obj* font) {
+    pdf_obj* subtype = pdf_dict_get(ctx, font, PDF_NAME(Subtype));
+    if (pdf_name_eq(ctx, subtype, PDF_NAME(Type0))) {
+        pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(DescendantFonts)), 0);
+        return descriptor_descent(ctx, pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor)));
+    }
+    if (pdf_name_eq(ctx, subtype, PDF_NAME(Type3))) {
+        // The font box's bottom in glyph space, scaled by the font matrix.
+        pdf_obj* descriptor = pdf_dict_get(ctx, font, PDF_NAME(FontDescriptor));
+        pdf_obj* bbox = descriptor ? pdf_dict_get(ctx, descriptor, PDF_NAME(FontBBox))
+                                   : pdf_dict_get(ctx, font, PDF_NAME(FontBBox));
+        pdf_obj* matrix = pdf_dict_get(ctx, font, PDF_NAME(FontMatrix));
+        const double y0 = pdf_to_real(ctx, pdf_array_get(ctx, bbox, 1));
+        const double vscale = pdf_to_real(ctx, pdf_array_get(ctx, matrix, 1)) +
+                              pdf_to_real(ctx, pdf_array_get(ctx, matrix, 3));
+        return y0 * vscale;
+    }
+    if (pdf_name_eq(ctx, subtype, PDF_NAME(CIDFontType0)) ||
+        pdf_name_eq(ctx, subtype, PDF_NAME(CIDFontType2)))
+        return descriptor_descent(ctx, pdf_dict_get(ctx, font, PDF_NAME(FontDescriptor)));
+    // Type1, MMType1, TrueType, missing or unknown: the standard metrics win.
+    const std::optional<double> standard =
+        standard_font_descent(pdf_to_name(ctx, pdf_dict_get(ctx, font, PDF_NAME(BaseFont))));
+    if (standard) return *standard;
+    return descriptor_descent(ctx, pdf_dict_get(ctx, font, PDF_NAME(FontDescriptor)));
+}
+
+bool remember_font(Collector& c, pdf_font_desc* desc, double descent) noexcept {
+    return guarded([&] {
+        c.held_fonts.reserve(c.held_fonts.size() + 1);
+        c.descent_of[desc->font] = descent;
+        c.held_fonts.push_back(desc);
+    });
+}
+
+// Loads the i-th font of a /Font dictionary and computes its descent; null
+// when the font cannot be loaded (the interpreter then deals with it).
+pdf_font_desc* load_font_at(fz_context* ctx, pdf_document* doc, pdf_obj* resources, pdf_obj* fonts, int i,
+                            double* descent) {
+    pdf_font_desc* desc = nullptr;
+    fz_var(desc);
+    fz_try(ctx) {
+        pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
+        desc = pdf_load_font(ctx, doc, resources, font);
+        *descent = font_dict_descent(ctx, font);
+    }
+    fz_catch(ctx) {
+        pdf_drop_font(ctx, desc);
+        desc = nullptr;
+    }
+    return desc;
+}
+
+// Resources of the i-th XObject of a dictionary when it is a Form, else null.
+pdf_obj* form_resources_at(fz_context* ctx, pdf_obj* xobjects, int i) {
+    pdf_obj* inner = nullptr;
+    fz_var(inner);
+    fz_try(ctx) {
+        pdf_obj* xobj = pdf_dict_get_val(ctx, xobjects, i);
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, xobj, PDF_NAME(Subtype)), PDF_NAME(Form)))
+            inner = pdf_resolve_indirect(ctx, pdf_dict_get(ctx, xobj, PDF_NAME(Resources)));
+    }
+    fz_catch(ctx) {
+        inner = nullptr;
+    }
+    return inner;
+}
+
+bool first_visit(Collector& c, pdf_obj* resources, bool* seen) noexcept {
+    return guarded([&] {
+        *seen = std::find(c.visited_resources.begin(), c.visited_resources.end(), resources) !=
+                c.visited_resources.end();
+        if (!*seen) c.visited_resources.push_back(resources);
+    });
+}
+
+// Loads every font of a resource dictionary and of the Form XObjects it
+// reaches, so that the fz_font* the interpreter uses can be mapped back to
+// its font dictionary (MuPDF caches loaded fonts by dictionary).
+void preload_fonts(fz_context* ctx, pdf_document* doc, pdf_obj* resources, Collector* c, int depth) {
+    if (!resources || depth > 32) return;
+    pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+    const int n_fonts = pdf_dict_len(ctx, fonts);
+    for (int i = 0; i < n_fonts; ++i) {
+        double descent = 0;
+        pdf_font_desc* desc = load_font_at(ctx, doc, resources, fonts, i, &descent);
+        if (desc && !remember_font(*c, desc, descent)) {
+            pdf_drop_font(ctx, desc);
+            fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while loading fonts");
+        }
+    }
+    pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    const int n_xobjects = pdf_dict_len(ctx, xobjects);
+    for (int i = 0; i < n_xobjects; ++i) {
+        pdf_obj* inner = form_resources_at(ctx, xobjects, i);
+        if (!inner) continue;
+        bool seen = false;
+        if (!first_visit(*c, inner, &seen)) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while loading fonts");
+        if (!seen) preload_fonts(ctx, doc, inner, c, depth + 1);
+    }
+}
+
+// ---------------------------------------------------------------- device
+
+struct CollectorDevice {
+    fz_device super;  // must be first: MuPDF sees a plain fz_device
+    Collector* collector;
+};
+
+Collector& collector_of(fz_device* dev) { return *reinterpret_cast<CollectorDevice*>(dev)->collector; }
+
+// Characters of one text object; the MuPDF calls (advances, descents) have
+// already filled the collector's scratch arrays.
+bool add_chars(Collector& c, const fz_text* text, fz_matrix ctm) noexcept {
+    return guarded([&] {
+        std::size_t item_index = 0;
+        std::size_t span_index = 0;
+        for (const fz_text_span* span = text->head; span; span = span->next, ++span_index) {
+            const double descent = c.span_descents[span_index];
+            for (int i = 0; i < span->len; ++i, ++item_index) {
+                const fz_text_item& it = span->items[i];
+                char utf8[8] = {};
+                const int rune = it.ucs > 0 ? it.ucs : 0xFFFD;
+                const int n = fz_runetochar(utf8, rune);
+                if (it.gid < 0) {
+                    // Another code point of the previous glyph (one glyph,
+                    // several characters, such as "fi").
+                    if (!c.objects.chars.empty())
+                        c.objects.chars.back().text.append(utf8, static_cast<std::size_t>(n));
+                    continue;
+                }
+                fz_matrix trm = span->trm;
+                trm.e = it.x;
+                trm.f = it.y;
+                const fz_matrix m = fz_concat(trm, ctm);
+                const double adv = c.advances[item_index];
+                const auto tx = [&](double px, double py) {
+                    return Point{static_cast<double>(m.a) * px + static_cast<double>(m.c) * py + m.e,
+                                 static_cast<double>(m.b) * px + static_cast<double>(m.d) * py + m.f};
+                };
+                const Point p0 = tx(0, descent);
+                const Point p1 = tx(adv, descent + 1);
+                Char ch;
+                ch.box = {std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x),
+                          std::max(p0.y, p1.y)};
+                ch.text.assign(utf8, static_cast<std::size_t>(n));
+                ch.upright = m.a * m.d < 0 && m.b * m.c >= 0;
+                c.objects.chars.push_back(std::move(ch));
+            }
+        }
+    });
+}
+
+bool size_text_scratch(Collector& c, const fz_text* text) noexcept {
+    return guarded([&] {
+        std::size_t items = 0, spans = 0;
+        for (const fz_text_span* span = text->head; span; span = span->next) {
+            items += static_cast<std::size_t>(span->len);
+            ++spans;
+        }
+        c.advances.assign(items, 0.0f);
+        c.span_descents.assign(spans, 0.0);
+    });
+}
+
+void collect_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+    Collector& c = collector_of(dev);
+    c.have_last_fill = false;
+    // Fill-and-stroke and clip modes send the same text object twice. The kept
+    // reference makes the pointer comparison safe.
+    if (text == c.last_text) return;
+    fz_drop_text(ctx, c.last_text);
+    c.last_text = fz_keep_text(ctx, text);
+
+    if (!size_text_scratch(c, text)) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while reading text");
+    std::size_t item_index = 0, span_index = 0;
+    for (const fz_text_span* span = text->head; span; span = span->next, ++span_index) {
+        const auto known = c.descent_of.find(span->font);
+        double descent = 0;
+        if (known != c.descent_of.end()) {
+            descent = known->second;
+        } else {
+            const std::optional<double> standard = standard_font_descent(fz_font_name(ctx, span->font));
+            descent = standard ? *standard : static_cast<double>(fz_font_descender(ctx, span->font));
+        }
+        c.span_descents[span_index] = descent;
+        for (int i = 0; i < span->len; ++i, ++item_index) {
+            const fz_text_item& it = span->items[i];
+            c.advances[item_index] = it.gid >= 0 ? fz_advance_glyph(ctx, span->font, it.gid, span->wmode) : 0;
+        }
+    }
+    if (!add_chars(c, text, ctm)) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while reading text");
+}
+
+void on_fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*,
+                  const float*, float, fz_color_params) {
+    collect_text(ctx, dev, text, ctm);
+}
+void on_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
+                    fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
+    collect_text(ctx, dev, text, ctm);
+}
+void on_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
+    collect_text(ctx, dev, text, ctm);
+}
+void on_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
+                         fz_matrix ctm, fz_rect) {
+    collect_text(ctx, dev, text, ctm);
+}
+void on_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+    collect_text(ctx, dev, text, ctm);
+}
+
+// Path walking: one subpath per moveto, a point per command (a curve's end
+// point, a closepath's start point), transformed to page space.
+void walk_command(void* arg, char letter, float x, float y, bool new_subpath) {
+    auto& c = *static_cast<Collector*>(arg);
+    const bool ok = guarded([&] {
+        if (new_subpath) c.subpaths.emplace_back();
+        if (c.subpaths.empty()) return;
+        Subpath& s = c.subpaths.back();
+        Point p;
+        if (letter == 'h' && !s.points.empty()) {
+            p = s.points.front();
+        } else {
+            const fz_point t = fz_transform_point(fz_make_point(x, y), c.walk_ctm);
+            p = {static_cast<double>(t.x), static_cast<double>(t.y)};
+        }
+        s.shape += letter;
+        s.points.push_back(p);
+    });
+    if (!ok) c.walk_failed = true;
+}
+void walk_moveto(fz_context*, void* arg, float x, float y) { walk_command(arg, 'm', x, y, true); }
+void walk_lineto(fz_context*, void* arg, float x, float y) { walk_command(arg, 'l', x, y, false); }
+void walk_curveto(fz_context*, void* arg, float, float, float, float, float x3, float y3) {
+    walk_command(arg, 'c', x3, y3, false);
+}
+void walk_closepath(fz_context*, void* arg) { walk_command(arg, 'h', 0, 0, false); }
+
+Box box_of_points(const Point& a, const Point& b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+void classify_subpath(PageObjects& out, const Subpath& s) {
+    const std::vector<Point>& p = s.points;
+    if (s.shape == "m") return;
+    if (s.shape == "ml" || s.shape == "mlh") {
+        out.lines.push_back(box_of_points(p[0], p[1]));
+        return;
+    }
+    if (s.shape == "mlllh" || s.shape == "mllll") {
+        const bool closed = p[4] == p[0];
+        const bool square = (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y) ||
+                            (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x);
+        if (closed && square) {
+            out.rects.push_back(box_of_points(p[0], p[2]));
+            return;
+        }
+    }
+    out.curves.push_back(Curve{p});
+}
+
+bool add_subpaths(Collector& c, const fz_path* path, fz_matrix ctm, bool fill) noexcept {
+    return guarded([&] {
+        // A path that is filled and stroked arrives twice; count it once.
+        const bool repeat = !fill && c.have_last_fill && c.last_fill.path == path &&
+                            std::memcmp(&c.last_fill.ctm, &ctm, sizeof ctm) == 0 &&
+                            c.last_fill.subpaths == c.subpaths;
+        c.have_last_fill = false;
+        if (repeat) return;
+        for (const Subpath& s : c.subpaths) classify_subpath(c.objects, s);
+        if (fill) {
+            c.last_fill.path = path;
+            c.last_fill.ctm = ctm;
+            c.last_fill.subpaths = c.subpaths;
+            c.have_last_fill = true;
+        }
+    });
+}
+
+void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matrix ctm, bool fill) {
+    static const fz_path_walker walker = {walk_moveto, walk_lineto, walk_curveto, walk_closepath,
+                                          nullptr,     nullptr,     nullptr,      nullptr};
+    Collector& c = collector_of(dev);
+    c.walk_failed = !guarded([&] { c.subpaths.clear(); });
+    c.walk_ctm = ctm;
+    if (!c.walk_failed) fz_walk_path(ctx, path, &walker, &c);
+    if (c.walk_failed || !add_subpaths(c, path, ctm, fill))
+        fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while reading paths");
+}
+
+void on_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_colorspace*,
+                  const float*, float, fz_color_params) {
+    collect_path(ctx, dev, path, ctm, true);
+}
+void on_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*,
+                    fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
+    collect_path(ctx, dev, path, ctm, false);
+}
+
+// ---------------------------------------------------------------- pages
+
+// Transform that takes MuPDF's page space (origin at the top-left of
+// MediaBox ∩ CropBox) to coordinates measured from the MediaBox, and the
+// page's width and height from the MediaBox.
+fz_matrix media_box_transform(fz_context* ctx, fz_page* page, double* width, double* height) {
+    pdf_page* pdfpage = pdf_page_from_fz_page(ctx, page);
+    if (!pdfpage) {
+        const fz_rect bounds = fz_bound_page(ctx, page);
+        *width = static_cast<double>(bounds.x1 - bounds.x0);
+        *height = static_cast<double>(bounds.y1 - bounds.y0);
+        return fz_identity;
+    }
+    fz_rect cropped;
+    fz_matrix page_ctm;
+    pdf_page_transform(ctx, pdfpage, &cropped, &page_ctm);
+    fz_rect media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, pdfpage->obj, PDF_NAME(MediaBox)));
+    if (fz_is_empty_rect(media)) media = fz_make_rect(0, 0, 612, 792);
+    const fz_rect placed = fz_transform_rect(media, page_ctm);
+    *width = static_cast<double>(placed.x1 - placed.x0);
+    *height = static_cast<double>(placed.y1 - placed.y0);
+    return fz_translate(-placed.x0, -placed.y0);
+}
+
+void drop_held_fonts(fz_context* ctx, Collector* c) {
+    for (pdf_font_desc* desc : c->held_fonts) pdf_drop_font(ctx, desc);
+    c->held_fonts.clear();
+}
+
+// Runs one page's contents (not its annotations) through the collecting
+// device. The objects end up in c->objects.
+void collect_page(fz_context* ctx, fz_page* page, Collector* c, double* width, double* height) {
+    CollectorDevice* dev = nullptr;
+    fz_var(dev);
+    fz_try(ctx) {
+        const fz_matrix transform = media_box_transform(ctx, page, width, height);
+        pdf_page* pdfpage = pdf_page_from_fz_page(ctx, page);
+        if (pdfpage) preload_fonts(ctx, pdfpage->doc, pdf_page_resources(ctx, pdfpage), c, 0);
+
+        dev = fz_new_derived_device(ctx, CollectorDevice);
+        dev->collector = c;
+        dev->super.fill_path = on_fill_path;
+        dev->super.stroke_path = on_stroke_path;
+        dev->super.fill_text = on_fill_text;
+        dev->super.stroke_text = on_stroke_text;
+        dev->super.clip_text = on_clip_text;
+        dev->super.clip_stroke_text = on_clip_stroke_text;
+        dev->super.ignore_text = on_ignore_text;
+        fz_run_page_contents(ctx, page, &dev->super, transform, nullptr);
+        fz_close_device(ctx, &dev->super);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev ? &dev->super : nullptr);
+        fz_drop_text(ctx, c->last_text);
+        c->last_text = nullptr;
+        drop_held_fonts(ctx, c);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+void ignore_message(void*, const char*) {}
+
+bool store_page(std::vector<PageContent>& pages, Collector& c, double width, double height) noexcept {
+    return guarded([&] {
+        pages.push_back(PageContent{width, height, std::move(c.objects)});
+        c.reset_page();
+    });
+}
+
+}  // namespace
+
+std::optional<double> standard_font_descent(std::string_view base_font) {
+    for (const StandardDescent& s : standard_descents)
+        if (s.name == base_font) return s.descent;
+    return std::nullopt;
+}
+
+std::vector<PageContent> read_page_objects(const std::string& path) {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx) throw PdfError("cannot create MuPDF context");
+    fz_set_warning_callback(ctx, ignore_message, nullptr);
+    fz_set_error_callback(ctx, ignore_message, nullptr);
+
+    std::vector<PageContent> pages;
+    Collector collector;
+    std::string error;
+    fz_document* doc = nullptr;
+    fz_page* page = nullptr;
+    int failed = 0;
+    fz_var(doc);
+    fz_var(page);
+    fz_var(failed);
+    fz_try(ctx) {
+        fz_register_document_handlers(ctx);
+        doc = fz_open_document(ctx, path.c_str());
+        if (fz_needs_password(ctx, doc)) fz_throw(ctx, FZ_ERROR_GENERIC, "document is encrypted");
+        const int count = fz_count_pages(ctx, doc);
+        for (int i = 0; i < count; ++i) {
+            page = fz_load_page(ctx, doc, i);
+            double width = 0, height = 0;
+            collect_page(ctx, page, &collector, &width, &height);
+            if (!store_page(pages, collector, width, height))
+                fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while reading pages");
+            fz_drop_page(ctx, page);
+            page = nullptr;
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_page(ctx, page);
+        fz_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) {
+        failed = 1;
+    }
+    if (failed) error = fz_caught_message(ctx);
+    fz_drop_context(ctx);
+    if (failed) throw PdfError(error);
+    return pages;
+}
+
+}  // namespace dalmiro::tables

@@ -1,0 +1,22 @@
+#pragma once
+// The steps behind extract_right_section_data / extract_left_section_data,
+// exposed so that the header and admission rules can be tested on hand-made
+// tables.
+
+#include <string>
+
+#include "code_row.hpp"
+#include "table_finder.hpp"
+
+namespace dalmiro {
+
+enum class Half { left, right };
+
+// Code rows of one table: the rows below its first "Código"/"Glosa"/"Valor"
+// row that pass the half's admission test.
+RowList code_rows_of_table(const tables::Table& table, Half half);
+
+// Code rows of the tables in one half of every page of the PDF.
+RowList extract_section_data(const std::string& path, Half half);
+
+}  // namespace dalmiro
