@@ -1,0 +1,79 @@
+#pragma once
+// MuPDF plumbing shared by the PDF readers: a quiet context per operation and
+// documents and pages that are dropped on every path.
+//
+// MuPDF reports errors with setjmp/longjmp. Every function here keeps its
+// fz_try blocks free of C++ objects with destructors and turns a MuPDF error
+// into a C++ exception only after the fz_try construct has ended. Callers that
+// write their own fz_try code follow the same rules.
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace dalmiro::mupdf {
+
+// A failure of MuPDF (its own message) or one of our refusals below.
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Refusals worded by us.
+inline constexpr const char* kNeedsPassword = "el PDF está protegido con contraseña";
+inline constexpr const char* kNoPages = "el PDF no tiene páginas";
+
+// One MuPDF context with the document handlers registered and MuPDF's warning
+// and error lines silenced. Use one per operation and thread.
+class Context {
+public:
+    Context();
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    fz_context* get() const { return ctx_; }
+
+private:
+    fz_context* ctx_ = nullptr;
+};
+
+enum class Pages { may_be_none, required };
+
+// An open document. Opening never supplies a password: a document that needs
+// one is refused with kNeedsPassword; with Pages::required a document without
+// pages is refused with kNoPages. Other failures carry MuPDF's message.
+class Document {
+public:
+    Document(const Context& ctx, const std::string& path, Pages pages = Pages::required);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    fz_context* ctx() const { return ctx_; }
+    fz_document* get() const { return doc_; }
+    int page_count() const { return page_count_; }
+
+private:
+    fz_context* ctx_;
+    fz_document* doc_ = nullptr;
+    int page_count_ = 0;
+};
+
+// One loaded page (number counted from 0).
+class Page {
+public:
+    Page(const Document& doc, int number);
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+    fz_context* ctx() const { return ctx_; }
+    fz_page* get() const { return page_; }
+    // The page's bounds in page space (origin top-left, y down, rotation applied).
+    fz_rect bounds() const;
+
+private:
+    fz_context* ctx_;
+    fz_page* page_ = nullptr;
+};
+
+}  // namespace dalmiro::mupdf
