@@ -69,7 +69,10 @@ public:
 
     std::string name;
     std::vector<Range> merges;
-    std::map<int, double> col_widths;     // column -> width in character units
+    // column -> width as the file stores it (<col width>, in characters of the
+    // default font, cell padding included). Saving keeps it to the pixel
+    // (1/7 of a character): 14 stays 14, 20.5 comes back as 20.5714...
+    std::map<int, double> col_widths;
     std::optional<CellRef> freeze;        // top-left cell of the scrolling pane
 
     Cell& at(int row, int col);                         // creates the cell

@@ -1,12 +1,16 @@
 // The XLSX layer: what save writes, load reads back, and how both fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <zip.h>
 
 #include "workbook/model.hpp"
 
@@ -120,6 +124,319 @@ TEST(WorkbookRoundTrip, SaveThenLoadGivesTheSameModel) {
     // And a second round gives the same bytes-level content again.
     save(back, dir / "otra.xlsx");
     EXPECT_EQ(load(dir / "otra.xlsx"), book);
+}
+
+// Every stored file of the folder, to see that no temporary file stays behind.
+std::vector<std::string> folder_entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Workbook one_number_book(double value) {
+    Workbook book;
+    book.add_sheet("Hoja").set(0, 0, Cell::num(value));
+    return book;
+}
+
+// Under a decimal-comma locale (Qt sets the user's one) numbers and column
+// widths still reach the file with a decimal point.
+TEST(WorkbookLocale, NumbersSurviveADecimalCommaLocale) {
+    std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "es_CL.UTF-8")) GTEST_SKIP() << "locale es_CL.UTF-8 no instalado";
+    TempDir dir;
+    Workbook book;
+    Sheet& s = book.add_sheet("202301");
+    s.set(0, 0, Cell::num(1234.5));
+    s.set(1, 0, Cell::num(48));
+    s.set(2, 0, Cell::formula("A1*2", 2469.0));
+    s.col_widths[0] = 14;
+    s.col_widths[1] = 21;
+    save(book, dir / "coma.xlsx");
+    Workbook back = load(dir / "coma.xlsx");
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(back, book);
+    EXPECT_EQ(back.sheets[0].find(0, 0)->number, 1234.5);
+}
+
+TEST(WorkbookSave, FailureLeavesTheOldFileAndNoTemporaryFile) {
+    TempDir dir;
+    const fs::path target = dir / "libro.xlsx";
+    save(one_number_book(1), target);
+    const std::string before = file_bytes(target);
+
+    Workbook bad = one_number_book(2);
+    bad.add_sheet("nombre/prohibido");
+    try {
+        save(bad, target);
+        FAIL() << "se esperaba un error";
+    } catch (const WorkbookError& e) {
+        EXPECT_NE(std::string(e.what()).find("No se pudo guardar el libro libro.xlsx: "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("nombre/prohibido"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(file_bytes(target), before);
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"libro.xlsx"});
+}
+
+TEST(WorkbookSave, TargetThatCannotBeReplacedIsReported) {
+    TempDir dir;
+    fs::create_directory(dir / "carpeta.xlsx");
+    fs::create_directory(dir / "ocupada");
+    fs::create_directory(dir / "ocupada" / "dentro.xlsx");
+    fs::create_directory(dir / "ocupada" / "dentro.xlsx" / "x");
+    struct Case {
+        fs::path target;
+        const char* name;
+    } cases[] = {
+        {dir / "carpeta.xlsx", "carpeta.xlsx"},           // a folder holds the name
+        {dir / "no-existe" / "libro.xlsx", "libro.xlsx"},  // no folder to write in
+        {dir / "ocupada" / "dentro.xlsx", "dentro.xlsx"},  // a non-empty folder holds the name
+    };
+    for (const Case& c : cases) {
+        try {
+            save(one_number_book(1), c.target);
+            ADD_FAILURE() << c.target;
+        } catch (const WorkbookError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(std::string("No se pudo guardar el libro ") + c.name + ": ", 0), 0u) << e.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "carpeta.xlsx"));
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"carpeta.xlsx", "ocupada"}));
+    EXPECT_EQ(folder_entries(dir / "ocupada"), std::vector<std::string>{"dentro.xlsx"});
+}
+
+void add_entry(zip_t* z, const char* name, const std::string& content) {
+    zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
+    ASSERT_NE(src, nullptr);
+    ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
+}
+
+// A package written by hand in the shapes other writers use: a prefixed
+// namespace, relative and absolute targets, rich text, escaped characters,
+// inline strings, booleans, cells without a reference, a cached formula.
+TEST(WorkbookLoad, ReadsForeignShapesOfThePackage) {
+    TempDir dir;
+    const fs::path path = dir / "ajeno.xlsx";
+    // The buffers must live until zip_close.
+    const std::string rels =
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="libro/principal.xml"/></Relationships>)";
+    const std::string book =
+        R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:rel="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+        R"(<x:bookViews><x:workbookView activeTab="1"/></x:bookViews><x:sheets>)"
+        R"(<x:sheet name="Uno" sheetId="7" rel:id="a"/><x:sheet name="Dos" sheetId="3" rel:id="b"/></x:sheets></x:workbook>)";
+    const std::string book_rels =
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="a" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="hojas/h1.xml"/>)"
+        R"(<Relationship Id="b" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/libro/hojas/h2.xml"/>)"
+        R"(<Relationship Id="c" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="../libro/textos.xml"/>)"
+        R"(<Relationship Id="d" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="estilos.xml"/></Relationships>)";
+    const std::string strings =
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<si><t>simple</t></si>)"
+        R"(<si><r><rPr><b/></rPr><t xml:space="preserve">Rico </t></r><r><t>texto</t></r><rPh><t>fonética</t></rPh></si>)"
+        R"(<si><t>a_x000D_b_x005F_x0041_c_xD83D__xDE00_</t></si></sst>)";
+    const std::string styles =
+        R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<numFmts count="1"><numFmt numFmtId="170" formatCode="0.0"/></numFmts>)"
+        R"(<fonts><font/><font><b val="0"/></font><font><b/></font></fonts>)"
+        R"(<fills><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill>)"
+        R"(<fill><patternFill patternType="solid"><fgColor rgb="00FFFF00"/></patternFill></fill></fills>)"
+        R"(<borders><border/><border><top style="medium"/><left style="thin"/></border></borders>)"
+        R"(<cellXfs><xf/><xf numFmtId="3" fontId="2" borderId="1"><alignment horizontal="right" vertical="center"/></xf>)"
+        R"(<xf numFmtId="170" fontId="1" fillId="2"/><xf numFmtId="49"/></cellXfs></styleSheet>)";
+    const std::string sheet1 =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="2"><c r="A2" t="s"><v>1</v></c><c t="s"><v>2</v></c><c r="D2" t="inlineStr"><is><r><t>en</t></r><r><t>línea</t></r></is></c></row>)"
+        R"(<row><c t="b"><v>1</v></c><c s="1"><v>1.5E3</v></c><c s="2"><f>B3*2</f><v>3000</v></c><c s="3"/><c t="s"><v>0</v></c></row>)"
+        R"(</sheetData></worksheet>)";
+    const std::string sheet2 =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetViews><sheetView>)"
+        R"(<pane xSplit="1" ySplit="2" topLeftCell="C5" state="frozen"/></sheetView></sheetViews>)"
+        R"(<cols><col min="2" max="3" width="9.5"/></cols><sheetData/><mergeCells><mergeCell ref="B2:C4"/></mergeCells></worksheet>)";
+    int error = 0;
+    zip_t* z = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    add_entry(z, "_rels/.rels", rels);
+    add_entry(z, "libro/principal.xml", book);
+    add_entry(z, "libro/_rels/principal.xml.rels", book_rels);
+    add_entry(z, "libro/textos.xml", strings);
+    add_entry(z, "libro/estilos.xml", styles);
+    add_entry(z, "libro/hojas/h1.xml", sheet1);
+    add_entry(z, "libro/hojas/h2.xml", sheet2);
+    ASSERT_EQ(zip_close(z), 0);
+
+    Workbook wb = load(path);
+    ASSERT_EQ(wb.sheets.size(), 2u);
+    EXPECT_EQ(wb.active, 1);
+    const Sheet& uno = wb.sheets[0];
+    EXPECT_EQ(uno.name, "Uno");
+    EXPECT_EQ(uno.find(0, 0), nullptr);
+    EXPECT_EQ(*uno.find(1, 0), Cell::str("Rico texto"));
+    EXPECT_EQ(*uno.find(1, 1), Cell::str("a\rb_x0041_c\xF0\x9F\x98\x80"));
+    EXPECT_EQ(*uno.find(1, 3), Cell::str("enlínea"));
+    EXPECT_EQ(*uno.find(2, 0), Cell::num(1));
+    Style s1;
+    s1.num_format = "#,##0";
+    s1.bold = true;
+    s1.top = Border::medium;
+    s1.left = Border::thin;
+    s1.halign = HAlign::right;
+    s1.valign = VAlign::center;
+    EXPECT_EQ(*uno.find(2, 1), Cell::num(1500, s1));
+    Style s2;
+    s2.num_format = "0.0";
+    s2.fill = 0xFFFF00;
+    EXPECT_EQ(*uno.find(2, 2), Cell::formula("B3*2", 3000.0, s2));
+    Style s3;
+    s3.num_format = "@";
+    EXPECT_EQ(*uno.find(2, 3), Cell{.style = s3});
+    EXPECT_EQ(*uno.find(2, 4), Cell::str("simple"));
+    const Sheet& dos = wb.sheets[1];
+    EXPECT_EQ(dos.freeze, (CellRef{2, 1}));
+    EXPECT_EQ(dos.col_widths, (std::map<int, double>{{1, 9.5}, {2, 9.5}}));
+    EXPECT_EQ(dos.merges, std::vector<Range>{(Range{1, 1, 3, 2})});
+}
+
+void expect_invalid(const fs::path& path, const std::string& start) {
+    try {
+        load(path);
+        ADD_FAILURE() << "se esperaba un error para " << path;
+    } catch (const WorkbookError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(start, 0), 0u) << e.what();
+    }
+}
+
+TEST(WorkbookLoad, RefusesWhatIsNoWorkbook) {
+    TempDir dir;
+    expect_invalid(dir / "falta.xlsx", "No se pudo abrir el libro falta.xlsx: ");
+    std::ofstream(dir / "texto.xlsx") << "esto no es un zip";
+    expect_invalid(dir / "texto.xlsx", "El archivo texto.xlsx no es un libro XLSX válido: ");
+    std::ofstream(dir / "vacio.xlsx");
+    expect_invalid(dir / "vacio.xlsx", "El archivo vacio.xlsx no es un libro XLSX válido: ");
+
+    save(one_number_book(7), dir / "bueno.xlsx");
+    std::string bytes = file_bytes(dir / "bueno.xlsx");
+    std::ofstream(dir / "cortado.xlsx", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    expect_invalid(dir / "cortado.xlsx", "El archivo cortado.xlsx no es un libro XLSX válido: ");
+}
+
+// Damaged copies of a real file: each one loads or is refused with a
+// WorkbookError; none may crash or throw anything else.
+TEST(WorkbookLoad, DamagedFilesNeverCrash) {
+    TempDir dir;
+    save(sample_book(), dir / "bueno.xlsx");
+    const std::string bytes = file_bytes(dir / "bueno.xlsx");
+    std::mt19937 rng(29);
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = bytes;
+        if (round % 3 == 0) {
+            damaged.resize(std::uniform_int_distribution<std::size_t>(0, bytes.size())(rng));
+        } else {
+            for (int k = 0; k < 1 + round % 5; ++k)
+                damaged[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(rng)] ^=
+                    static_cast<char>(1 << std::uniform_int_distribution<int>(0, 7)(rng));
+        }
+        const fs::path path = dir / "danado.xlsx";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+        try {
+            load(path);
+        } catch (const WorkbookError&) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+// The workbooks of the sample runs were written by another program (openpyxl):
+// their period sheets read as the period-sheet writer lays them out.
+TEST(WorkbookLoad, ReadsTheSampleRunWorkbooks) {
+    Style header;
+    header.bold = true;
+    header.top = header.right = header.bottom = header.left = Border::thin;
+    header.halign = HAlign::center;
+    header.valign = VAlign::top;
+    int period_sheets = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(DALMIRO_FIXTURES_DIR) / "expected")) {
+        if (entry.path().extension() != ".xlsx") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        Workbook book = load(entry.path());
+        ASSERT_FALSE(book.sheets.empty());
+        EXPECT_EQ(book.sheets[0].name, "Detalle");
+        EXPECT_EQ(book.active, 0);
+        for (std::size_t i = 1; i < book.sheets.size(); ++i) {
+            const Sheet& s = book.sheets[i];
+            ++period_sheets;
+            ASSERT_NE(s.find(0, 0), nullptr) << s.name;
+            EXPECT_EQ(*s.find(0, 0), Cell::str("Código", header)) << s.name;
+            EXPECT_EQ(*s.find(0, 1), Cell::str("Valor", header)) << s.name;
+            bool saw_folio = false;
+            for (int r = 1; r < s.row_count(); ++r) {
+                const Cell* code = s.find(r, 0);
+                const Cell* value = s.find(r, 1);
+                ASSERT_TRUE(code && value) << s.name << " fila " << r + 1;
+                EXPECT_TRUE(code->kind == Cell::Kind::number || code->kind == Cell::Kind::text);
+                EXPECT_EQ(value->kind, Cell::Kind::text);
+                EXPECT_TRUE(code->style.is_default() && value->style.is_default());
+                if (code->kind == Cell::Kind::text && code->text == "Folio") saw_folio = true;
+            }
+            EXPECT_TRUE(saw_folio) << s.name;
+        }
+    }
+    EXPECT_GT(period_sheets, 0);
+
+    // One sheet in detail, and the Detalle layout another writer produced.
+    Workbook book = load(fs::path(DALMIRO_FIXTURES_DIR) / "expected" / "codes_and_values.xlsx");
+    const Sheet* s = book.find("202109");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(*s->find(0, 2), Cell::str("Glosa", header));
+    EXPECT_EQ(*s->find(1, 0), Cell::num(20));
+    EXPECT_EQ(*s->find(1, 1), Cell::str("300.000"));
+    EXPECT_EQ(*s->find(1, 2), Cell::str("Exportaciones"));
+    EXPECT_EQ(*s->find(2, 0), Cell::num(48));
+    EXPECT_EQ(s->find(2, 2), nullptr);  // no description: no cell
+    const Sheet& detalle = book.sheets[0];
+    EXPECT_EQ(detalle.freeze, (CellRef{2, 0}));
+    EXPECT_EQ(detalle.col_widths.size(), 23u);
+    EXPECT_EQ(detalle.col_widths.at(0), 14);
+    EXPECT_NE(std::find(detalle.merges.begin(), detalle.merges.end(), Range{0, 0, 1, 0}), detalle.merges.end());
+    const Cell* b15 = detalle.find(14, 1);
+    ASSERT_NE(b15, nullptr);
+    EXPECT_EQ(b15->kind, Cell::Kind::formula);
+    EXPECT_EQ(b15->text, "SUM(B3:B3)");
+    EXPECT_FALSE(b15->has_cached);
+    EXPECT_EQ(b15->style.num_format, "#,##0");
+    EXPECT_TRUE(b15->style.bold);
+    EXPECT_EQ(b15->style.top, Border::medium);
+    const Cell* e3 = detalle.find(2, 4);
+    ASSERT_NE(e3, nullptr);
+    EXPECT_EQ(e3->style.fill, std::optional<std::uint32_t>(0xFFFF00));
+}
+
+// A spreadsheet program opens what save writes: LibreOffice turns it into
+// CSV, computing the formula that has no stored result.
+TEST(WorkbookLibreOffice, OpensTheSavedWorkbook) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice no está instalado";
+    TempDir dir;
+    Workbook book;
+    Sheet& s = book.add_sheet("Detalle");
+    s.set(0, 0, Cell::str("Código"));
+    s.set(0, 1, Cell::str("=SUM(A1)"));
+    s.set(1, 0, Cell::num(1234.5));
+    s.set(2, 0, Cell::num(48));
+    s.set(3, 0, Cell::formula("SUM(A2:A3)", std::nullopt, [] { Style st; st.bold = true; st.top = Border::medium; return st; }()));
+    s.merges.push_back({4, 0, 4, 2});
+    s.set(4, 0, Cell::str("nota"));
+    book.add_sheet("202301").set(0, 0, Cell::str("otra"));
+    save(book, dir / "libro.xlsx");
+    const std::string command = "cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
+                                "' LC_ALL=C soffice -env:UserInstallation=file://" + dir.path().string() +
+                                "/perfil --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir salida libro.xlsx >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string csv = file_bytes(dir / "salida" / "libro.csv");
+    EXPECT_EQ(csv, "Código,=SUM(A1)\n1234.5,\n48,\n1282.5,\nnota,\n");
 }
 
 }  // namespace
