@@ -1,0 +1,313 @@
+// Period sheets: code conversion, row order, layout, and the refusals.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <functional>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "workbook/period_sheet.hpp"
+
+namespace fs = std::filesystem;
+using namespace dalmiro;
+using wb::Cell;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("dalmiro-ps-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+std::string file_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+RowList identity() {
+    return {CodeRow::identity("Folio", "123456789"), CodeRow::identity("RUT", "76.543.210-K"),
+            CodeRow::identity("Periodo", "202301")};
+}
+
+RowList with_identity(RowList rows) {
+    RowList all = identity();
+    all.insert(all.end(), rows.begin(), rows.end());
+    return all;
+}
+
+// A cell as a short text: "20" for a number, "'Folio" for a text, "" for none.
+std::string describe(const Cell* c) {
+    if (!c || c->kind == Cell::Kind::empty) return "";
+    if (c->kind == Cell::Kind::number) {
+        std::ostringstream out;
+        out.precision(17);
+        out << c->number;
+        return out.str();
+    }
+    if (c->kind == Cell::Kind::text) return "'" + c->text;
+    return "=" + c->text;
+}
+
+std::vector<std::vector<std::string>> sheet_grid(const wb::Sheet& s) {
+    std::vector<std::vector<std::string>> grid;
+    for (int r = 0; r < s.row_count(); ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < s.col_count(r); ++c) row.push_back(describe(s.find(r, c)));
+        while (!row.empty() && row.back().empty()) row.pop_back();
+        grid.push_back(row);
+    }
+    return grid;
+}
+
+using Grid = std::vector<std::vector<std::string>>;
+
+struct LayoutCase {
+    const char* what;
+    RowList rows;
+    Grid expected;  // data rows only; the header is checked apart
+    bool glosa_column;
+};
+
+TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
+    const LayoutCase cases[] = {
+        {"códigos numéricos y filas de identidad",
+         with_identity({CodeRow::table("538", "Total débitos", "2.850.000"), CodeRow::table("20", "Exportaciones", "300.000"),
+                        CodeRow::table("91", "Total a pagar", "1.000")}),
+         {{"20", "'300.000", "'Exportaciones"}, {"91", "'1.000", "'Total a pagar"}, {"538", "'2.850.000", "'Total débitos"},
+          {"'Folio", "'123456789"}, {"'Periodo", "'202301"}, {"'RUT", "'76.543.210-K"}},
+         true},
+        {"048 y 48 son el mismo número y guardan su orden",
+         {CodeRow::table("48", "segunda mitad", "2"), CodeRow::table("048", "primera", "1"), CodeRow::table("7", "x", "3")},
+         {{"7", "'3", "'x"}, {"48", "'2", "'segunda mitad"}, {"48", "'1", "'primera"}},
+         true},
+        {"10A es texto y va antes de Folio",
+         with_identity({CodeRow::table("10A", "letra", "5"), CodeRow::table("999", "nueve", "9")}),
+         {{"999", "'9", "'nueve"}, {"'10A", "'5", "'letra"}, {"'Folio", "'123456789"}, {"'Periodo", "'202301"},
+          {"'RUT", "'76.543.210-K"}},
+         true},
+        {"filas sin glosa: la columna existe y sus celdas quedan vacías",
+         {CodeRow::table("30", std::nullopt, "0030"), CodeRow::table("10", "", "10")},
+         {{"10", "'10"}, {"30", "'0030"}},
+         true},
+        {"solo las filas de identidad: dos columnas",
+         identity(),
+         {{"'Folio", "'123456789"}, {"'Periodo", "'202301"}, {"'RUT", "'76.543.210-K"}},
+         false},
+        {"signos, espacios, puntos y comas dejan el código como texto",
+         {CodeRow::table("-5", "g", "1"), CodeRow::table("5 ", "g", "2"), CodeRow::table("1.0", "g", "3"),
+          CodeRow::table("1,0", "g", "4"), CodeRow::table("+5", "g", "5")},
+         {{"'+5", "'5", "'g"}, {"'-5", "'1", "'g"}, {"'1,0", "'4", "'g"}, {"'1.0", "'3", "'g"}, {"'5 ", "'2", "'g"}},
+         true},
+        {"dígitos de otras escrituras valen su número; superíndices y círculos quedan como texto",
+         {CodeRow::table("\u0665\u0663\u0668", "árabe", "1"), CodeRow::table("\uFF10\uFF12\uFF10", "ancho completo", "2"),
+          CodeRow::table("\u00B2\u2070", "superíndice", "3"), CodeRow::table("\u2460", "círculo", "4"),
+          CodeRow::table("\u0967\u0966", "devanagari", "5")},
+         {{"10", "'5", "'devanagari"}, {"20", "'2", "'ancho completo"}, {"538", "'1", "'árabe"},
+          {"'\u00B2\u2070", "'3", "'superíndice"}, {"'\u2460", "'4", "'círculo"}},
+         true},
+        {"textos que parecen fórmulas quedan como texto",
+         {CodeRow::table("=1+1", "=B2", "=SUM(A1)"), CodeRow::table("1", "g", "=SUM(A1)")},
+         {{"1", "'=SUM(A1)", "'g"}, {"'=1+1", "'=SUM(A1)", "'=B2"}},
+         true},
+        {"orden por punto de código: mayúsculas antes que minúsculas, prefijo primero",
+         {CodeRow::table("b", "", "1"), CodeRow::table("B", "", "2"), CodeRow::table("Ba", "", "3"), CodeRow::table("É", "", "4"),
+          CodeRow::table("Z", "", "5")},
+         {{"'B", "'2"}, {"'Ba", "'3"}, {"'Z", "'5"}, {"'b", "'1"}, {"'É", "'4"}},
+         true},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        export_to_excel(c.rows, dir / "Kestrova.xlsx", "202301");
+        wb::Workbook book = wb::load(dir / "Kestrova.xlsx");
+        ASSERT_EQ(book.sheets.size(), 1u);
+        Grid grid = sheet_grid(book.sheets[0]);
+        ASSERT_FALSE(grid.empty());
+        Grid header = {{"'Código", "'Valor"}};
+        if (c.glosa_column) header[0].push_back("'Glosa");
+        EXPECT_EQ(grid[0], header[0]);
+        EXPECT_EQ(Grid(grid.begin() + 1, grid.end()), c.expected);
+        for (int r = 1; r < book.sheets[0].row_count(); ++r)
+            for (int col = 0; col < book.sheets[0].col_count(r); ++col)
+                EXPECT_TRUE(book.sheets[0].find(r, col)->style.is_default());
+    }
+}
+
+TEST(PeriodSheet, HeaderCellsCarryTheHeaderStyleAndNothingElseIsSet) {
+    TempDir dir;
+    export_to_excel(with_identity({CodeRow::table("20", "x", "1")}), dir / "Kestrova.xlsx", "202301");
+    wb::Workbook book = wb::load(dir / "Kestrova.xlsx");
+    const wb::Sheet& s = book.sheets[0];
+    wb::Style header;
+    header.bold = true;
+    header.top = header.right = header.bottom = header.left = wb::Border::thin;
+    header.halign = wb::HAlign::center;
+    header.valign = wb::VAlign::top;
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(s.find(0, col)->style, header);
+    EXPECT_TRUE(s.merges.empty());
+    EXPECT_TRUE(s.col_widths.empty());
+    EXPECT_FALSE(s.freeze.has_value());
+}
+
+TEST(PeriodSheet, ConvertCode) {
+    struct Case {
+        std::string in;
+        CodeValue out;
+    } cases[] = {
+        {"048", 48.0},
+        {"0", 0.0},
+        {"000", 0.0},
+        {"538", 538.0},
+        {"\uFF15\uFF13\uFF18", 538.0},
+        {"123456789012345", 123456789012345.0},
+        {"12345678901234567890123", 12345678901234567890123.0},
+        {"", std::string("")},
+        {"20B", std::string("20B")},
+        {"\u00B9", std::string("\u00B9")},
+        {"4\u2082", std::string("4\u2082")},
+        {"12\xFF", std::string("12\xFF")},  // not UTF-8: text
+    };
+    for (const Case& c : cases) EXPECT_EQ(convert_code(c.in), c.out) << c.in;
+}
+
+TEST(PeriodSheet, NewSheetGoesLastAndEarlierSheetsStayAsTheyWere) {
+    TempDir dir;
+    const std::string path = dir / "Kestrova.xlsx";
+    export_to_excel(with_identity({CodeRow::table("20", "x", "1")}), path, "202301");
+    wb::Workbook first = wb::load(path);
+    ASSERT_EQ(first.sheets.size(), 1u);
+    EXPECT_EQ(first.sheets[0].name, "202301");
+
+    export_to_excel(with_identity({CodeRow::table("538", "y", "2")}), path, "202212");
+    export_to_excel(identity(), path, "202302");
+    wb::Workbook book = wb::load(path);
+    ASSERT_EQ(book.sheets.size(), 3u);
+    EXPECT_EQ(book.sheets[0], first.sheets[0]);
+    EXPECT_EQ(book.sheets[1].name, "202212");
+    EXPECT_EQ(book.sheets[2].name, "202302");
+}
+
+void expect_refused(const std::function<void()>& call, const std::string& message) {
+    try {
+        call();
+        ADD_FAILURE() << "se esperaba un error: " << message;
+    } catch (const wb::WorkbookError& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+}
+
+TEST(PeriodSheet, TakenSheetNameIsRefusedAndTheFileStaysByteForByte) {
+    TempDir dir;
+    const std::string path = dir / "Kestrova.xlsx";
+    export_to_excel(with_identity({CodeRow::table("20", "x", "1")}), path, "202301");
+    export_to_excel(identity(), path, "202302");
+    const std::string before = file_bytes(path);
+    expect_refused([&] { export_to_excel(with_identity({CodeRow::table("91", "y", "2")}), path, "202301"); },
+                   "El período 202301 ya tiene una hoja en Kestrova.xlsx: dos declaraciones de la carpeta declaran el mismo "
+                   "período (suele ser una original y su rectificatoria).");
+    EXPECT_EQ(file_bytes(path), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(PeriodSheet, BadSheetNamesAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        std::string name;
+        std::string why;
+    } cases[] = {
+        {"", "está vacío"},
+        {std::string(32, '2'), "tiene más de 31 caracteres"},
+        {"2023:01", "contiene alguno de los caracteres : \\ / ? * [ ]"},
+        {"2023/01", "contiene alguno de los caracteres : \\ / ? * [ ]"},
+        {"2023\\01", "contiene alguno de los caracteres : \\ / ? * [ ]"},
+        {"2023?", "contiene alguno de los caracteres : \\ / ? * [ ]"},
+        {"2023*", "contiene alguno de los caracteres : \\ / ? * [ ]"},
+        {"[2023]", "contiene alguno de los caracteres : \\ / ? * [ ]"},
+        {"'202301", "empieza o termina con un apóstrofo"},
+        {"202301'", "empieza o termina con un apóstrofo"},
+        {"2023\n01", "contiene un carácter de control"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        expect_refused([&] { export_to_excel(identity(), dir / "Kestrova.xlsx", c.name); },
+                       "El nombre de hoja \"" + c.name + "\" no es válido en un libro XLSX: " + c.why);
+        EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx")) << c.name;
+    }
+    // 31 characters, most of them two bytes long, and an inner apostrophe are fine.
+    TempDir dir;
+    const std::string long_name = std::string(30, 'a') + "\u00F1";
+    export_to_excel(identity(), dir / "Kestrova.xlsx", long_name);
+    export_to_excel(identity(), dir / "Kestrova.xlsx", "20'23");
+    wb::Workbook book = wb::load(dir / "Kestrova.xlsx");
+    EXPECT_EQ(book.sheets[0].name, long_name);
+    EXPECT_EQ(book.sheets[1].name, "20'23");
+}
+
+TEST(PeriodSheet, ControlCharactersAreRefused) {
+    const RowList cases[] = {
+        {CodeRow::table("2\x01", "g", "1")},
+        {CodeRow::table("20", "g", "1\x1F")},
+        {CodeRow::table("20", "g\x07", "1")},
+        {CodeRow::identity("Folio", std::string("12\0", 3))},
+    };
+    for (const RowList& rows : cases) {
+        TempDir dir;
+        try {
+            export_to_excel(rows, dir / "Kestrova.xlsx", "202301");
+            ADD_FAILURE() << rows[0].codigo;
+        } catch (const wb::WorkbookError& e) {
+            EXPECT_NE(std::string(e.what()).find("carácter de control"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
+    }
+    // Tab, line feed and carriage return are ordinary text.
+    TempDir dir;
+    export_to_excel({CodeRow::table("20", "a\tb\nc\rd", "1")}, dir / "Kestrova.xlsx", "202301");
+    EXPECT_EQ(wb::load(dir / "Kestrova.xlsx").sheets[0].find(1, 2)->text, "a\tb\nc\rd");
+}
+
+TEST(PeriodSheet, UnreadableOrUnwritableTargetFailsAndKeepsWhatWasThere) {
+    TempDir dir;
+    // Not a workbook: refused while reading, the file stays.
+    std::ofstream(dir / "texto.xlsx") << "no soy un libro";
+    EXPECT_THROW(export_to_excel(identity(), dir / "texto.xlsx", "202301"), wb::WorkbookError);
+    EXPECT_EQ(file_bytes(dir / "texto.xlsx"), "no soy un libro");
+    // A folder holds the name: nothing can be written there.
+    fs::create_directory(dir.path() / "carpeta.xlsx");
+    EXPECT_THROW(export_to_excel(identity(), dir / "carpeta.xlsx", "202301"), wb::WorkbookError);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "carpeta.xlsx"));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "carpeta.xlsx"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(PeriodSheet, DecimalCommaLocaleChangesNothing) {
+    std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "es_CL.UTF-8")) GTEST_SKIP() << "locale es_CL.UTF-8 no instalado";
+    TempDir dir;
+    export_to_excel({CodeRow::table("048", "g", "1.234,5"), CodeRow::table("123456789012345", "g", "2")}, dir / "K.xlsx", "202301");
+    wb::Workbook book = wb::load(dir / "K.xlsx");
+    std::setlocale(LC_ALL, previous.c_str());
+    const wb::Sheet& s = book.sheets[0];
+    EXPECT_EQ(*s.find(1, 0), Cell::num(48));
+    EXPECT_EQ(*s.find(1, 1), Cell::str("1.234,5"));
+    EXPECT_EQ(*s.find(2, 0), Cell::num(123456789012345.0));
+}
+
+}  // namespace
