@@ -494,6 +494,12 @@ std::vector<Edge> merge_edges(const std::vector<Edge>& edges) {
     return filter_edges(join_edges(snap_edges(oriented)), edge_min_length);
 }
 
+std::vector<Point> intersections(const std::vector<Edge>& merged_edges) {
+    std::vector<Point> points;
+    for (const auto& [p, c] : find_intersections(merged_edges)) points.push_back({p.first, p.second});
+    return points;
+}
+
 std::vector<Box> find_cells(const std::vector<Edge>& merged_edges) {
     const std::map<PointKey, Crossing> crossings = find_intersections(merged_edges);
     std::vector<PointKey> points;

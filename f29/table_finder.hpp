@@ -81,6 +81,10 @@ std::vector<Edge> join_edges(const std::vector<Edge>& edges);
 // final filter (length >= 3).
 std::vector<Edge> merge_edges(const std::vector<Edge>& edges);
 
+// Points where a vertical and a horizontal merged edge meet (within 3 pt),
+// sorted by (x, y).
+std::vector<Point> intersections(const std::vector<Edge>& merged_edges);
+
 // Cells formed by the intersections of the merged edges, in the order of their
 // top-left corners sorted by (x, y).
 std::vector<Box> find_cells(const std::vector<Edge>& merged_edges);
