@@ -143,7 +143,10 @@ void export_to_excel(const RowList& data, const std::string& excel_path, const s
     bool with_glosa = std::any_of(data.begin(), data.end(), [](const CodeRow& r) { return r.has_glosa_member; });
 
     const fs::path path(excel_path);
-    wb::Workbook book = fs::exists(path) ? wb::load(path) : wb::Workbook{};
+    std::error_code ec;
+    const bool exists = fs::exists(path, ec);
+    if (ec) throw wb::WorkbookError("No se pudo abrir el libro " + path.filename().string() + ": " + ec.message());
+    wb::Workbook book = exists ? wb::load(path) : wb::Workbook{};
     if (book.find(sheet_name))
         throw wb::WorkbookError("El período " + sheet_name + " ya tiene una hoja en " + path.filename().string() +
                                 ": dos declaraciones de la carpeta declaran el mismo período (suele ser una original y su rectificatoria).");

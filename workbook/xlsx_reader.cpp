@@ -23,7 +23,7 @@ constexpr int max_rows = 1048576;
 constexpr int max_cols = 16384;
 // Limits against hostile files: a part larger than this is refused, and so is
 // a sheet that would need more cell slots than this in the model.
-constexpr zip_uint64_t max_part_size = 256u * 1024u * 1024u;
+constexpr zip_uint64_t max_part_size = 64u * 1024u * 1024u;
 constexpr std::size_t max_cell_slots = 2'000'000;
 
 class Reader {
@@ -377,7 +377,11 @@ private:
         return s < styles_.size() ? styles_[s] : plain;
     }
 
-    Cell read_cell(pugi::xml_node c, const std::string& where) const {
+    std::string where(const Sheet& sheet, int row, int col) const {
+        return column_name(col) + std::to_string(row + 1) + " de la hoja \"" + sheet.name + "\"";
+    }
+
+    Cell read_cell(pugi::xml_node c, const Sheet& sheet, int row, int col) const {
         Cell cell;
         cell.style = style_of(c);
         std::string_view type = c.attribute("t").value();
@@ -400,7 +404,7 @@ private:
             std::string_view t = v.text().get();
             auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), index);
             if (ec != std::errc() || end != t.data() + t.size() || index >= shared_.size())
-                invalid("la celda " + where + " remite a un texto que no existe");
+                invalid("la celda " + where(sheet, row, col) + " remite a un texto que no existe");
             cell.kind = Cell::Kind::text;
             cell.text = shared_[index];
         } else if (type == "inlineStr") {
@@ -419,7 +423,7 @@ private:
             if (v) cell = Cell::str(v.text().get(), cell.style);
         } else if (v) {
             double number = 0;
-            if (!parse_number(v.text().get(), number)) invalid("la celda " + where + " no tiene un número válido");
+            if (!parse_number(v.text().get(), number)) invalid("la celda " + where(sheet, row, col) + " no tiene un número válido");
             cell.kind = Cell::Kind::number;
             cell.number = number;
         }
@@ -443,8 +447,7 @@ private:
                 if (pugi::xml_attribute ref = c.attribute("r"); ref && !parse_ref(ref.value(), cr, cc))
                     invalid("referencia de celda \"" + std::string(ref.value()) + "\" inválida en la hoja \"" + sheet.name + "\"");
                 next_col = cc + 1;
-                std::string where = column_name(cc) + std::to_string(cr + 1) + " de la hoja \"" + sheet.name + "\"";
-                Cell cell = read_cell(c, where);
+                Cell cell = read_cell(c, sheet, cr, cc);
                 if (!cell.present()) continue;
                 if (sheet.find(cr, cc) == nullptr) {
                     std::size_t width = static_cast<std::size_t>(sheet.col_count(cr));

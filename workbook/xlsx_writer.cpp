@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -157,6 +158,41 @@ std::string escape_for_xlsx(const std::string& s) {
     return out;
 }
 
+// True when `s` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t extra = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1Fu; }
+        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0Fu; }
+        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07u; }
+        else return false;
+        if (i + extra >= s.size()) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Control characters other than tab, line feed and carriage return cannot
+// stand in XML as they are (texts of cells get them escaped by libxlsxwriter).
+bool has_control_character(std::string_view s) {
+    for (char ch : s) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+    }
+    return false;
+}
+
 // Excel stores the column width with the cell padding included; libxlsxwriter
 // takes the width without it and adds the padding (5 px at 7 px per
 // character). The model holds the width as stored, so it is converted back.
@@ -199,6 +235,8 @@ private:
     }
 
     void write_sheet(lxw_workbook* wb, FormatCache& formats, const Sheet& sheet, int index) {
+        if (!valid_utf8(sheet.name) || has_control_character(sheet.name))
+            fail("el nombre de hoja \"" + sheet.name + "\" no es texto válido");
         lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.c_str());
         if (!ws) fail("la hoja \"" + sheet.name + "\" no tiene un nombre válido para un libro XLSX");
         // Merged ranges first, without value or format: the cells of the model
@@ -226,6 +264,10 @@ private:
         if (!cell.present()) return;
         auto r = static_cast<lxw_row_t>(row);
         auto c = static_cast<lxw_col_t>(col);
+        if (!valid_utf8(cell.text) || (cell.kind == Cell::Kind::formula && has_control_character(cell.text)))
+            fail("celda " + column_name(col) + std::to_string(row + 1) + " de la hoja " + sheet.name + ": texto no válido");
+        if (!valid_utf8(cell.style.num_format) || has_control_character(cell.style.num_format))
+            fail("celda " + column_name(col) + std::to_string(row + 1) + " de la hoja " + sheet.name + ": formato de número no válido");
         lxw_format* format = formats.get(cell.style);
         lxw_error err = LXW_NO_ERROR;
         switch (cell.kind) {

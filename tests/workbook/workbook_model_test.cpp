@@ -206,6 +206,23 @@ TEST(WorkbookSave, TargetThatCannotBeReplacedIsReported) {
     EXPECT_EQ(folder_entries(dir / "ocupada"), std::vector<std::string>{"dentro.xlsx"});
 }
 
+// Texts that XML cannot carry are refused before anything is written; control
+// characters inside cell texts travel escaped and come back unchanged.
+TEST(WorkbookSave, TextsTheFileCannotHold) {
+    TempDir dir;
+    const Cell refused[] = {Cell::str("mal \xC3("), Cell::str("\xED\xA0\x80"), Cell::formula("A1&\"\x01\"")};
+    for (const Cell& cell : refused) {
+        Workbook book;
+        book.add_sheet("Hoja").set(0, 0, cell);
+        EXPECT_THROW(save(book, dir / "libro.xlsx"), WorkbookError) << cell.text;
+        EXPECT_FALSE(fs::exists(dir / "libro.xlsx"));
+    }
+    Workbook book;
+    book.add_sheet("Hoja").set(0, 0, Cell::str("a\x01" "b\x1F" "c"));
+    save(book, dir / "libro.xlsx");
+    EXPECT_EQ(load(dir / "libro.xlsx"), book);
+}
+
 void add_entry(zip_t* z, const char* name, const std::string& content) {
     zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
     ASSERT_NE(src, nullptr);
