@@ -1,0 +1,134 @@
+#include "f29/identificacion.hpp"
+
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace dalmiro {
+namespace {
+
+// A word character is a letter or a decimal digit of any script, or "_". ICU's
+// own \b also counts combining marks and other connector punctuation as word
+// characters, so the boundary is spelt out with look-arounds.
+#define WORD_CHAR "[\\p{L}\\p{Nd}_]"
+#define BOUNDARY "(?:(?<=" WORD_CHAR ")(?!" WORD_CHAR ")|(?<!" WORD_CHAR ")(?=" WORD_CHAR "))"
+
+constexpr const char* kFolioArea = "0?7\\s*\\]\\s*(\\d{7,12})";
+constexpr const char* kRutArea = "0?3\\s*\\]\\s*([\\d\\.-]+k?)";
+constexpr const char* kPeriodoArea = "15\\s*\\]\\s*(20\\d{4})";
+constexpr const char* kCandidato = BOUNDARY "\\d[\\d\\.-]+k?" BOUNDARY;
+constexpr const char* kFolioPagina = "0?7\\s*\\]\\s*(\\d+)";
+// Like the corner search, the whole-page search keeps a final k of the RUT.
+constexpr const char* kRutPagina = "0?3\\s*\\]\\s*([\\d\\.-]+k?)";
+constexpr const char* kPeriodoPagina = "15\\s*\\]\\s*(\\d+)";
+
+#undef BOUNDARY
+#undef WORD_CHAR
+
+icu::UnicodeString unicode(const std::string& utf8) { return icu::UnicodeString::fromUTF8(utf8); }
+
+std::string utf8(const icu::UnicodeString& text)
+{
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::unique_ptr<icu::RegexMatcher> matcher(const char* pattern, const icu::UnicodeString& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    // Letter case only matters for the k of a RUT.
+    auto m = std::make_unique<icu::RegexMatcher>(unicode(pattern), text, UREGEX_CASE_INSENSITIVE, status);
+    if (U_FAILURE(status)) throw std::logic_error(std::string("patrón inválido: ") + pattern);
+    return m;
+}
+
+// The first group of the earliest match, if any.
+std::optional<std::string> first_group(const char* pattern, const icu::UnicodeString& text)
+{
+    auto m = matcher(pattern, text);
+    UErrorCode status = U_ZERO_ERROR;
+    if (!m->find(status) || U_FAILURE(status)) return std::nullopt;
+    const icu::UnicodeString group = m->group(1, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return utf8(group);
+}
+
+void fill(std::optional<std::string>& field, const char* pattern, const icu::UnicodeString& text)
+{
+    if (!field) field = first_group(pattern, text);
+}
+
+bool looks_like_folio(const std::string& candidate)
+{
+    icu::UnicodeString digits = unicode(candidate);
+    digits.findAndReplace(u".", u"").findAndReplace(u"-", u"");
+    return digits.countChar32() >= 9 && (digits.startsWith(u"8") || digits.startsWith(u"9"));
+}
+
+bool looks_like_period(const std::string& candidate)
+{
+    const icu::UnicodeString text = unicode(candidate);
+    return text.countChar32() == 6 && text.startsWith(u"20");
+}
+
+}  // namespace
+
+std::string colapsar_espacios(const std::string& texto)
+{
+    const icu::UnicodeString in = unicode(texto);
+    icu::UnicodeString out;
+    bool pending_space = false;
+    for (int32_t i = 0; i < in.length(); i = in.moveIndex32(i, 1)) {
+        const UChar32 c = in.char32At(i);
+        if (u_isUWhiteSpace(c)) {
+            pending_space = !out.isEmpty();
+            continue;
+        }
+        if (pending_space) out.append(u' ');
+        pending_space = false;
+        out.append(c);
+    }
+    return utf8(out);
+}
+
+CamposIdentidad buscar_en_area(const std::string& texto_limpio)
+{
+    const icu::UnicodeString text = unicode(texto_limpio);
+    CamposIdentidad campos;
+    campos.folio = first_group(kFolioArea, text);
+    campos.rut = first_group(kRutArea, text);
+    campos.periodo = first_group(kPeriodoArea, text);
+    return campos;
+}
+
+std::vector<std::string> numeros_candidatos(const std::string& texto_limpio)
+{
+    const icu::UnicodeString text = unicode(texto_limpio);
+    auto m = matcher(kCandidato, text);
+    std::vector<std::string> numbers;
+    UErrorCode status = U_ZERO_ERROR;
+    while (m->find(status) && U_SUCCESS(status)) numbers.push_back(utf8(m->group(status)));
+    return numbers;
+}
+
+void completar_con_candidatos(CamposIdentidad& campos, const std::vector<std::string>& numeros)
+{
+    for (const std::string& n : numeros) {
+        if (!campos.folio && looks_like_folio(n)) campos.folio = n;
+        if (!campos.periodo && looks_like_period(n)) campos.periodo = n;
+    }
+}
+
+void completar_con_pagina(CamposIdentidad& campos, const std::string& texto_full)
+{
+    const icu::UnicodeString text = unicode(texto_full);
+    fill(campos.folio, kFolioPagina, text);
+    fill(campos.rut, kRutPagina, text);
+    fill(campos.periodo, kPeriodoPagina, text);
+}
+
+}  // namespace dalmiro

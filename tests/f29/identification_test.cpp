@@ -1,0 +1,245 @@
+// Identification of a declaration (folio, RUT, period) from its first page.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "f29/convierte_pdf.hpp"
+#include "f29/identificacion.hpp"
+#include "support/pdf_builder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dalmiro::Identidad;
+using dalmiro::testing::PdfBuilder;
+
+constexpr const char* kSinIdentidad =
+    "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
+constexpr const char* kAnyMupdfReason = "*";
+
+// Corner lines at x 420 (inside the top-right 35 % x 20 % of a Letter page).
+PdfBuilder corner(std::vector<std::string> lines, PdfBuilder b = {})
+{
+    b.page();
+    double y = 40;
+    for (const std::string& l : lines) {
+        b.text(420, y, l, 9);
+        y += 16;
+    }
+    return b;
+}
+
+const std::vector<std::string> kNormal = {"FOLIO [07] 9123456701", "RUT [03] 76.543.210-K",
+                                          "PERIODO [15] 202301"};
+
+struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    Identidad expected;         // when error is empty
+    std::string error = {};     // the reason after "Fallo en <file>: "
+};
+
+std::function<void(const fs::path&)> save(PdfBuilder b,
+                                          PdfBuilder::Protection p = PdfBuilder::Protection::none)
+{
+    return [b, p](const fs::path& path) { b.save(path, p); };
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> c;
+    c.push_back({"normal_corner", save(corner(kNormal)), {"9123456701", "76.543.210-K", "202301"}});
+    c.push_back({"box_13_before_box_03",
+                 save(corner({"CODIGO [13] 555", "FOLIO [07] 9123456701", "RUT [03] 76.543.210-K",
+                              "PERIODO [15] 202301"})),
+                 {"9123456701", "555", "202301"}});
+    c.push_back({"folio_longer_than_12_digits",
+                 save(corner({"FOLIO [07] 91234567890123", "RUT [03] 1-9", "PERIODO [15] 202301"})),
+                 {"912345678901", "1-9", "202301"}});
+    c.push_back({"short_folio_found_by_page_search",
+                 save(corner({"FOLIO [07] 123456", "RUT [03] 1-9", "PERIODO [15] 202301"})),
+                 {"123456", "1-9", "202301"}});
+    c.push_back({"period_of_seven_digits",
+                 save(corner({"FOLIO [07] 9123456701", "RUT [03] 1-9", "PERIODO [15] 2023015"})),
+                 {"9123456701", "1-9", "202301"}});
+    c.push_back({"rut_with_lower_case_k_in_corner",
+                 save(corner({"FOLIO [07] 9123456701", "RUT [03] 76.543.210-k", "PERIODO [15] 202301"})),
+                 {"9123456701", "76.543.210-k", "202301"}});
+    {
+        PdfBuilder b = corner({"FOLIO [07] 9123456701", "PERIODO [15] 202301"});
+        b.text(40, 300, "RUT [03] 77.321.908-K", 9);
+        c.push_back({"rut_with_k_found_by_page_search", save(b), {"9123456701", "77.321.908-K", "202301"}});
+    }
+    c.push_back({"rut_like_number_taken_as_folio",
+                 save(corner({"RUT [03] 99.999.999-9", "N FOLIO 9123456701", "PERIODO [15] 202301"})),
+                 {"99.999.999-9", "99.999.999-9", "202301"}});
+    c.push_back({"dotted_period_from_candidates",
+                 save(corner({"FOLIO [07] 9123456701", "RUT [03] 1-9", "PERIODO 20.123"})),
+                 {"9123456701", "1-9", "20.123"}});
+    c.push_back({"candidates_without_box_numbers",
+                 save(corner({"N° DE FOLIO 8012345678", "RUT [03] 76.980.654-3", "PERÍODO 202107"})),
+                 {"8012345678", "76.980.654-3", "202107"}});
+    {
+        PdfBuilder b;
+        b.page().text(40, 200, "FOLIO [07] 9123456701", 9).text(40, 220, "RUT [03] 76.543.210-K", 9)
+            .text(40, 240, "PERIODO [15] 202301", 9);
+        c.push_back({"identity_outside_the_corner", save(b), {"9123456701", "76.543.210-K", "202301"}});
+    }
+    {
+        PdfBuilder b;
+        b.page().text(40, 200, "Página 1", 9);
+        corner(kNormal, b);
+        c.push_back({"identity_only_on_page_2", save(b), {}, kSinIdentidad});
+    }
+    {
+        // The corner clip is applied to the unrotated page: text at x 400..510
+        // is outside it, a decoy at x 530 is inside it and wins the corner.
+        PdfBuilder b;
+        b.page(612, 792, 90).text(400, 40, "[07] 9123456701", 9).text(400, 56, "[03] 1-9", 9)
+            .text(400, 72, "[15] 202301", 9).text(530, 100, "[07] 8000000001", 9);
+        c.push_back({"rotated_page_read_unrotated", save(b), {"8000000001", "1-9", "202301"}});
+    }
+    {
+        PdfBuilder b;
+        b.image_page();
+        c.push_back({"scanned_page", save(b), {}, kSinIdentidad});
+    }
+    c.push_back({"empty_file", [](const fs::path& p) { dalmiro::testing::write_file(p, ""); }, {},
+                 kAnyMupdfReason});
+    c.push_back({"text_file", [](const fs::path& p) { dalmiro::testing::write_file(p, "hola\nno soy un PDF\n"); },
+                 {}, kAnyMupdfReason});
+    c.push_back({"missing_file", [](const fs::path&) {}, {}, kAnyMupdfReason});
+    c.push_back({"user_password", save(corner(kNormal), PdfBuilder::Protection::user_password), {},
+                 "el PDF está protegido con contraseña"});
+    c.push_back({"owner_password_only", save(corner(kNormal), PdfBuilder::Protection::owner_password_only),
+                 {"9123456701", "76.543.210-K", "202301"}});
+    c.push_back({"zero_pages", save(PdfBuilder()), {}, "el PDF no tiene páginas"});
+    return c;
+}
+
+class IdentificationTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = dalmiro::testing::make_temp_dir("identification"); }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir_ / (c.name + ".pdf");
+        c.make(path);
+        if (c.error.empty()) {
+            EXPECT_EQ(dalmiro::extraer_datos_especificos(path.string()), c.expected);
+            continue;
+        }
+        try {
+            const Identidad got = dalmiro::extraer_datos_especificos(path.string());
+            ADD_FAILURE() << "no failure, got " << got.folio << " / " << got.rut << " / " << got.periodo;
+        } catch (const dalmiro::PdfError& e) {
+            const std::string prefix = "Fallo en " + c.name + ".pdf: ";
+            const std::string message = e.what();
+            ASSERT_EQ(message.substr(0, prefix.size()), prefix);
+            const std::string reason = message.substr(prefix.size());
+            if (c.error == kAnyMupdfReason) {
+                EXPECT_FALSE(reason.empty());
+                EXPECT_NE(reason, kSinIdentidad);
+            } else {
+                EXPECT_EQ(reason, c.error);
+            }
+        }
+    }
+}
+
+// The search itself, on texts no WinAnsi PDF can carry.
+TEST(IdentificationSearch, UnicodeDigitsBoundariesAndWhiteSpace)
+{
+    EXPECT_EQ(dalmiro::colapsar_espacios("\u00a0 FOLIO\t[07]\n\u2003 912\u00a0"), "FOLIO [07] 912");
+
+    // Arabic-Indic digits are decimal digits for \d.
+    const auto area = dalmiro::buscar_en_area(
+        "07] \u0669\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668 03] \u0667\u0666.\u0665-K 15] 20\u0662\u0663\u0660\u0661");
+    EXPECT_EQ(area.folio, "\u0669\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668");
+    EXPECT_EQ(area.rut, "\u0667\u0666.\u0665-K");
+    EXPECT_EQ(area.periodo, "20\u0662\u0663\u0660\u0661");
+
+    // A lone hyphen after box 03 is a RUT; digits glued to a later box number
+    // belong to it ("115]" satisfies the period pattern).
+    EXPECT_EQ(dalmiro::buscar_en_area("03] - x").rut, "-");
+    EXPECT_EQ(dalmiro::buscar_en_area("115] 202312").periodo, "202312");
+
+    struct Candidates {
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const Candidates table[] = {
+        {"[07] 9123456701 x", {"07", "9123456701"}},
+        {"a1234 1234b 12_3 2023k 2023kx", {"2023k"}},          // letters and _ are word characters
+        {"\u0669\u0661\u0662 x\u0661\u0662", {"\u0669\u0661\u0662"}},  // any script's digits too
+        {"1234\u0301 5", {"1234"}},                             // a combining mark is not
+        {"12.- 7-8.9", {"12", "7-8.9"}},                        // gives back a trailing dot or hyphen
+        {"20.123, 99.999.999-9", {"20.123", "99.999.999-9"}},
+    };
+    for (const Candidates& c : table) EXPECT_EQ(dalmiro::numeros_candidatos(c.text), c.expected) << c.text;
+
+    // Folio and period tests of the candidate scan, chosen independently.
+    dalmiro::CamposIdentidad campos;
+    dalmiro::completar_con_candidatos(
+        campos, {"07", "\u0669\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668", "20.12k", "87.654.321-0", "202301"});
+    EXPECT_EQ(campos.folio, "87.654.321-0");
+    EXPECT_EQ(campos.periodo, "20.12k");
+    EXPECT_FALSE(campos.rut);
+
+    // The page search keeps a final k of the RUT, and takes digit runs of any length.
+    dalmiro::CamposIdentidad pagina;
+    dalmiro::completar_con_pagina(pagina, "07] 12 03] 77.321.908-k 15] 2023011");
+    EXPECT_EQ(pagina.folio, "12");
+    EXPECT_EQ(pagina.rut, "77.321.908-k");
+    EXPECT_EQ(pagina.periodo, "2023011");
+}
+
+// Every sample declaration gives the identity (or the failure) recorded for it.
+TEST(IdentificationFixtures, SampleDeclarations)
+{
+    const fs::path root = DALMIRO_FIXTURES_DIR;
+    ASSERT_TRUE(fs::is_directory(root / "cases")) << root;
+    int checked = 0;
+    for (const auto& case_dir : fs::directory_iterator(root / "cases")) {
+        for (const auto& file : fs::directory_iterator(case_dir.path())) {
+            if (file.path().extension() != ".pdf") continue;
+            const std::string name = file.path().filename().string();
+            SCOPED_TRACE(case_dir.path().filename().string() + "/" + name);
+            std::ifstream in(root / "expected" / case_dir.path().filename() / (name + ".json"));
+            ASSERT_TRUE(in) << "no expected result";
+            const nlohmann::json expected = nlohmann::json::parse(in);
+            ++checked;
+            if (expected.contains("error") && !expected["error"].is_null()) {
+                const std::string message = expected["error"];
+                try {
+                    dalmiro::extraer_datos_especificos(file.path().string());
+                    ADD_FAILURE() << "expected failure " << message;
+                } catch (const dalmiro::PdfError& e) {
+                    if (message.find("{FOLDER}") == std::string::npos)
+                        EXPECT_EQ(std::string(e.what()), message);
+                    else
+                        EXPECT_EQ(std::string(e.what()).substr(0, 10 + name.size()), "Fallo en " + name + ":");
+                }
+                continue;
+            }
+            const Identidad got = dalmiro::extraer_datos_especificos(file.path().string());
+            EXPECT_EQ(got.folio, expected["folio"].get<std::string>());
+            EXPECT_EQ(got.rut, expected["rut"].get<std::string>());
+            EXPECT_EQ(got.periodo, expected["periodo"].get<std::string>());
+        }
+    }
+    EXPECT_GE(checked, 12);
+}
+
+}  // namespace
