@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "convierte_pdf.hpp"
+#include "mupdf_support.hpp"
 
 // MuPDF reports errors with setjmp/longjmp. Functions below that call MuPDF
 // are written like C: no object with a destructor lives in a frame that
@@ -463,13 +464,22 @@ void collect_page(fz_context* ctx, fz_page* page, Collector* c, double* width, d
     }
 }
 
-void ignore_message(void*, const char*) {}
-
-bool store_page(std::vector<PageContent>& pages, Collector& c, double width, double height) noexcept {
-    return guarded([&] {
-        pages.push_back(PageContent{width, height, std::move(c.objects)});
-        c.reset_page();
-    });
+// Collects one page; an empty result means success, otherwise MuPDF's message.
+std::string run_collector(fz_context* ctx, fz_page* page, Collector* c, double* width, double* height) {
+    std::string error;
+    int failed = 0;
+    fz_var(failed);
+    fz_try(ctx) {
+        collect_page(ctx, page, c, width, height);
+    }
+    fz_catch(ctx) {
+        failed = 1;
+    }
+    if (failed) {
+        const char* message = fz_caught_message(ctx);
+        error = (message && *message) ? message : "error desconocido de MuPDF";
+    }
+    return error;
 }
 
 }  // namespace
@@ -481,46 +491,26 @@ std::optional<double> standard_font_descent(std::string_view base_font) {
 }
 
 std::vector<PageContent> read_page_objects(const std::string& path) {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (!ctx) throw PdfError("cannot create MuPDF context");
-    fz_set_warning_callback(ctx, ignore_message, nullptr);
-    fz_set_error_callback(ctx, ignore_message, nullptr);
-
-    std::vector<PageContent> pages;
-    Collector collector;
-    std::string error;
-    fz_document* doc = nullptr;
-    fz_page* page = nullptr;
-    int failed = 0;
-    fz_var(doc);
-    fz_var(page);
-    fz_var(failed);
-    fz_try(ctx) {
-        fz_register_document_handlers(ctx);
-        doc = fz_open_document(ctx, path.c_str());
-        if (fz_needs_password(ctx, doc)) fz_throw(ctx, FZ_ERROR_GENERIC, "document is encrypted");
-        const int count = fz_count_pages(ctx, doc);
-        for (int i = 0; i < count; ++i) {
-            page = fz_load_page(ctx, doc, i);
-            double width = 0, height = 0;
-            collect_page(ctx, page, &collector, &width, &height);
-            if (!store_page(pages, collector, width, height))
-                fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while reading pages");
-            fz_drop_page(ctx, page);
-            page = nullptr;
+    try {
+        const mupdf::Context context;
+        const mupdf::Document doc(context, path, mupdf::Pages::may_be_none);
+        std::vector<PageContent> pages;
+        pages.reserve(static_cast<std::size_t>(doc.page_count()));
+        Collector collector;
+        for (int i = 0; i < doc.page_count(); ++i) {
+            const mupdf::Page page(doc, i);
+            PageContent content;
+            const std::string error =
+                run_collector(context.get(), page.get(), &collector, &content.width, &content.height);
+            if (!error.empty()) throw mupdf::Error(error);
+            content.objects = std::move(collector.objects);
+            collector.reset_page();
+            pages.push_back(std::move(content));
         }
+        return pages;
+    } catch (const mupdf::Error& e) {
+        throw PdfError(e.what());
     }
-    fz_always(ctx) {
-        fz_drop_page(ctx, page);
-        fz_drop_document(ctx, doc);
-    }
-    fz_catch(ctx) {
-        failed = 1;
-    }
-    if (failed) error = fz_caught_message(ctx);
-    fz_drop_context(ctx);
-    if (failed) throw PdfError(error);
-    return pages;
 }
 
 }  // namespace dalmiro::tables
