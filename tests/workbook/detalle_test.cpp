@@ -547,16 +547,21 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
                      CodeRow::identity("Periodo", periodo)};
         rows.push_back(CodeRow::table("538", "Débito", v538));
         rows.push_back(CodeRow::table("020", "Exportaciones", "1.000"));
+        rows.push_back(CodeRow::table("142", "Exentas", "=1+1"));  // text from a PDF, never a formula
         return rows;
     };
     export_to_excel(filas("202302", "38"), ruta, "202302");
     export_to_excel(filas("202301", "19"), ruta, "202301");
 
     LocaleTiempoGuardado guardado;
+    // Under a decimal-comma locale numbers are still read and written the one fixed way.
+    const std::string numerico = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "es_ES.UTF-8");
     ::testing::internal::CaptureStdout();
     generar_hoja_detalle(ruta);
     actualizar_calculos_detalle(ruta);
     const std::string salida = ::testing::internal::GetCapturedStdout();
+    std::setlocale(LC_NUMERIC, numerico.c_str());
     EXPECT_TRUE(salida == kLineaFinal || salida == kSinLocale + kLineaFinal) << salida;
 
     const Workbook libro = wb::load(ruta);
@@ -569,6 +574,7 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
     EXPECT_EQ(celda(libro, 2, columna("000")).number, 1100);
     EXPECT_EQ(celda(libro, 3, columna("000")).number, 1200);
     EXPECT_EQ(celda(libro, 14, columna("000")).number, 2300);
+    EXPECT_EQ(celda(libro, 2, columna("142")), Cell::str("=1+1", estilo_texto()));
     const Cell& total_b = celda(libro, 14, 1);
     EXPECT_EQ(total_b.kind, Cell::Kind::formula);
     EXPECT_EQ(total_b.text, "SUM(B3:B4)");
