@@ -1,0 +1,44 @@
+// dalmiro: the desktop window.
+//
+// Options for scripted use (screenshots, demonstrations):
+//   --folder CARPETA   choose CARPETA as soon as the main screen appears
+//   --run              then start a processing run on it
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <QApplication>
+#include <QStringList>
+
+#include "app/app_setup.hpp"
+#include "app/dalmiro_app.hpp"
+#include "app/state_file.hpp"
+
+int main(int argc, char** argv) {
+    // The per-user data directory exists before any window does.
+    dalmiro::obtener_ruta_estado();
+
+    QApplication aplicacion(argc, argv);
+    dalmiro::preparar_aplicacion(aplicacion);
+
+    dalmiro::DalmiroApp ventana;
+    const QStringList argumentos = QApplication::arguments();
+    const qsizetype opcion_carpeta = argumentos.indexOf(QStringLiteral("--folder"));
+    if (opcion_carpeta > 0 && opcion_carpeta + 1 < argumentos.size())
+        ventana.elegir_al_mostrar(argumentos.at(opcion_carpeta + 1), argumentos.contains(QStringLiteral("--run")));
+    ventana.show();
+
+    const int estado = QApplication::exec();
+
+    // Closing the window ends the program at once, even during a run: the
+    // worker is not waited for and nothing is torn down under its feet.
+    // Workbook saves replace the file whole, so none is left half-written.
+    if (dalmiro::hilos_en_curso() > 0) {
+        std::cout.flush();
+        std::fflush(nullptr);
+        std::_Exit(estado);
+    }
+    return estado;
+}

@@ -1,0 +1,35 @@
+# Packages made with CPack from the install rules: a DEB on Debian and Ubuntu,
+# a drag-and-drop DMG on macOS, an NSIS installer and a ZIP on Windows.
+#   cmake --build build --target package     (or: cd build && cpack)
+
+set(CPACK_PACKAGE_NAME dalmiro)
+set(CPACK_PACKAGE_VENDOR Kestrova)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Resumen en Excel de declaraciones F29 en PDF")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Lee una carpeta de declaraciones mensuales de IVA (Formulario 29 del SII) en PDF y escribe un libro XLSX con una hoja por periodo y la hoja Detalle.")
+set(CPACK_PACKAGE_CONTACT "Kestrova <soporte@kestrova.cl>")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Dalmiro)
+set(CPACK_PACKAGE_EXECUTABLES dalmiro Dalmiro)
+set(CPACK_STRIP_FILES ON)
+
+if(APPLE)
+  set(CPACK_GENERATOR DragNDrop)
+  set(CPACK_DMG_VOLUME_NAME Dalmiro)
+elseif(WIN32)
+  set(CPACK_GENERATOR NSIS ZIP)
+  set(CPACK_NSIS_DISPLAY_NAME Dalmiro)
+  set(CPACK_NSIS_PACKAGE_NAME Dalmiro)
+  set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME bin/dalmiro.exe)
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  # Library dependencies (libqt6widgets6, libxlsxwriter, libzip, ICU, ...) read from the binaries.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+include(CPack)
