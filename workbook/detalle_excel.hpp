@@ -45,7 +45,10 @@ double redondear_mitad_par(double x);
 
 // An amount as printed on the form: every "." is a thousands separator and
 // "," the decimal separator ("1.234,56" is 1234.56). Returns the whole number
-// it rounds to, or nothing when the text is not a finite decimal number.
+// it rounds to, or nothing when the text is not a finite decimal number:
+// an optional sign, digits with at most one decimal point, an optional
+// exponent, white space around (no-break spaces too). Digit-group underscores
+// ("1_000"), "inf" and "nan" are not amounts and stay text.
 std::optional<double> limpiar_monto(std::string_view texto);
 
 struct Periodo {
