@@ -127,7 +127,8 @@ private:
             stack.pop_back();
             if (node.type() == pugi::node_element) {
                 const char* name = node.name();
-                if (const char* colon = std::strchr(name, ':')) node.set_name(colon + 1);
+                // Copied first: the new name may not overlap the old one.
+                if (const char* colon = std::strchr(name, ':')) node.set_name(std::string(colon + 1).c_str());
             }
             for (pugi::xml_node child : node.children()) stack.push_back(child);
         }
