@@ -449,7 +449,7 @@ TEST(WorkbookLibreOffice, OpensTheSavedWorkbook) {
     book.add_sheet("202301").set(0, 0, Cell::str("otra"));
     save(book, dir / "libro.xlsx");
     const std::string command = "cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
-                                "' LC_ALL=C soffice -env:UserInstallation=file://" + dir.path().string() +
+                                "' LC_ALL=C timeout 180 soffice -env:UserInstallation=file://" + dir.path().string() +
                                 "/perfil --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir salida libro.xlsx >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string csv = file_bytes(dir / "salida" / "libro.csv");
