@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 namespace dalmiro {
@@ -97,6 +98,12 @@ void check_sheet_name(const std::string& name) {
     if (name.front() == '\'' || name.back() == '\'') refuse("empieza o termina con un apóstrofo");
 }
 
+// Spreadsheet programs take sheet names regardless of letter case: "abc" and
+// "ABC" cannot stand in one workbook.
+bool same_sheet_name(const std::string& a, const std::string& b) {
+    return icu::UnicodeString::fromUTF8(a).caseCompare(icu::UnicodeString::fromUTF8(b), U_FOLD_CASE_DEFAULT) == 0;
+}
+
 wb::Style header_style() {
     wb::Style s;
     s.bold = true;
@@ -147,7 +154,7 @@ void export_to_excel(const RowList& data, const std::string& excel_path, const s
     const bool exists = fs::exists(path, ec);
     if (ec) throw wb::WorkbookError("No se pudo abrir el libro " + path.filename().string() + ": " + ec.message());
     wb::Workbook book = exists ? wb::load(path) : wb::Workbook{};
-    if (book.find(sheet_name))
+    if (std::any_of(book.sheets.begin(), book.sheets.end(), [&](const wb::Sheet& s) { return same_sheet_name(s.name, sheet_name); }))
         throw wb::WorkbookError("El período " + sheet_name + " ya tiene una hoja en " + path.filename().string() +
                                 ": dos declaraciones de la carpeta declaran el mismo período (suele ser una original y su rectificatoria).");
     write_sheet(book.add_sheet(sheet_name), rows, with_glosa);

@@ -413,7 +413,7 @@ private:
                 cell.kind = Cell::Kind::text;
                 cell.text = item_text(is);
             }
-        } else if (type == "str") {
+        } else if (type == "str" || type == "d") {  // a formula's text result, an ISO date
             if (v) {
                 cell.kind = Cell::Kind::text;
                 cell.text = decode_escapes(v.text().get());

@@ -238,7 +238,7 @@ private:
         if (!valid_utf8(sheet.name) || has_control_character(sheet.name))
             fail("el nombre de hoja \"" + sheet.name + "\" no es texto válido");
         lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.c_str());
-        if (!ws) fail("la hoja \"" + sheet.name + "\" no tiene un nombre válido para un libro XLSX");
+        if (!ws) fail("el nombre de hoja \"" + sheet.name + "\" no es válido en un libro XLSX o ya está en uso");
         // Merged ranges first, without value or format: the cells of the model
         // written below then fill them exactly as the model holds them.
         for (const Range& r : sheet.merges) {
@@ -254,7 +254,7 @@ private:
         for (const auto& [col, width] : sheet.col_widths) {
             lxw_error err = worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
                                                  libxlsxwriter_width(width), nullptr);
-            check(err, sheet, 0, col);
+            if (err != LXW_NO_ERROR) fail("ancho de la columna " + column_name(col) + " de la hoja " + sheet.name + ": " + lxw_strerror(err));
         }
         if (sheet.freeze) worksheet_freeze_panes(ws, static_cast<lxw_row_t>(sheet.freeze->row), static_cast<lxw_col_t>(sheet.freeze->col));
         if (index == book_.active) worksheet_activate(ws);
@@ -274,6 +274,8 @@ private:
             case Cell::Kind::empty: err = worksheet_write_blank(ws, r, c, format); break;
             case Cell::Kind::number:
                 if (!std::isfinite(cell.number)) fail("celda " + column_name(col) + std::to_string(row + 1) + " de la hoja " + sheet.name + ": número no finito");
+                // Written with 16 significant digits ("%.16G"): whole numbers up
+                // to 15 digits and short decimals come back exactly.
                 err = worksheet_write_number(ws, r, c, cell.number, format);
                 break;
             case Cell::Kind::text: {

@@ -225,6 +225,12 @@ TEST(PeriodSheet, TakenSheetNameIsRefusedAndTheFileStaysByteForByte) {
                    "período (suele ser una original y su rectificatoria).");
     EXPECT_EQ(file_bytes(path), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+    // Letter case does not make another sheet name.
+    export_to_excel(identity(), path, "Año");
+    const std::string with_three = file_bytes(path);
+    EXPECT_THROW(export_to_excel(identity(), path, "AÑO"), wb::WorkbookError);
+    EXPECT_EQ(file_bytes(path), with_three);
 }
 
 TEST(PeriodSheet, BadSheetNamesAreRefusedBeforeAnythingIsWritten) {
