@@ -3,6 +3,7 @@
 #include "period_sheet.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -40,9 +41,8 @@ UChar32 next_code_point(std::string_view text, int32_t& i) {
 // whole declaration for them would gain nothing.
 std::optional<double> decimal_value(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    // Accumulated as a double: codes of up to 15 digits are exact; longer
-    // ones keep about 16 significant digits, as a spreadsheet stores them.
-    double value = 0;
+    std::string ascii;
+    ascii.reserve(text.size());
     int32_t i = 0;
     const auto length = static_cast<int32_t>(text.size());
     while (i < length) {
@@ -50,8 +50,14 @@ std::optional<double> decimal_value(std::string_view text) {
         if (cp < 0 || u_charType(cp) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
         int32_t digit = u_charDigitValue(cp);
         if (digit < 0 || digit > 9) return std::nullopt;
-        value = value * 10 + digit;
+        ascii += static_cast<char>('0' + digit);
     }
+    // The nearest double, as a spreadsheet stores the number: codes of up to
+    // 15 digits are exact, longer ones keep about 16 significant digits. A
+    // code beyond the range of a double (over 308 digits) stays text.
+    double value = 0;
+    auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (ec != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
     return value;
 }
 

@@ -184,6 +184,8 @@ TEST(PeriodSheet, ConvertCode) {
         {"\u00B9", std::string("\u00B9")},
         {"4\u2082", std::string("4\u2082")},
         {"12\xFF", std::string("12\xFF")},  // not UTF-8: text
+        {"9007199254740993", 9007199254740992.0},  // the nearest double
+        {std::string(400, '9'), std::string(400, '9')},  // beyond a double: text
     };
     for (const Case& c : cases) EXPECT_EQ(convert_code(c.in), c.out) << c.in;
 }
