@@ -75,7 +75,9 @@ protected:
             EXPECT_TRUE(periods.count(s.name)) << s.name;
             ++period_sheets;
         }
-        if (loaded.find("Detalle")) EXPECT_EQ(period_sheets, periods.size());
+        if (loaded.find("Detalle")) {
+            EXPECT_EQ(period_sheets, periods.size());
+        }
     }
 
     void clear_outputs() const {
@@ -104,7 +106,13 @@ TEST_F(CrashSafety, KilledAtFiftyMomentsLeavesNoDamagedWorkbook) {
 
 TEST_F(CrashSafety, FullDiskDuringASaveKeepsTheSheetsBefore) {
     int status = 0;
-    waitpid(start_run(24 * 1024), &status, 0);
+    waitpid(start_run(), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto full_size = fs::file_size(dir / "Kestrova.xlsx");
+    clear_outputs();
+
+    // A disk that fills up somewhere in the middle of the run.
+    waitpid(start_run(static_cast<rlim_t>(full_size * 6 / 10)), &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     ASSERT_TRUE(fs::exists(dir / "Kestrova.xlsx"));

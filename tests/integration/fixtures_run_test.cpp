@@ -106,6 +106,6 @@ TEST_P(FixtureRun, MatchesTheRecordedRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleDeclarations, FixtureRun, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& param_info) { return param_info.param; });
 
 }  // namespace
