@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -167,6 +169,15 @@ Geometria geometria_centrada(int ancho_pantalla, int alto_pantalla, int ancho, i
 }
 
 int hilos_en_curso() { return g_hilos_en_curso.load(); }
+
+int terminar_programa(int estado) {
+    if (hilos_en_curso() == 0) return estado;
+    // Workbook saves replace the file whole, so a run cut short here never
+    // leaves a half-written workbook behind.
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(estado);
+}
 
 DalmiroApp::DalmiroApp(int retardo_ms)
     : QMainWindow(nullptr),

@@ -33,6 +33,11 @@ Geometria geometria_centrada(int ancho_pantalla, int alto_pantalla, int ancho, i
 // the window, even while a run works).
 int hilos_en_curso();
 
+// What the program does once its event loop has returned: with a run still
+// working it ends the process at once (the run is not waited for, and no static
+// object is torn down under its feet); otherwise it gives `estado` back.
+int terminar_programa(int estado);
+
 enum class TipoMensaje { Aviso, Informacion, Error };
 
 class DalmiroApp : public QMainWindow {

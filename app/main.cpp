@@ -4,11 +4,6 @@
 //   --folder CARPETA   choose CARPETA as soon as the main screen appears
 //   --run              then start a processing run on it
 
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <string>
-
 #include <QApplication>
 #include <QStringList>
 
@@ -30,15 +25,6 @@ int main(int argc, char** argv) {
         ventana.elegir_al_mostrar(argumentos.at(opcion_carpeta + 1), argumentos.contains(QStringLiteral("--run")));
     ventana.show();
 
-    const int estado = QApplication::exec();
-
-    // Closing the window ends the program at once, even during a run: the
-    // worker is not waited for and nothing is torn down under its feet.
-    // Workbook saves replace the file whole, so none is left half-written.
-    if (dalmiro::hilos_en_curso() > 0) {
-        std::cout.flush();
-        std::fflush(nullptr);
-        std::_Exit(estado);
-    }
-    return estado;
+    // Closing the window ends the program at once, even during a run.
+    return dalmiro::terminar_programa(QApplication::exec());
 }

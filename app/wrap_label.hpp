@@ -1,9 +1,10 @@
 #pragma once
-// A label whose lines wrap at a fixed width in pixels, breaking inside a word
-// when the word alone is wider (a long folder path has no blanks to break at).
+// A label whose lines wrap at a fixed width in pixels: at blanks, and inside a
+// word when the word alone is wider (a long folder path has no blanks).
 // Lines are centred; the label is as wide as its widest line.
 
 #include <QLabel>
+#include <QStringList>
 
 namespace dalmiro {
 
@@ -20,12 +21,7 @@ protected:
     void paintEvent(QPaintEvent* evento) override;
 
 private:
-    struct Linea {
-        QString texto;
-        qreal ancho;
-        qreal alto;
-    };
-    QList<Linea> lineas() const;
+    QStringList lineas() const;
 
     int ancho_ajuste_;
 };
