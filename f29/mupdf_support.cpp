@@ -1,5 +1,7 @@
 #include "f29/mupdf_support.hpp"
 
+#include <filesystem>
+
 namespace dalmiro::mupdf {
 namespace {
 
@@ -9,6 +11,19 @@ std::string caught(fz_context* ctx)
 {
     const char* message = fz_caught_message(ctx);
     return (message && *message) ? message : "error desconocido de MuPDF";
+}
+
+// Plain reasons for the common cases MuPDF words cryptically ("cannot tell
+// in file" for an empty file or a folder).
+const char* refusal_before_opening(const std::string& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return kMissing;
+    if (status.type() == std::filesystem::file_type::directory) return kFolder;
+    if (status.type() == std::filesystem::file_type::regular && std::filesystem::file_size(path, ec) == 0 && !ec)
+        return kEmptyFile;
+    return nullptr;
 }
 
 }  // namespace
@@ -39,7 +54,8 @@ Document::Document(const Context& ctx, const std::string& path, Pages pages) : c
 {
     fz_document* doc = nullptr;
     int count = 0;
-    const char* refusal = nullptr;
+    const char* refusal = refusal_before_opening(path);
+    if (refusal) throw Error(refusal);
     std::string error;
     int failed = 0;
     fz_var(doc); fz_var(count); fz_var(refusal); fz_var(failed);
@@ -54,7 +70,7 @@ Document::Document(const Context& ctx, const std::string& path, Pages pages) : c
     }
     fz_catch(ctx_) {
         failed = 1;
-        error = caught(ctx_);
+        error = std::string(kUnreadable) + " (" + caught(ctx_) + ")";
     }
     if (!refusal && !failed && count < 1 && pages == Pages::required) refusal = kNoPages;
     if (failed || refusal) {

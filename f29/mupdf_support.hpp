@@ -23,6 +23,11 @@ struct Error : std::runtime_error {
 // Refusals worded by us.
 inline constexpr const char* kNeedsPassword = "el PDF está protegido con contraseña";
 inline constexpr const char* kNoPages = "el PDF no tiene páginas";
+inline constexpr const char* kMissing = "el archivo no existe";
+inline constexpr const char* kFolder = "es una carpeta, no un archivo PDF";
+inline constexpr const char* kEmptyFile = "el archivo está vacío";
+// Followed by MuPDF's own reason in parentheses.
+inline constexpr const char* kUnreadable = "no se puede leer como PDF";
 
 // One MuPDF context with the document handlers registered and MuPDF's warning
 // and error lines silenced. Use one per operation and thread.

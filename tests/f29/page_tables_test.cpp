@@ -310,16 +310,22 @@ TEST_F(PageTables, WhatCountsAsPageContent) {
     EXPECT_TRUE(o.curves.empty());
 }
 
-TEST_F(PageTables, FailuresCarryMuPdfsMessage) {
+TEST_F(PageTables, FailuresSayWhyTheFileCannotBeRead) {
     const auto missing = dir_ / "missing.pdf";
     try {
         read_page_objects(missing.string());
         FAIL() << "no error";
     } catch (const PdfError& e) {
-        EXPECT_NE(std::string(e.what()).find("missing.pdf"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), "el archivo no existe");
     }
     testing::write_file(dir_ / "junk.pdf", "not a pdf at all");
-    EXPECT_THROW(read_page_objects((dir_ / "junk.pdf").string()), PdfError);
+    try {
+        read_page_objects((dir_ / "junk.pdf").string());
+        FAIL() << "no error";
+    } catch (const PdfError& e) {
+        // MuPDF's own reason follows in parentheses.
+        EXPECT_EQ(std::string(e.what()).rfind("no se puede leer como PDF (", 0), 0u) << e.what();
+    }
 
     PdfBuilder locked;
     locked.page().grid({320, 480}, {100, 120, 140});

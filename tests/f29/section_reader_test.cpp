@@ -402,15 +402,19 @@ TEST_F(SectionReader, FailuresPassThrough) {
     testing::write_file(dir_ / "text.pdf", "plain text, not a PDF\n");
 
     for (Reader read : {Reader{extract_right_section_data}, Reader{extract_left_section_data}}) {
-        try {
-            read((dir_ / "missing.pdf").string());
-            ADD_FAILURE() << "missing file read";
-        } catch (const PdfError& e) {
-            // MuPDF's own message, naming the path; nothing added in front.
-            EXPECT_EQ(std::string(e.what()).rfind("cannot open", 0), 0u) << e.what();
+        const std::vector<std::pair<std::string, std::string>> failures{
+            {"missing.pdf", "el archivo no existe"},
+            {"empty.pdf", "el archivo está vacío"},
+            {"text.pdf", "no se puede leer como PDF ("},  // MuPDF's own reason follows
+        };
+        for (const auto& [name, reason] : failures) {
+            try {
+                read((dir_ / name).string());
+                ADD_FAILURE() << name << " read";
+            } catch (const PdfError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(reason, 0), 0u) << e.what();
+            }
         }
-        EXPECT_THROW(read((dir_ / "empty.pdf").string()), PdfError);
-        EXPECT_THROW(read((dir_ / "text.pdf").string()), PdfError);
         EXPECT_THROW(read((dir_ / "locked.pdf").string()), PdfError);
     }
     EXPECT_EQ(extract_right_section_data((dir_ / "owner_only.pdf").string()), (RowList{row("020", "E", "1")}));

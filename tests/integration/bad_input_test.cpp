@@ -1,0 +1,211 @@
+// Bad input of every kind through a whole run of the command line: the
+// message shown, the exit status and the workbook left behind.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+#include "support/declarations.hpp"
+#include "support/pdf_builder.hpp"
+#include "support/process.hpp"
+#include "workbook/model.hpp"
+
+namespace fs = std::filesystem;
+using dalmiro::testing::PdfBuilder;
+using dalmiro::testing::write_declaration;
+using dalmiro::testing::write_file;
+
+namespace {
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void identity_on_page_two(const fs::path& path) {
+    PdfBuilder pdf;
+    pdf.page().text(30, 100, "Sin identidad en esta página");
+    pdf.page().text(420, 40, "FOLIO [07] 9123456701").text(420, 55, "RUT [03] 76.543.210-K").text(420, 70, "PERIODO [15] 202301");
+    pdf.save(path);
+}
+
+void period_too_long_for_a_sheet(const fs::path& path) {
+    // Outside the corner, so only the whole-page search finds it, digits and all.
+    PdfBuilder pdf;
+    pdf.page().text(30, 300, "FOLIO [07] 9123456701 RUT [03] 76.543.210-K", 9)
+        .text(30, 320, "PERIODO [15] 2023010000000000000000000000000000", 9);
+    pdf.save(path);
+}
+
+void many_pages(const fs::path& path) {
+    PdfBuilder pdf;
+    pdf.page().text(420, 40, "FOLIO [07] 9123456701").text(420, 55, "RUT [03] 76.543.210-K").text(420, 70, "PERIODO [15] 202301");
+    for (int i = 1; i < 2000; ++i) {
+        pdf.page().grid({330, 370, 520, 590}, {100, 116, 132})
+            .text(333, 111, "Código", 8).text(373, 111, "Glosa", 8).text(523, 111, "Valor", 8)
+            .text(333, 127, std::to_string(100 + i % 500), 8).text(373, 127, "Linea", 8).text(523, 127, std::to_string(i), 8);
+    }
+    pdf.save(path);
+}
+
+void ten_thousand_lines(const fs::path& path) {
+    std::string ops = "0.1 w\n";
+    for (int i = 0; i < 10000; ++i) {
+        const int x = 310 + (i * 7) % 290, y = 100 + (i * 13) % 600;
+        ops += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 2) + " " + std::to_string(y) +
+               " l S\n";
+    }
+    PdfBuilder pdf;
+    pdf.page().text(420, 40, "FOLIO [07] 9123456701").text(420, 55, "RUT [03] 76.543.210-K")
+        .text(420, 70, "PERIODO [15] 202301").raw(ops);
+    pdf.save(path);
+}
+
+struct Case {
+    std::string name;
+    std::function<void(const fs::path& folder)> make;
+    int exit_status;
+    std::string message;                 // the last line printed; a trailing "…" means "starts with"
+    std::vector<std::string> sheets;     // sheets of the workbook left behind; empty: no workbook
+    bool needs_non_root = false;         // permissions do not stop root
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const std::string kScanned = "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
+
+std::vector<Case> cases() {
+    const std::vector<std::string> year{"Detalle", "202301"};
+    return {
+        {"zero_byte_pdf", [](const fs::path& d) { write_file(d / "vacio.pdf", ""); }, 1,
+         "Fallo en proceso: Fallo en vacio.pdf: …", {}},
+        {"text_file_named_PDF", [](const fs::path& d) { write_file(d / "nota.PDF", "Esto es una nota.\n"); }, 1,
+         "Fallo en proceso: Fallo en nota.PDF: …", {}},
+        {"truncated_pdf",
+         [](const fs::path& d) {
+             write_declaration(d / "entero.tmp", "202301");
+             const std::string bytes = read_bytes(d / "entero.tmp");
+             write_file(d / "cortado.pdf", bytes.substr(0, bytes.size() / 3));
+             fs::remove(d / "entero.tmp");
+         },
+         1, "Fallo en proceso: Fallo en cortado.pdf: …", {}},
+        {"password_pdf",
+         [](const fs::path& d) {
+             PdfBuilder pdf;
+             pdf.page().text(420, 40, "FOLIO [07] 9123456701");
+             pdf.save(d / "clave.pdf", PdfBuilder::Protection::user_password);
+         },
+         1, "Fallo en proceso: Fallo en clave.pdf: el PDF está protegido con contraseña", {}},
+        {"image_only_pdf", [](const fs::path& d) { PdfBuilder().image_page().save(d / "escaneo.pdf"); }, 1,
+         "Fallo en proceso: Fallo en escaneo.pdf: " + kScanned, {}},
+        {"identity_only_on_page_two", [](const fs::path& d) { identity_on_page_two(d / "p2.pdf"); }, 1,
+         "Fallo en proceso: Fallo en p2.pdf: " + kScanned, {}},
+        {"folder_named_pdf", [](const fs::path& d) { fs::create_directory(d / "carpeta.pdf"); }, 1,
+         "Fallo en proceso: Fallo en carpeta.pdf: …", {}},
+        {"two_pdfs_of_one_period",
+         [](const fs::path& d) {
+             write_declaration(d / "a.pdf", "202301");
+             write_declaration(d / "b.pdf", "202301", {}, {}, "9123456799");
+         },
+         1, "Fallo en proceso: El período 202301 ya tiene una hoja en Kestrova.xlsx…", {"202301"}},
+        {"unreadable_pdf",
+         [](const fs::path& d) {
+             write_declaration(d / "cerrado.pdf", "202301");
+             fs::permissions(d, fs::perms::all);
+             fs::permissions(d / "cerrado.pdf", fs::perms::none);
+         },
+         1, "Fallo en proceso: Fallo en cerrado.pdf: …", {}, true},
+        {"read_only_folder",
+         [](const fs::path& d) {
+             write_declaration(d / "F29.pdf", "202301");
+             fs::permissions(d, fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write));
+         },
+         1, "Fallo en proceso: No se pudo guardar el libro Kestrova.xlsx: …", {}, true},
+        {"period_not_a_sheet_name", [](const fs::path& d) { period_too_long_for_a_sheet(d / "largo.pdf"); }, 1,
+         "Fallo en proceso: …", {}},
+        {"two_thousand_pages", [](const fs::path& d) { many_pages(d / "grande.pdf"); }, 0,
+         "Archivo generado: Kestrova.xlsx", year},
+        {"ten_thousand_tiny_lines", [](const fs::path& d) { ten_thousand_lines(d / "lineas.pdf"); }, 0,
+         "Archivo generado: Kestrova.xlsx", year},
+        {"path_with_spaces_accents_and_quotes",
+         [](const fs::path& d) {
+             const fs::path inner = d / "Declaraciones 2023 'año' \"final\"";
+             fs::create_directory(inner);
+             write_declaration(inner / "F29 enero.pdf", "202301");
+         },
+         0, "Archivo generado: Kestrova.xlsx", year},
+    };
+}
+
+class BadInput : public ::testing::TestWithParam<Case> {
+protected:
+    fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-bad");
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, ec);
+        for (const auto& e : fs::recursive_directory_iterator(dir, ec)) fs::permissions(e.path(), fs::perms::owner_all, ec);
+        fs::remove_all(dir);
+    }
+};
+
+TEST_P(BadInput, ClearMessageAndNothingLost) {
+    const Case& c = GetParam();
+    // Permissions do not stop root: those cases run as the unprivileged
+    // user "nobody" instead.
+    std::string run_as;
+    if (c.needs_non_root && geteuid() == 0) {
+        if (dalmiro::testing::run_program("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", DALMIRO_CLI},
+                                          true).exit_status != 2)
+            GTEST_SKIP() << "cannot run the command line as an unprivileged user here";
+        run_as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    c.make(dir);
+    fs::path folder = dir;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_directory() && !e.path().string().ends_with(".pdf")) folder = e.path();
+
+    const auto r = dalmiro::testing::run_program(DALMIRO_CLI, {"run", folder.string()}, true, run_as);
+    EXPECT_EQ(r.exit_status, c.exit_status) << r.output;
+    std::string last = r.output;
+    while (!last.empty() && last.back() == '\n') last.pop_back();
+    last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    RecordProperty("message", last);
+    std::cout << "[ message  ] " << last << '\n';
+    const std::string ellipsis = "…";
+    if (c.message.ends_with(ellipsis)) {
+        const std::string prefix = c.message.substr(0, c.message.size() - ellipsis.size());
+        EXPECT_TRUE(last.starts_with(prefix)) << "got: " << last;
+        EXPECT_GT(last.size(), prefix.size()) << "no reason after the prefix";
+    } else {
+        EXPECT_EQ(last, c.message);
+    }
+
+    const fs::path book = folder / "Kestrova.xlsx";
+    if (c.sheets.empty()) {
+        EXPECT_FALSE(fs::exists(book));
+    } else {
+        ASSERT_TRUE(fs::exists(book));
+        std::vector<std::string> names;
+        for (const auto& s : dalmiro::wb::load(book).sheets) names.push_back(s.name);
+        EXPECT_EQ(names, c.sheets);
+    }
+    // Nothing but the workbook is ever left in the folder.
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "Kestrova.xlsx" || e.path().extension() == ".pdf" || e.path().extension() == ".PDF")
+            << "left behind: " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeRun, BadInput, ::testing::ValuesIn(cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+}  // namespace
