@@ -70,6 +70,7 @@ struct RunFigures { double seconds; long peak_kib; };
 RunFigures run_cli(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().extension() == ".xlsx") fs::remove(e.path());
+    std::fflush(stdout);  // the child must not print our buffered lines again
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {

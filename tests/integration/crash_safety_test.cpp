@@ -46,6 +46,7 @@ protected:
 
     // Starts the command line; `file_size_limit` > 0 simulates a full disk.
     pid_t start_run(rlim_t file_size_limit = 0) const {
+        std::fflush(stdout);
         const pid_t pid = fork();
         if (pid == 0) {
             if (file_size_limit) {
