@@ -52,14 +52,14 @@ unsigned char winansi_byte(int cp)
 }
 
 // MuPDF work of save(): plain C style, see the fz_try rules in the MuPDF notes.
-struct PageSpec {
+struct PageLayout {
     double width, height;
     int rotate;
     bool image_only;
     const std::string* content;
 };
 
-std::string write_pdf(const char* path, const std::vector<PageSpec>& pages, int protection)
+std::string write_pdf(const char* path, const std::vector<PageLayout>& pages, int protection)
 {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx) return "cannot create MuPDF context";
@@ -85,7 +85,7 @@ std::string write_pdf(const char* path, const std::vector<PageSpec>& pages, int 
             font = nullptr;
         }
         for (std::size_t i = 0; i < pages.size(); ++i) {
-            const PageSpec& spec = pages[i];
+            const PageLayout& layout = pages[i];
             res = pdf_new_dict(ctx, doc, 2);
             pdf_obj* fonts = pdf_dict_put_dict(ctx, res, PDF_NAME(Font), 5);
             char name[4] = {'F', '1', '\0', '\0'};
@@ -93,7 +93,7 @@ std::string write_pdf(const char* path, const std::vector<PageSpec>& pages, int 
                 name[1] = static_cast<char>('1' + f);
                 pdf_dict_puts(ctx, fonts, name, font_refs[f]);
             }
-            if (spec.image_only) {
+            if (layout.image_only) {
                 pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), 100, 100, nullptr, 0);
                 fz_clear_pixmap_with_value(ctx, pix, 0xff);
                 img = fz_new_image_from_pixmap(ctx, pix, nullptr);
@@ -107,10 +107,10 @@ std::string write_pdf(const char* path, const std::vector<PageSpec>& pages, int 
                 pix = nullptr;
             }
             contents = fz_new_buffer_from_copied_data(
-                ctx, reinterpret_cast<const unsigned char*>(spec.content->data()), spec.content->size());
-            page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, static_cast<float>(spec.width),
-                                                       static_cast<float>(spec.height)),
-                                spec.rotate, res, contents);
+                ctx, reinterpret_cast<const unsigned char*>(layout.content->data()), layout.content->size());
+            page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, static_cast<float>(layout.width),
+                                                       static_cast<float>(layout.height)),
+                                layout.rotate, res, contents);
             pdf_insert_page(ctx, doc, -1, page);
             pdf_drop_obj(ctx, page);
             page = nullptr;
@@ -295,11 +295,11 @@ PdfBuilder& PdfBuilder::image_page(double width, double height)
 
 void PdfBuilder::save(const std::filesystem::path& path, Protection protection) const
 {
-    std::vector<PageSpec> specs;
-    specs.reserve(pages_.size());
-    for (const Page& p : pages_) specs.push_back({p.width, p.height, p.rotate, p.image_only, &p.content});
+    std::vector<PageLayout> layouts;
+    layouts.reserve(pages_.size());
+    for (const Page& p : pages_) layouts.push_back({p.width, p.height, p.rotate, p.image_only, &p.content});
     const int mode = protection == Protection::none ? 0 : protection == Protection::user_password ? 1 : 2;
-    const std::string error = write_pdf(path.string().c_str(), specs, mode);
+    const std::string error = write_pdf(path.string().c_str(), layouts, mode);
     if (!error.empty()) throw std::runtime_error("cannot write " + path.string() + ": " + error);
 }
 
