@@ -479,11 +479,16 @@ private:
     }
 
     void read_columns(pugi::xml_node ws, Sheet& sheet) const {
+        // The ranges of a valid file never overlap, so they name at most
+        // max_cols columns in all; more would only cost time.
+        int named = 0;
         for (pugi::xml_node col : ws.child("cols").children("col")) {
             pugi::xml_attribute width = col.attribute("width");
             if (!width) continue;
             int first = col.attribute("min").as_int(0), last = col.attribute("max").as_int(0);
             if (first < 1 || last < first || last > max_cols) invalid("columnas inválidas en la hoja \"" + sheet.name + "\"");
+            named += last - first + 1;
+            if (named > max_cols) invalid("columnas repetidas en la hoja \"" + sheet.name + "\"");
             double w = 0;
             if (!parse_number(width.value(), w)) invalid("ancho de columna inválido en la hoja \"" + sheet.name + "\"");
             for (int c = first; c <= last; ++c) sheet.col_widths[c - 1] = w;
