@@ -204,6 +204,19 @@ double libxlsxwriter_width(double stored) {
     return pixels / (digit + padding);
 }
 
+// libxlsxwriter visits every cell of a merged range when it writes it: a
+// range over the whole sheet would keep the save busy for minutes. This many
+// merged cells in all (twenty whole columns) take a fraction of a second.
+constexpr double max_merged_cells = 20'000'000;
+
+double merged_cells(const Range& r) {
+    return (static_cast<double>(r.last_row) - r.first_row + 1) * (static_cast<double>(r.last_col) - r.first_col + 1);
+}
+
+std::string range_name(const Range& r) {
+    return column_name(r.first_col) + std::to_string(r.first_row + 1) + ":" + column_name(r.last_col) + std::to_string(r.last_row + 1);
+}
+
 class Writer {
 public:
     Writer(const Workbook& book, const fs::path& target, const fs::path& temp)
@@ -242,6 +255,9 @@ private:
         // Merged ranges first, without value or format: the cells of the model
         // written below then fill them exactly as the model holds them.
         for (const Range& r : sheet.merges) {
+            merged_total_ += merged_cells(r);
+            if (merged_total_ > max_merged_cells)
+                fail("demasiadas celdas combinadas (rango " + range_name(r) + " de la hoja " + sheet.name + ")");
             lxw_error err = worksheet_merge_range(ws, static_cast<lxw_row_t>(r.first_row), static_cast<lxw_col_t>(r.first_col),
                                                   static_cast<lxw_row_t>(r.last_row), static_cast<lxw_col_t>(r.last_col), "", nullptr);
             check(err, sheet, r.first_row, r.first_col);
@@ -297,6 +313,7 @@ private:
     const Workbook& book_;
     const fs::path& target_;
     const fs::path& temp_;
+    double merged_total_ = 0;
 };
 
 }  // namespace
