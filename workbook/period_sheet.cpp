@@ -13,6 +13,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "xlsx_append.hpp"
+
 namespace dalmiro {
 namespace fs = std::filesystem;
 
@@ -155,15 +157,27 @@ void export_to_excel(const RowList& data, const std::string& excel_path, const s
     std::stable_sort(rows.begin(), rows.end(), code_less);
     bool with_glosa = std::any_of(data.begin(), data.end(), [](const CodeRow& r) { return r.has_glosa_member; });
 
+    wb::Sheet sheet(sheet_name);
+    write_sheet(sheet, rows, with_glosa);
+
     const fs::path path(excel_path);
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
     if (ec) throw wb::WorkbookError("No se pudo abrir el libro " + path.filename().string() + ": " + ec.message());
+    auto refuse_taken_name = [&](const std::vector<std::string>& names) {
+        if (std::any_of(names.begin(), names.end(), [&](const std::string& name) { return same_sheet_name(name, sheet_name); }))
+            throw wb::WorkbookError("El período " + sheet_name + " ya tiene una hoja en " + path.filename().string() +
+                                    ": dos declaraciones de la carpeta declaran el mismo período (suele ser una original y su rectificatoria).");
+    };
+    // Adding to an existing file copies its other sheets as they are stored;
+    // when that way does not apply, the whole workbook is read and saved.
+    if (exists && wb::append_sheet(path, sheet, refuse_taken_name)) return;
+
     wb::Workbook book = exists ? wb::load(path) : wb::Workbook{};
-    if (std::any_of(book.sheets.begin(), book.sheets.end(), [&](const wb::Sheet& s) { return same_sheet_name(s.name, sheet_name); }))
-        throw wb::WorkbookError("El período " + sheet_name + " ya tiene una hoja en " + path.filename().string() +
-                                ": dos declaraciones de la carpeta declaran el mismo período (suele ser una original y su rectificatoria).");
-    write_sheet(book.add_sheet(sheet_name), rows, with_glosa);
+    std::vector<std::string> names;
+    for (const wb::Sheet& s : book.sheets) names.push_back(s.name);
+    refuse_taken_name(names);
+    book.add_sheet(sheet_name) = std::move(sheet);
     wb::save(book, path);
 }
 

@@ -1,0 +1,583 @@
+// Appending a sheet to an XLSX file by copying the parts that do not change.
+// Only [Content_Types].xml, the workbook part and its relationships, the
+// styles (read, never changed) and docProps/app.xml are parsed; the other
+// sheets are copied as stored, without being decompressed.
+#include "xlsx_append.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include "atomic_file.hpp"
+
+namespace dalmiro::wb {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int max_rows = 1048576;
+constexpr int max_cols = 16384;
+constexpr zip_uint64_t max_part_size = 64u * 1024u * 1024u;
+
+constexpr std::string_view main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view relationships_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view worksheet_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+constexpr std::string_view worksheet_content_type = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+
+const std::string content_types_part = "[Content_Types].xml";
+const std::string workbook_part = "xl/workbook.xml";
+const std::string workbook_rels_part = "xl/_rels/workbook.xml.rels";
+const std::string app_part = "docProps/app.xml";
+
+// Thrown inside this file when the fast way does not apply; append_sheet
+// turns it into `false`.
+struct NotApplicable {};
+
+[[noreturn]] void not_applicable() { throw NotApplicable{}; }
+
+struct ZipDiscard {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
+
+// ---- Reading the old file ----
+
+std::optional<std::string> read_part(zip_t* zip, const std::string& name) {
+    zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
+    if (index < 0) return std::nullopt;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) not_applicable();
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size > max_part_size) not_applicable();
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0), zip_fclose);
+    if (!file) not_applicable();
+    std::string bytes(static_cast<std::size_t>(st.size), '\0');
+    zip_int64_t n = zip_fread(file.get(), bytes.data(), st.size);
+    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) not_applicable();
+    return bytes;
+}
+
+// Parsed with everything kept (declaration, white space, comments), so that
+// writing it back changes nothing but what this file adds.
+pugi::xml_document parse_part(zip_t* zip, const std::string& name) {
+    std::optional<std::string> bytes = read_part(zip, name);
+    if (!bytes) not_applicable();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_full, pugi::encoding_utf8)) not_applicable();
+    return doc;
+}
+
+std::string serialise(const pugi::xml_document& doc) {
+    struct StringWriter : pugi::xml_writer {
+        std::string out;
+        void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+    } writer;
+    doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return std::move(writer.out);
+}
+
+// The workbook part must be where this program puts it: the package's main
+// relationship (when there is one) names xl/workbook.xml.
+void require_standard_workbook_part(zip_t* zip) {
+    pugi::xml_document rels = parse_part(zip, "_rels/.rels");
+    for (pugi::xml_node r : rels.child("Relationships").children("Relationship")) {
+        std::string_view type = r.attribute("Type").value();
+        if (!type.ends_with("/officeDocument")) continue;
+        std::string_view target = r.attribute("Target").value();
+        if (target.starts_with("/")) target.remove_prefix(1);
+        if (target != workbook_part) not_applicable();
+    }
+}
+
+// ---- Styles as load() reads them back ----
+
+// Built-in number formats that load() names; every other id reads as General.
+std::string builtin_format(int id) {
+    switch (id) {
+        case 1: return "0";
+        case 2: return "0.00";
+        case 3: return "#,##0";
+        case 4: return "#,##0.00";
+        case 9: return "0%";
+        case 10: return "0.00%";
+        case 49: return "@";
+        default: return "";
+    }
+}
+
+Border border_of(pugi::xml_node side) {
+    std::string_view s = side.attribute("style").value();
+    if (s.empty() || s == "none") return Border::none;
+    if (s == "medium" || s == "thick" || s.starts_with("medium")) return Border::medium;
+    return Border::thin;
+}
+
+std::optional<std::uint32_t> fill_of(pugi::xml_node fill) {
+    pugi::xml_node pattern = fill.child("patternFill");
+    if (std::string_view(pattern.attribute("patternType").value()) != "solid") return std::nullopt;
+    std::string_view rgb = pattern.child("fgColor").attribute("rgb").value();
+    if (rgb.size() != 8 && rgb.size() != 6) return std::nullopt;
+    std::uint32_t value = 0;
+    auto [end, ec] = std::from_chars(rgb.data(), rgb.data() + rgb.size(), value, 16);
+    if (ec != std::errc() || end != rgb.data() + rgb.size()) return std::nullopt;
+    return value & 0xFFFFFFu;
+}
+
+// The style of every cell format (<cellXfs><xf>), read by the same rules as
+// load(): the index of a format is what a cell's s="" attribute names.
+std::vector<Style> read_cell_formats(const pugi::xml_document& doc) {
+    pugi::xml_node sheet = doc.child("styleSheet");
+    if (!sheet || std::string_view(sheet.attribute("xmlns").value()) != main_ns) not_applicable();
+    std::unordered_map<int, std::string> custom_formats;
+    for (pugi::xml_node f : sheet.child("numFmts").children("numFmt"))
+        custom_formats[f.attribute("numFmtId").as_int(-1)] = f.attribute("formatCode").value();
+    std::vector<bool> bold;
+    for (pugi::xml_node font : sheet.child("fonts").children("font")) {
+        pugi::xml_node b = font.child("b");
+        bold.push_back(b && b.attribute("val").as_bool(true));
+    }
+    std::vector<pugi::xml_node> borders, fills;
+    for (pugi::xml_node b : sheet.child("borders").children("border")) borders.push_back(b);
+    for (pugi::xml_node f : sheet.child("fills").children("fill")) fills.push_back(f);
+
+    std::vector<Style> formats;
+    for (pugi::xml_node xf : sheet.child("cellXfs").children("xf")) {
+        Style s;
+        int num_id = xf.attribute("numFmtId").as_int(0);
+        auto custom = custom_formats.find(num_id);
+        s.num_format = custom != custom_formats.end() ? custom->second : builtin_format(num_id);
+        std::size_t font = xf.attribute("fontId").as_uint(0);
+        s.bold = font < bold.size() && bold[font];
+        if (std::size_t border = xf.attribute("borderId").as_uint(0); border < borders.size()) {
+            s.top = border_of(borders[border].child("top"));
+            s.right = border_of(borders[border].child("right"));
+            s.bottom = border_of(borders[border].child("bottom"));
+            s.left = border_of(borders[border].child("left"));
+        }
+        if (std::size_t fill = xf.attribute("fillId").as_uint(0); fill < fills.size()) s.fill = fill_of(fills[fill]);
+        pugi::xml_node align = xf.child("alignment");
+        std::string_view h = align.attribute("horizontal").value();
+        s.halign = h == "left" ? HAlign::left : h == "center" ? HAlign::center : h == "right" ? HAlign::right : HAlign::general;
+        std::string_view v = align.attribute("vertical").value();
+        s.valign = v == "top" ? VAlign::top : v == "center" ? VAlign::center : VAlign::bottom;
+        formats.push_back(std::move(s));
+    }
+    return formats;
+}
+
+// The s="" attribute that reads back as `style` ("" for none), or nothing
+// when the file holds no such format. A cell without the attribute reads as
+// the first format.
+std::optional<std::string> style_attribute(const std::vector<Style>& formats, const Style& style) {
+    if (formats.empty() ? style.is_default() : formats.front() == style) return std::string();
+    auto it = std::find(formats.begin(), formats.end(), style);
+    if (it == formats.end()) return std::nullopt;
+    return " s=\"" + std::to_string(it - formats.begin()) + "\"";
+}
+
+// ---- The new worksheet ----
+
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t extra = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1Fu; }
+        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0Fu; }
+        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07u; }
+        else return false;
+        if (i + extra >= s.size()) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// "_xHHHH_" inside a text reads as an escaped character.
+bool looks_like_escape(std::string_view s, std::size_t i) {
+    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
+    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i) + 2, s.begin() + static_cast<std::ptrdiff_t>(i) + 6, is_hex);
+}
+
+// A cell text as the file carries it, the same as save() writes it: an
+// "_xHHHH_" that is really in the text gets its underscore escaped, a
+// carriage return becomes "_x000D_" (XML would turn it into a line feed) and
+// the XML special characters become entities. Nothing for a text holding
+// another control character or malformed UTF-8.
+std::optional<std::string> cell_text_xml(std::string_view text) {
+    if (!valid_utf8(text)) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (looks_like_escape(text, i)) out += "_x005F";
+        switch (ch) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\r': out += "_x000D_"; break;
+            default:
+                if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n') return std::nullopt;
+                out += ch;
+        }
+    }
+    return out;
+}
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Sixteen significant digits, as save() writes numbers ("%.16G"), whatever
+// the locale: both ways then read back the same double.
+std::optional<std::string> number_xml(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 16);
+    if (ec != std::errc()) return std::nullopt;
+    std::string out(buffer, end);
+    std::replace(out.begin(), out.end(), 'e', 'E');
+    return out;
+}
+
+std::string cell_name(int row, int col) { return column_name(col) + std::to_string(row + 1); }
+
+// One <c> element, or nothing when this way cannot write the cell.
+std::optional<std::string> cell_xml(const Cell& cell, int row, int col, const std::vector<Style>& formats) {
+    std::optional<std::string> style = style_attribute(formats, cell.style);
+    if (!style) return std::nullopt;
+    const std::string head = "<c r=\"" + cell_name(row, col) + "\"" + *style;
+    switch (cell.kind) {
+        case Cell::Kind::number: {
+            std::optional<std::string> number = number_xml(cell.number);
+            if (!number) return std::nullopt;
+            return head + "><v>" + *number + "</v></c>";
+        }
+        case Cell::Kind::text: {
+            if (cell.text.empty()) return head + "/>";
+            std::optional<std::string> text = cell_text_xml(cell.text);
+            if (!text) return std::nullopt;
+            bool keep_spaces = is_xml_space(cell.text.front()) || is_xml_space(cell.text.back());
+            return head + " t=\"inlineStr\"><is><t" + (keep_spaces ? " xml:space=\"preserve\"" : "") + ">" + *text + "</t></is></c>";
+        }
+        case Cell::Kind::empty: return head + "/>";
+        case Cell::Kind::formula: break;
+    }
+    return std::nullopt;
+}
+
+// The worksheet part of a sheet that has only values and styles.
+std::string worksheet_xml(const Sheet& sheet, const std::vector<Style>& formats) {
+    if (!sheet.merges.empty() || !sheet.col_widths.empty() || sheet.freeze) not_applicable();
+    std::string rows;
+    int first_row = -1, last_row = -1, first_col = max_cols, last_col = -1;
+    for (int r = 0; r < sheet.row_count(); ++r) {
+        const auto& cells = sheet.rows()[static_cast<std::size_t>(r)];
+        std::string row_cells;
+        for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
+            const Cell& cell = cells[static_cast<std::size_t>(c)];
+            if (!cell.present()) continue;
+            if (r >= max_rows || c >= max_cols) not_applicable();
+            std::optional<std::string> xml = cell_xml(cell, r, c, formats);
+            if (!xml) not_applicable();
+            row_cells += *xml;
+            first_col = std::min(first_col, c);
+            last_col = std::max(last_col, c);
+        }
+        if (row_cells.empty()) continue;
+        if (first_row < 0) first_row = r;
+        last_row = r;
+        rows += "<row r=\"" + std::to_string(r + 1) + "\">" + row_cells + "</row>";
+    }
+    std::string dimension = first_row < 0 ? "A1" : cell_name(first_row, first_col);
+    if (first_row >= 0 && (last_row != first_row || last_col != first_col)) dimension += ":" + cell_name(last_row, last_col);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<worksheet xmlns=\"" + std::string(main_ns) + "\" xmlns:r=\"" + std::string(relationships_ns) + "\">"
+           "<dimension ref=\"" + dimension + "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
+           "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>" + rows + "</sheetData>"
+           "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>";
+}
+
+// ---- The parts that list the sheets ----
+
+// The names of the sheets, in order, from the workbook part.
+std::vector<std::string> sheet_names(const pugi::xml_document& workbook) {
+    std::vector<std::string> names;
+    for (pugi::xml_node s : workbook.child("workbook").child("sheets").children("sheet")) names.emplace_back(s.attribute("name").value());
+    return names;
+}
+
+// A name for the new sheet's part that no entry of the package uses yet.
+std::string new_sheet_part(zip_t* zip, std::size_t sheet_count) {
+    for (std::size_t n = sheet_count + 1;; ++n) {
+        std::string name = "xl/worksheets/sheet" + std::to_string(n) + ".xml";
+        if (zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE) < 0) return name;
+    }
+}
+
+// The styles part named by the workbook's relationships (a target relative
+// to xl/ or absolute), or nothing.
+std::optional<std::string> styles_part(const pugi::xml_document& rels) {
+    for (pugi::xml_node r : rels.child("Relationships").children("Relationship")) {
+        if (!std::string_view(r.attribute("Type").value()).ends_with("/styles")) continue;
+        std::string_view target = r.attribute("Target").value();
+        if (target.find("..") != std::string_view::npos || target.find("./") != std::string_view::npos) not_applicable();
+        if (target.starts_with("/")) return std::string(target.substr(1));
+        return "xl/" + std::string(target);
+    }
+    return std::nullopt;
+}
+
+// Adds the relationship of the new sheet; returns its id.
+std::string add_sheet_relationship(pugi::xml_document& rels, const std::string& part) {
+    pugi::xml_node root = rels.child("Relationships");
+    if (!root) not_applicable();
+    std::vector<std::string> ids;
+    for (pugi::xml_node r : root.children("Relationship")) ids.emplace_back(r.attribute("Id").value());
+    std::string id;
+    for (std::size_t n = ids.size() + 1; id.empty() || std::find(ids.begin(), ids.end(), id) != ids.end(); ++n) id = "rId" + std::to_string(n);
+    pugi::xml_node r = root.append_child("Relationship");
+    r.append_attribute("Id") = id.c_str();
+    r.append_attribute("Type") = std::string(worksheet_type).c_str();
+    r.append_attribute("Target") = part.substr(std::string("xl/").size()).c_str();
+    return id;
+}
+
+void add_sheet_entry(pugi::xml_document& workbook, const std::string& name, const std::string& relationship_id) {
+    pugi::xml_node root = workbook.child("workbook");
+    // The relationship attribute needs the r: prefix bound as this file expects.
+    if (std::string_view(root.attribute("xmlns").value()) != main_ns ||
+        std::string_view(root.attribute("xmlns:r").value()) != relationships_ns)
+        not_applicable();
+    pugi::xml_node sheets = root.child("sheets");
+    if (!sheets) not_applicable();
+    unsigned next_id = 1;
+    for (pugi::xml_node s : sheets.children("sheet")) next_id = std::max(next_id, s.attribute("sheetId").as_uint(0) + 1);
+    pugi::xml_node s = sheets.append_child("sheet");
+    s.append_attribute("name") = name.c_str();
+    s.append_attribute("sheetId") = next_id;
+    s.append_attribute("r:id") = relationship_id.c_str();
+}
+
+void add_content_type(pugi::xml_document& types, const std::string& part) {
+    pugi::xml_node root = types.child("Types");
+    if (!root) not_applicable();
+    pugi::xml_node o = root.append_child("Override");
+    o.append_attribute("PartName") = ("/" + part).c_str();
+    o.append_attribute("ContentType") = std::string(worksheet_content_type).c_str();
+}
+
+// docProps/app.xml lists the sheet names (TitlesOfParts) and how many of
+// them are worksheets (HeadingPairs); the new name goes after the last
+// worksheet name. A file without these lists is left as it is.
+void add_title(pugi::xml_document& app, const std::string& name) {
+    pugi::xml_node props = app.child("Properties");
+    pugi::xml_node pairs = props.child("HeadingPairs").child("vt:vector");
+    pugi::xml_node titles = props.child("TitlesOfParts").child("vt:vector");
+    if (!pairs && !titles) return;
+    if (!pairs || !titles) not_applicable();
+    std::size_t before = 0;  // titles of the kinds listed before the worksheets
+    pugi::xml_node count;
+    for (pugi::xml_node v = pairs.child("vt:variant"); v; v = v.next_sibling("vt:variant")) {
+        pugi::xml_node amount = v.next_sibling("vt:variant");
+        if (!amount) not_applicable();
+        if (std::string_view(v.child_value("vt:lpstr")) == "Worksheets") {
+            count = amount.child("vt:i4");
+            break;
+        }
+        before += amount.child("vt:i4").text().as_uint(0);
+        v = amount;
+    }
+    if (!count) not_applicable();
+    std::vector<pugi::xml_node> listed;
+    for (pugi::xml_node t : titles.children("vt:lpstr")) listed.push_back(t);
+    const std::size_t worksheets = count.text().as_uint(0);
+    if (before + worksheets > listed.size() || titles.attribute("size").as_uint(0) != listed.size()) not_applicable();
+
+    pugi::xml_node title = before + worksheets == 0 ? titles.prepend_child("vt:lpstr")
+                                                    : titles.insert_child_after("vt:lpstr", listed[before + worksheets - 1]);
+    title.text() = name.c_str();
+    count.text() = static_cast<unsigned>(worksheets + 1);
+    titles.attribute("size") = static_cast<unsigned>(listed.size() + 1);
+}
+
+// ---- Packages in memory ----
+// libzip works on both packages in memory: the old file is read and the new
+// one written in one piece, not with a seek and a small read or write for
+// every entry of the package.
+
+constexpr std::uintmax_t max_package_size = 512u * 1024u * 1024u;
+
+struct SourceFree {
+    void operator()(zip_source_t* s) const { zip_source_free(s); }
+};
+using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> read_file(const fs::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > max_package_size) return std::nullopt;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.string().c_str(), "rb"), std::fclose);
+    if (!f) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() || std::fgetc(f.get()) != EOF) return std::nullopt;
+    return bytes;
+}
+
+// An archive reading `bytes`, which must outlive it; null when they are no
+// zip archive.
+ZipPtr open_in_memory(const std::string& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* zip = nullptr;
+    if (zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error)) {
+        zip = zip_open_from_source(src, ZIP_RDONLY, &error);
+        if (!zip) zip_source_free(src);  // still ours when the open failed
+    }
+    zip_error_fini(&error);
+    return ZipPtr(zip);
+}
+
+// The whole entry (start 0, length -1) of a zip source comes over as stored:
+// its compressed bytes are copied, not inflated and compressed again, as long
+// as the new entry keeps the old one's compression method.
+void copy_entry(zip_t* out, zip_t* old, zip_uint64_t old_index, zip_uint64_t new_index) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(old, old_index, 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_METHOD) ||
+        zip_set_file_compression(out, new_index, st.comp_method, 0) != 0)
+        not_applicable();
+}
+
+// A new package, in memory, holding every entry of `old` in its order (the
+// ones in `replaced` with new contents, the others copied as stored, still
+// compressed), then the new entry `added`.
+SourcePtr build_package(zip_t* old, const fs::path& target, const std::map<std::string, std::string>& replaced,
+                          const std::pair<std::string, std::string>& added) {
+    auto fail = [&](const std::string& reason) { throw WorkbookError(save_failure(target, reason)); };
+    zip_error_t error;
+    zip_error_init(&error);
+    SourcePtr buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+    zip_error_fini(&error);
+    if (!buffer) throw std::bad_alloc();
+    zip_source_keep(buffer.get());  // the archive drops its reference when closed; ours reads the result
+    zip_error_init(&error);
+    ZipPtr out(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
+    zip_error_fini(&error);
+    if (!out) {
+        zip_source_free(buffer.get());  // the archive's reference
+        throw std::bad_alloc();
+    }
+    auto add = [&](const std::string& name, zip_source_t* src) {
+        if (!src) fail(zip_strerror(out.get()));
+        const zip_int64_t index = zip_file_add(out.get(), name.c_str(), src, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(src);
+            // A package naming one entry twice is left to the whole-workbook way.
+            if (zip_error_code_zip(zip_get_error(out.get())) == ZIP_ER_EXISTS) not_applicable();
+            fail(zip_strerror(out.get()));
+        }
+        return static_cast<zip_uint64_t>(index);
+    };
+    const zip_int64_t entries = zip_get_num_entries(old, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* name = zip_get_name(old, index, 0);
+        if (!name) not_applicable();
+        if (auto it = replaced.find(name); it != replaced.end()) {
+            // The lists grow with every sheet and every call rewrites them:
+            // they are stored uncompressed, which costs a few bytes per sheet
+            // instead of a compression of all of them each time.
+            zip_uint64_t added_index = add(name, zip_source_buffer(out.get(), it->second.data(), it->second.size(), 0));
+            zip_set_file_compression(out.get(), added_index, ZIP_CM_STORE, 0);
+        } else {
+            copy_entry(out.get(), old, index, add(name, zip_source_zip(out.get(), old, index, 0, 0, -1)));
+        }
+    }
+    add(added.first, zip_source_buffer(out.get(), added.second.data(), added.second.size(), 0));
+    if (zip_close(out.get()) != 0) fail(zip_strerror(out.get()));
+    out.release();  // closed and freed by zip_close
+    return buffer;
+}
+
+// Copies the package in `buffer` to the file `temp`, a piece at a time.
+void write_file(zip_source_t* buffer, const fs::path& temp, const fs::path& target) {
+    auto fail = [&](const std::string& reason) { throw WorkbookError(save_failure(target, reason)); };
+    if (zip_source_open(buffer) != 0) fail(zip_error_strerror(zip_source_error(buffer)));
+    std::unique_ptr<zip_source_t, int (*)(zip_source_t*)> opened(buffer, zip_source_close);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(temp.string().c_str(), "wb"), std::fclose);
+    if (!f) fail(std::strerror(errno));
+    char piece[65536];
+    for (;;) {
+        const zip_int64_t n = zip_source_read(buffer, piece, sizeof piece);
+        if (n < 0) fail(zip_error_strerror(zip_source_error(buffer)));
+        if (n == 0) break;
+        if (std::fwrite(piece, 1, static_cast<std::size_t>(n), f.get()) != static_cast<std::size_t>(n)) fail(std::strerror(errno));
+    }
+    if (std::fclose(f.release()) != 0) fail(std::strerror(errno));
+}
+
+}  // namespace
+
+bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck& check_names) {
+    try {
+        const std::optional<std::string> old_bytes = read_file(path);
+        if (!old_bytes) return false;
+        ZipPtr old = open_in_memory(*old_bytes);
+        if (!old) return false;
+        require_standard_workbook_part(old.get());
+        pugi::xml_document workbook = parse_part(old.get(), workbook_part);
+        const std::vector<std::string> names = sheet_names(workbook);
+        if (names.empty()) return false;
+        check_names(names);
+        if (std::find(names.begin(), names.end(), sheet.name) != names.end()) return false;
+        if (!valid_utf8(sheet.name)) return false;
+
+        pugi::xml_document rels = parse_part(old.get(), workbook_rels_part);
+        std::optional<std::string> styles_name = styles_part(rels);
+        const std::vector<Style> formats = styles_name ? read_cell_formats(parse_part(old.get(), *styles_name)) : std::vector<Style>{};
+        std::string worksheet = worksheet_xml(sheet, formats);
+
+        const std::string part = new_sheet_part(old.get(), names.size());
+        add_sheet_entry(workbook, sheet.name, add_sheet_relationship(rels, part));
+        pugi::xml_document types = parse_part(old.get(), content_types_part);
+        add_content_type(types, part);
+        std::map<std::string, std::string> replaced{
+            {workbook_part, serialise(workbook)}, {workbook_rels_part, serialise(rels)}, {content_types_part, serialise(types)}};
+        if (zip_name_locate(old.get(), app_part.c_str(), 0) >= 0) {
+            pugi::xml_document app = parse_part(old.get(), app_part);
+            add_title(app, sheet.name);
+            replaced[app_part] = serialise(app);
+        }
+
+        const SourcePtr package = build_package(old.get(), path, replaced, {part, std::move(worksheet)});
+        AtomicReplace file(path);
+        write_file(package.get(), file.temp_path(), path);
+        file.commit();
+        return true;
+    } catch (const NotApplicable&) {
+        return false;
+    }
+}
+
+}  // namespace dalmiro::wb

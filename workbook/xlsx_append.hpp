@@ -1,0 +1,31 @@
+#pragma once
+// Adding one sheet to an existing XLSX file without reading its other sheets.
+// The new file copies every part of the old one as it is stored (compressed
+// data included) and rewrites only the small parts that list the sheets, so
+// the cost follows the new sheet, not the size of the workbook.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model.hpp"
+
+namespace dalmiro::wb {
+
+// Called with the names of the sheets already in the file before anything
+// is written; it refuses a name by throwing.
+using SheetNameCheck = std::function<void(const std::vector<std::string>& existing_names)>;
+
+// Adds `sheet` after the last sheet of the workbook at `path`, replacing the
+// file atomically (temporary file, flush, rename), so that load() then reads
+// the same model that load(), add and save() of the whole workbook would give.
+// Returns false, with the file untouched, when this way cannot promise that:
+// a style the file does not hold yet, formulas, merges, column widths, panes,
+// a file laid out otherwise than this program writes it, or a file that
+// cannot be read; the caller then loads and saves the whole workbook.
+// Throws WorkbookError when the save fails (the old file stays as it was) and
+// whatever `check_names` throws.
+bool append_sheet(const std::filesystem::path& path, const Sheet& sheet, const SheetNameCheck& check_names);
+
+}  // namespace dalmiro::wb
