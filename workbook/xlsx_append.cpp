@@ -335,16 +335,18 @@ std::string new_sheet_part(zip_t* zip, std::size_t sheet_count) {
 }
 
 // The styles part named by the workbook's relationships (a target relative
-// to xl/ or absolute), or nothing.
+// to xl/ or absolute; the last one, as load() takes it), or nothing.
 std::optional<std::string> styles_part(const pugi::xml_document& rels) {
+    std::optional<std::string> part;
     for (pugi::xml_node r : rels.child("Relationships").children("Relationship")) {
         if (!std::string_view(r.attribute("Type").value()).ends_with("/styles")) continue;
         std::string_view target = r.attribute("Target").value();
-        if (target.find("..") != std::string_view::npos || target.find("./") != std::string_view::npos) not_applicable();
-        if (target.starts_with("/")) return std::string(target.substr(1));
-        return "xl/" + std::string(target);
+        if (target.find("..") != std::string_view::npos || target.find("./") != std::string_view::npos ||
+            std::string_view(r.attribute("TargetMode").value()) == "External")
+            not_applicable();
+        part = target.starts_with("/") ? std::string(target.substr(1)) : "xl/" + std::string(target);
     }
-    return std::nullopt;
+    return part;
 }
 
 // Adds the relationship of the new sheet; returns its id.
