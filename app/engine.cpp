@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "f29/convierte_pdf.hpp"
+#include "f29/section_reader.hpp"
 #include "workbook/detalle_excel.hpp"
 #include "workbook/period_sheet.hpp"
 
@@ -29,10 +30,11 @@ bool entry_exists(const fs::path& p) {
 RowList rows_of(const std::string& pdf_path, const Identidad& id) {
     RowList rows{CodeRow::identity("Folio", id.folio), CodeRow::identity("RUT", id.rut),
                  CodeRow::identity("Periodo", id.periodo)};
-    RowList right = extract_right_section_data(pdf_path);
-    RowList left = extract_left_section_data(pdf_path);
-    rows.insert(rows.end(), std::make_move_iterator(right.begin()), std::make_move_iterator(right.end()));
-    rows.insert(rows.end(), std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()));
+    // One reading of the page tables serves both halves; the right half's
+    // rows come first.
+    Sections halves = extract_both_sections(pdf_path);
+    rows.insert(rows.end(), std::make_move_iterator(halves.right.begin()), std::make_move_iterator(halves.right.end()));
+    rows.insert(rows.end(), std::make_move_iterator(halves.left.begin()), std::make_move_iterator(halves.left.end()));
     return rows;
 }
 

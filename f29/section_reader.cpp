@@ -70,18 +70,33 @@ RowList code_rows_of_table(const tables::Table& table, Half half) {
     return rows;
 }
 
+namespace {
+
+void append_rows_of_half(const tables::PageContent& page, Half half, RowList& rows) {
+    const double middle = page.width / 2;
+    const tables::Box box = half == Half::right ? tables::Box{middle, 0, page.width, page.height}
+                                                : tables::Box{0, 0, middle, page.height};
+    for (const Table& table : tables::find_tables(page.objects, box)) {
+        RowList found = code_rows_of_table(table, half);
+        rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    }
+}
+
+}  // namespace
+
 RowList extract_section_data(const std::string& path, Half half) {
     RowList rows;
-    for (const tables::PageContent& page : tables::read_page_objects(path)) {
-        const double middle = page.width / 2;
-        const tables::Box box = half == Half::right ? tables::Box{middle, 0, page.width, page.height}
-                                                    : tables::Box{0, 0, middle, page.height};
-        for (const Table& table : tables::find_tables(page.objects, box)) {
-            RowList found = code_rows_of_table(table, half);
-            rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-        }
-    }
+    for (const tables::PageContent& page : tables::read_page_objects(path)) append_rows_of_half(page, half, rows);
     return rows;
+}
+
+Sections extract_both_sections(const std::string& path) {
+    Sections sections;
+    for (const tables::PageContent& page : tables::read_page_objects(path)) {
+        append_rows_of_half(page, Half::right, sections.right);
+        append_rows_of_half(page, Half::left, sections.left);
+    }
+    return sections;
 }
 
 RowList extract_right_section_data(const std::string& path) { return extract_section_data(path, Half::right); }

@@ -19,4 +19,11 @@ RowList code_rows_of_table(const tables::Table& table, Half half);
 // Code rows of the tables in one half of every page of the PDF.
 RowList extract_section_data(const std::string& path, Half half);
 
+// Both halves from one reading of the PDF: the same rows as the two separate
+// readers give, for half the work.
+struct Sections {
+    RowList right, left;
+};
+Sections extract_both_sections(const std::string& path);
+
 }  // namespace dalmiro

@@ -449,6 +449,10 @@ TEST(SampleDeclarations, BothHalvesMatchTheExpectedRows) {
             const RowList left = extract_left_section_data(file.path().string());
             EXPECT_EQ(right, rows_from_json(expected.at("right"))) << describe(right);
             EXPECT_EQ(left, rows_from_json(expected.at("left"))) << describe(left);
+            // The one-pass reader used by the processing run gives the same rows.
+            const Sections both = extract_both_sections(file.path().string());
+            EXPECT_EQ(both.right, right);
+            EXPECT_EQ(both.left, left);
             ++files;
         }
     }
