@@ -14,21 +14,17 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 #include <pugixml.hpp>
 #include <zip.h>
 
 #include "atomic_file.hpp"
+#include "xlsx_parts.hpp"
 
 namespace dalmiro::wb {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int max_rows = 1048576;
-constexpr int max_cols = 16384;
-constexpr zip_uint64_t max_part_size = 64u * 1024u * 1024u;
 
 constexpr std::string_view main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view relationships_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -102,78 +98,12 @@ void require_standard_workbook_part(zip_t* zip) {
 
 // ---- Styles as load() reads them back ----
 
-// Built-in number formats that load() names; every other id reads as General.
-std::string builtin_format(int id) {
-    switch (id) {
-        case 1: return "0";
-        case 2: return "0.00";
-        case 3: return "#,##0";
-        case 4: return "#,##0.00";
-        case 9: return "0%";
-        case 10: return "0.00%";
-        case 49: return "@";
-        default: return "";
-    }
-}
-
-Border border_of(pugi::xml_node side) {
-    std::string_view s = side.attribute("style").value();
-    if (s.empty() || s == "none") return Border::none;
-    if (s == "medium" || s == "thick" || s.starts_with("medium")) return Border::medium;
-    return Border::thin;
-}
-
-std::optional<std::uint32_t> fill_of(pugi::xml_node fill) {
-    pugi::xml_node pattern = fill.child("patternFill");
-    if (std::string_view(pattern.attribute("patternType").value()) != "solid") return std::nullopt;
-    std::string_view rgb = pattern.child("fgColor").attribute("rgb").value();
-    if (rgb.size() != 8 && rgb.size() != 6) return std::nullopt;
-    std::uint32_t value = 0;
-    auto [end, ec] = std::from_chars(rgb.data(), rgb.data() + rgb.size(), value, 16);
-    if (ec != std::errc() || end != rgb.data() + rgb.size()) return std::nullopt;
-    return value & 0xFFFFFFu;
-}
-
-// The style of every cell format (<cellXfs><xf>), read by the same rules as
+// The style of every cell format of a styles part, read by the same rules as
 // load(): the index of a format is what a cell's s="" attribute names.
-std::vector<Style> read_cell_formats(const pugi::xml_document& doc) {
+std::vector<Style> styles_part_formats(const pugi::xml_document& doc) {
     pugi::xml_node sheet = doc.child("styleSheet");
     if (!sheet || std::string_view(sheet.attribute("xmlns").value()) != main_ns) not_applicable();
-    std::unordered_map<int, std::string> custom_formats;
-    for (pugi::xml_node f : sheet.child("numFmts").children("numFmt"))
-        custom_formats[f.attribute("numFmtId").as_int(-1)] = f.attribute("formatCode").value();
-    std::vector<bool> bold;
-    for (pugi::xml_node font : sheet.child("fonts").children("font")) {
-        pugi::xml_node b = font.child("b");
-        bold.push_back(b && b.attribute("val").as_bool(true));
-    }
-    std::vector<pugi::xml_node> borders, fills;
-    for (pugi::xml_node b : sheet.child("borders").children("border")) borders.push_back(b);
-    for (pugi::xml_node f : sheet.child("fills").children("fill")) fills.push_back(f);
-
-    std::vector<Style> formats;
-    for (pugi::xml_node xf : sheet.child("cellXfs").children("xf")) {
-        Style s;
-        int num_id = xf.attribute("numFmtId").as_int(0);
-        auto custom = custom_formats.find(num_id);
-        s.num_format = custom != custom_formats.end() ? custom->second : builtin_format(num_id);
-        std::size_t font = xf.attribute("fontId").as_uint(0);
-        s.bold = font < bold.size() && bold[font];
-        if (std::size_t border = xf.attribute("borderId").as_uint(0); border < borders.size()) {
-            s.top = border_of(borders[border].child("top"));
-            s.right = border_of(borders[border].child("right"));
-            s.bottom = border_of(borders[border].child("bottom"));
-            s.left = border_of(borders[border].child("left"));
-        }
-        if (std::size_t fill = xf.attribute("fillId").as_uint(0); fill < fills.size()) s.fill = fill_of(fills[fill]);
-        pugi::xml_node align = xf.child("alignment");
-        std::string_view h = align.attribute("horizontal").value();
-        s.halign = h == "left" ? HAlign::left : h == "center" ? HAlign::center : h == "right" ? HAlign::right : HAlign::general;
-        std::string_view v = align.attribute("vertical").value();
-        s.valign = v == "top" ? VAlign::top : v == "center" ? VAlign::center : VAlign::bottom;
-        formats.push_back(std::move(s));
-    }
-    return formats;
+    return read_cell_formats(sheet);
 }
 
 // The s="" attribute that reads back as `style` ("" for none), or nothing
@@ -188,38 +118,6 @@ std::optional<std::string> style_attribute(const std::vector<Style>& formats, co
 
 // ---- The new worksheet ----
 
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t extra = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) { ++i; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1Fu; }
-        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0Fu; }
-        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07u; }
-        else return false;
-        if (i + extra >= s.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// "_xHHHH_" inside a text reads as an escaped character.
-bool looks_like_escape(std::string_view s, std::size_t i) {
-    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
-    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i) + 2, s.begin() + static_cast<std::ptrdiff_t>(i) + 6, is_hex);
-}
-
 // A cell text as the file carries it, the same as save() writes it: an
 // "_xHHHH_" that is really in the text gets its underscore escaped, a
 // carriage return becomes "_x000D_" (XML would turn it into a line feed) and
@@ -227,11 +125,10 @@ bool looks_like_escape(std::string_view s, std::size_t i) {
 // another control character or malformed UTF-8.
 std::optional<std::string> cell_text_xml(std::string_view text) {
     if (!valid_utf8(text)) return std::nullopt;
+    const std::string escaped = escape_for_xlsx(std::string(text));
     std::string out;
-    out.reserve(text.size() + 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char ch = text[i];
-        if (looks_like_escape(text, i)) out += "_x005F";
+    out.reserve(escaped.size() + 16);
+    for (char ch : escaped) {
         switch (ch) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -258,8 +155,6 @@ std::optional<std::string> number_xml(double value) {
     std::replace(out.begin(), out.end(), 'e', 'E');
     return out;
 }
-
-std::string cell_name(int row, int col) { return column_name(col) + std::to_string(row + 1); }
 
 // One <c> element, or nothing when this way cannot write the cell.
 std::optional<std::string> cell_xml(const Cell& cell, int row, int col, const std::vector<Style>& formats) {
@@ -557,7 +452,7 @@ bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck
 
         pugi::xml_document rels = parse_part(old.get(), workbook_rels_part);
         std::optional<std::string> styles_name = styles_part(rels);
-        const std::vector<Style> formats = styles_name ? read_cell_formats(parse_part(old.get(), *styles_name)) : std::vector<Style>{};
+        const std::vector<Style> formats = styles_name ? styles_part_formats(parse_part(old.get(), *styles_name)) : std::vector<Style>{};
         std::string worksheet = worksheet_xml(sheet, formats);
 
         const std::string part = new_sheet_part(old.get(), names.size());

@@ -2,7 +2,6 @@
 // the model holds is read; anything else in the file is ignored. Every defect
 // of the file ends in a WorkbookError, never in a crash.
 #include <charconv>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,17 +12,15 @@
 #include <zip.h>
 
 #include "model.hpp"
+#include "xlsx_parts.hpp"
 
 namespace dalmiro::wb {
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int max_rows = 1048576;
-constexpr int max_cols = 16384;
-// Limits against hostile files: a part larger than this is refused, and so is
-// a sheet that would need more cell slots than this in the model.
-constexpr zip_uint64_t max_part_size = 64u * 1024u * 1024u;
+// A limit against hostile files: a sheet that would need more cell slots than
+// this in the model is refused (as is a part larger than max_part_size).
 constexpr std::size_t max_cell_slots = 2'000'000;
 
 class Reader {
@@ -119,21 +116,6 @@ private:
         return doc;
     }
 
-    // Elements may carry a prefix ("x:row"); the reader works with local names.
-    static void strip_namespaces(pugi::xml_node root) {
-        std::vector<pugi::xml_node> stack{root};
-        while (!stack.empty()) {
-            pugi::xml_node node = stack.back();
-            stack.pop_back();
-            if (node.type() == pugi::node_element) {
-                const char* name = node.name();
-                // Copied first: the new name may not overlap the old one.
-                if (const char* colon = std::strchr(name, ':')) node.set_name(std::string(colon + 1).c_str());
-            }
-            for (pugi::xml_node child : node.children()) stack.push_back(child);
-        }
-    }
-
     static std::string relationship_id(pugi::xml_node sheet) {
         for (pugi::xml_attribute a : sheet.attributes()) {
             std::string_view n = a.name();
@@ -204,67 +186,6 @@ private:
         return decode_escapes(text);
     }
 
-    static int hex_value(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
-
-    static bool escape_at(const std::string& s, std::size_t i, unsigned& unit) {
-        if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
-        unit = 0;
-        for (std::size_t k = i + 2; k < i + 6; ++k) {
-            int v = hex_value(s[k]);
-            if (v < 0) return false;
-            unit = unit * 16 + static_cast<unsigned>(v);
-        }
-        return true;
-    }
-
-    static void append_utf8(std::string& out, unsigned cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
-    // "_xHHHH_" stands for the UTF-16 unit HHHH ("_x005F_" for "_" itself).
-    static std::string decode_escapes(const std::string& s) {
-        if (s.find("_x") == std::string::npos) return s;
-        std::string out;
-        out.reserve(s.size());
-        for (std::size_t i = 0; i < s.size();) {
-            unsigned unit = 0;
-            if (!escape_at(s, i, unit)) {
-                out += s[i++];
-                continue;
-            }
-            i += 7;
-            unsigned low = 0;
-            if (unit >= 0xD800 && unit < 0xDC00 && escape_at(s, i, low) && low >= 0xDC00 && low < 0xE000) {
-                i += 7;
-                append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-            } else if (unit >= 0xD800 && unit < 0xE000) {
-                append_utf8(out, 0xFFFD);  // a lone surrogate is no character
-            } else {
-                append_utf8(out, unit);
-            }
-        }
-        return out;
-    }
-
     void read_shared_strings(const Relationships& rels) {
         auto it = rels.by_type.find("sharedStrings");
         if (it == rels.by_type.end()) return;
@@ -272,78 +193,11 @@ private:
         for (pugi::xml_node si : doc.child("sst").children("si")) shared_.push_back(item_text(si));
     }
 
-    static std::string builtin_format(int id) {
-        switch (id) {
-            case 1: return "0";
-            case 2: return "0.00";
-            case 3: return "#,##0";
-            case 4: return "#,##0.00";
-            case 9: return "0%";
-            case 10: return "0.00%";
-            case 49: return "@";
-            default: return "";
-        }
-    }
-
-    static Border border_of(pugi::xml_node side) {
-        std::string_view s = side.attribute("style").value();
-        if (s.empty() || s == "none") return Border::none;
-        if (s == "medium" || s == "thick" || s.starts_with("medium")) return Border::medium;
-        return Border::thin;
-    }
-
-    static std::optional<std::uint32_t> fill_of(pugi::xml_node fill) {
-        pugi::xml_node pattern = fill.child("patternFill");
-        if (std::string_view(pattern.attribute("patternType").value()) != "solid") return std::nullopt;
-        std::string_view rgb = pattern.child("fgColor").attribute("rgb").value();
-        if (rgb.size() != 8 && rgb.size() != 6) return std::nullopt;
-        std::uint32_t value = 0;
-        auto [end, ec] = std::from_chars(rgb.data(), rgb.data() + rgb.size(), value, 16);
-        if (ec != std::errc() || end != rgb.data() + rgb.size()) return std::nullopt;
-        return value & 0xFFFFFFu;
-    }
-
     void read_styles(const Relationships& rels) {
         auto it = rels.by_type.find("styles");
         if (it == rels.by_type.end()) return;
         pugi::xml_document doc = parse(it->second, false);
-        pugi::xml_node sheet = doc.child("styleSheet");
-
-        std::unordered_map<int, std::string> custom_formats;
-        for (pugi::xml_node f : sheet.child("numFmts").children("numFmt"))
-            custom_formats[f.attribute("numFmtId").as_int(-1)] = f.attribute("formatCode").value();
-        std::vector<bool> bold;
-        for (pugi::xml_node font : sheet.child("fonts").children("font")) {
-            pugi::xml_node b = font.child("b");
-            bold.push_back(b && b.attribute("val").as_bool(true));
-        }
-        std::vector<pugi::xml_node> borders, fills;
-        for (pugi::xml_node b : sheet.child("borders").children("border")) borders.push_back(b);
-        for (pugi::xml_node f : sheet.child("fills").children("fill")) fills.push_back(f);
-
-        for (pugi::xml_node xf : sheet.child("cellXfs").children("xf")) {
-            Style s;
-            int num_id = xf.attribute("numFmtId").as_int(0);
-            auto custom = custom_formats.find(num_id);
-            s.num_format = custom != custom_formats.end() ? custom->second : builtin_format(num_id);
-            std::size_t font = xf.attribute("fontId").as_uint(0);
-            s.bold = font < bold.size() && bold[font];
-            std::size_t border = xf.attribute("borderId").as_uint(0);
-            if (border < borders.size()) {
-                s.top = border_of(borders[border].child("top"));
-                s.right = border_of(borders[border].child("right"));
-                s.bottom = border_of(borders[border].child("bottom"));
-                s.left = border_of(borders[border].child("left"));
-            }
-            std::size_t fill = xf.attribute("fillId").as_uint(0);
-            if (fill < fills.size()) s.fill = fill_of(fills[fill]);
-            pugi::xml_node align = xf.child("alignment");
-            std::string_view h = align.attribute("horizontal").value();
-            s.halign = h == "left" ? HAlign::left : h == "center" ? HAlign::center : h == "right" ? HAlign::right : HAlign::general;
-            std::string_view v = align.attribute("vertical").value();
-            s.valign = v == "top" ? VAlign::top : v == "center" ? VAlign::center : VAlign::bottom;
-            styles_.push_back(std::move(s));
-        }
+        styles_ = read_cell_formats(doc.child("styleSheet"));
     }
 
     // "B3" -> row 2, column 1. False when the text is no cell reference.
@@ -379,7 +233,7 @@ private:
     }
 
     std::string where(const Sheet& sheet, int row, int col) const {
-        return column_name(col) + std::to_string(row + 1) + " de la hoja \"" + sheet.name + "\"";
+        return cell_name(row, col) + " de la hoja \"" + sheet.name + "\"";
     }
 
     Cell read_cell(pugi::xml_node c, const Sheet& sheet, int row, int col) const {

@@ -1,5 +1,4 @@
 // Writing the model to an XLSX file with libxlsxwriter.
-#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "atomic_file.hpp"
 #include "model.hpp"
+#include "xlsx_parts.hpp"
 
 #include <locale.h>
 
@@ -57,15 +57,6 @@ private:
     locale_t previous_ = static_cast<locale_t>(nullptr);
 #endif
 };
-
-// Built-in number formats are referred to by their index, as spreadsheet
-// programs expect; any other format string becomes a custom format.
-int builtin_num_format(const std::string& f) {
-    static const std::unordered_map<std::string, int> builtins = {
-        {"0", 1}, {"0.00", 2}, {"#,##0", 3}, {"#,##0.00", 4}, {"0%", 9}, {"0.00%", 10}, {"@", 49}};
-    auto it = builtins.find(f);
-    return it == builtins.end() ? -1 : it->second;
-}
 
 uint8_t border_code(Border b) {
     switch (b) {
@@ -138,51 +129,6 @@ private:
     std::unordered_map<Style, lxw_format*, StyleHash> formats_;
 };
 
-// The file format reads "_xHHHH_" inside a text as an escaped character, so a
-// text that really holds such a sequence gets its underscore escaped.
-bool looks_like_escape(const std::string& s, std::size_t i) {
-    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
-    for (std::size_t k = i + 2; k < i + 6; ++k)
-        if (!std::isxdigit(static_cast<unsigned char>(s[k]))) return false;
-    return true;
-}
-
-std::string escape_for_xlsx(const std::string& s) {
-    if (s.find("_x") == std::string::npos) return s;
-    std::string out;
-    out.reserve(s.size() + 8);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (looks_like_escape(s, i)) out += "_x005F";
-        out += s[i];
-    }
-    return out;
-}
-
-// True when `s` is well-formed UTF-8 (no overlong forms, no surrogates).
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t extra = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) { ++i; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1Fu; }
-        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0Fu; }
-        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07u; }
-        else return false;
-        if (i + extra >= s.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 // Control characters other than tab, line feed and carriage return cannot
 // stand in XML as they are (texts of cells get them escaped by libxlsxwriter).
 bool has_control_character(std::string_view s) {
@@ -214,7 +160,7 @@ double merged_cells(const Range& r) {
 }
 
 std::string range_name(const Range& r) {
-    return column_name(r.first_col) + std::to_string(r.first_row + 1) + ":" + column_name(r.last_col) + std::to_string(r.last_row + 1);
+    return cell_name(r.first_row, r.first_col) + ":" + cell_name(r.last_row, r.last_col);
 }
 
 class Writer {
@@ -244,7 +190,7 @@ private:
 
     void check(lxw_error err, const Sheet& sheet, int row, int col) const {
         if (err != LXW_NO_ERROR)
-            fail("celda " + column_name(col) + std::to_string(row + 1) + " de la hoja " + sheet.name + ": " + lxw_strerror(err));
+            fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": " + lxw_strerror(err));
     }
 
     void write_sheet(lxw_workbook* wb, FormatCache& formats, const Sheet& sheet, int index) {
@@ -281,15 +227,15 @@ private:
         auto r = static_cast<lxw_row_t>(row);
         auto c = static_cast<lxw_col_t>(col);
         if (!valid_utf8(cell.text) || (cell.kind == Cell::Kind::formula && has_control_character(cell.text)))
-            fail("celda " + column_name(col) + std::to_string(row + 1) + " de la hoja " + sheet.name + ": texto no válido");
+            fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": texto no válido");
         if (!valid_utf8(cell.style.num_format) || has_control_character(cell.style.num_format))
-            fail("celda " + column_name(col) + std::to_string(row + 1) + " de la hoja " + sheet.name + ": formato de número no válido");
+            fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": formato de número no válido");
         lxw_format* format = formats.get(cell.style);
         lxw_error err = LXW_NO_ERROR;
         switch (cell.kind) {
             case Cell::Kind::empty: err = worksheet_write_blank(ws, r, c, format); break;
             case Cell::Kind::number:
-                if (!std::isfinite(cell.number)) fail("celda " + column_name(col) + std::to_string(row + 1) + " de la hoja " + sheet.name + ": número no finito");
+                if (!std::isfinite(cell.number)) fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": número no finito");
                 // Written with 16 significant digits ("%.16G"): whole numbers up
                 // to 15 digits and short decimals come back exactly.
                 err = worksheet_write_number(ws, r, c, cell.number, format);
