@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <fstream>
 #include <map>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +11,7 @@
 #include "workbook/detalle_excel.hpp"
 #include "workbook/model.hpp"
 #include "workbook/period_sheet.hpp"
+#include "workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace dalmiro;
@@ -21,6 +19,8 @@ using wb::Cell;
 using wb::Sheet;
 using wb::Style;
 using wb::Workbook;
+using dalmiro::testing::file_bytes;
+using dalmiro::testing::TempDir;
 
 namespace {
 
@@ -32,29 +32,6 @@ const std::string kNota =
 const std::string kLineaFinal = "Cálculos v1.2.6 (003 con Remanente 504) actualizados en Excel.\n";
 const std::string kSinLocale = "Locale español no disponible, usando configuración por defecto\n";
 
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("dalmiro-detalle-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-std::string file_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Keeps the process's time locale as it was before the test.
 class LocaleTiempoGuardado {

@@ -4,43 +4,20 @@
 #include <clocale>
 #include <functional>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "workbook/period_sheet.hpp"
+#include "workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace dalmiro;
 using wb::Cell;
+using dalmiro::testing::file_bytes;
+using dalmiro::testing::TempDir;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("dalmiro-ps-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string file_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 RowList identity() {
     return {CodeRow::identity("Folio", "123456789"), CodeRow::identity("RUT", "76.543.210-K"),
@@ -226,7 +203,7 @@ TEST(PeriodSheet, TakenSheetNameIsRefusedAndTheFileStaysByteForByte) {
                    "El período 202301 ya tiene una hoja en Kestrova.xlsx: dos declaraciones de la carpeta declaran el mismo "
                    "período (suele ser una original y su rectificatoria).");
     EXPECT_EQ(file_bytes(path), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(dir.entries(), 1u);
 
     // Letter case does not make another sheet name.
     export_to_excel(identity(), path, "Año");
@@ -302,7 +279,7 @@ TEST(PeriodSheet, UnreadableOrUnwritableTargetFailsAndKeepsWhatWasThere) {
     EXPECT_THROW(export_to_excel(identity(), dir / "carpeta.xlsx", "202301"), wb::WorkbookError);
     EXPECT_TRUE(fs::is_directory(dir.path() / "carpeta.xlsx"));
     EXPECT_TRUE(fs::is_empty(dir.path() / "carpeta.xlsx"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    EXPECT_EQ(dir.entries(), 2u);
 }
 
 TEST(PeriodSheet, DecimalCommaLocaleChangesNothing) {

@@ -6,52 +6,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <zip.h>
 
 #include "workbook/model.hpp"
+#include "workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace dalmiro::wb;
+using dalmiro::testing::file_bytes;
+using dalmiro::testing::header_style;
+using dalmiro::testing::TempDir;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("dalmiro-wb-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-[[maybe_unused]] std::string file_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-Style header_style() {
-    Style s;
-    s.bold = true;
-    s.top = s.right = s.bottom = s.left = Border::thin;
-    s.halign = HAlign::center;
-    s.valign = VAlign::top;
-    return s;
-}
 
 // A workbook using every feature of the model.
 Workbook sample_book() {

@@ -14,9 +14,7 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -25,46 +23,15 @@
 
 #include "workbook/period_sheet.hpp"
 #include "workbook/xlsx_append.hpp"
+#include "workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace dalmiro::wb;
+using dalmiro::testing::file_bytes;
+using dalmiro::testing::header_style;
+using dalmiro::testing::TempDir;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("dalmiro-append-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), fs::directory_iterator())); }
-
-private:
-    fs::path path_;
-};
-
-std::string file_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-Style header_style() {
-    Style s;
-    s.bold = true;
-    s.top = s.right = s.bottom = s.left = Border::thin;
-    s.halign = HAlign::center;
-    s.valign = VAlign::top;
-    return s;
-}
 
 const SheetNameCheck accept_any = [](const std::vector<std::string>&) {};
 
