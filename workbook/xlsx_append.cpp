@@ -88,8 +88,7 @@ std::string serialise(const pugi::xml_document& doc) {
 void require_standard_workbook_part(zip_t* zip) {
     pugi::xml_document rels = parse_part(zip, "_rels/.rels");
     for (pugi::xml_node r : rels.child("Relationships").children("Relationship")) {
-        std::string_view type = r.attribute("Type").value();
-        if (!type.ends_with("/officeDocument")) continue;
+        if (relationship_kind(r.attribute("Type").value()) != "officeDocument") continue;
         std::string_view target = r.attribute("Target").value();
         if (target.starts_with("/")) target.remove_prefix(1);
         if (target != workbook_part) not_applicable();
@@ -100,9 +99,10 @@ void require_standard_workbook_part(zip_t* zip) {
 
 // The style of every cell format of a styles part, read by the same rules as
 // load(): the index of a format is what a cell's s="" attribute names.
-std::vector<Style> styles_part_formats(const pugi::xml_document& doc) {
+std::vector<Style> styles_part_formats(pugi::xml_document doc) {
     pugi::xml_node sheet = doc.child("styleSheet");
     if (!sheet || std::string_view(sheet.attribute("xmlns").value()) != main_ns) not_applicable();
+    strip_namespaces(doc);
     return read_cell_formats(sheet);
 }
 
@@ -234,7 +234,7 @@ std::string new_sheet_part(zip_t* zip, std::size_t sheet_count) {
 std::optional<std::string> styles_part(const pugi::xml_document& rels) {
     std::optional<std::string> part;
     for (pugi::xml_node r : rels.child("Relationships").children("Relationship")) {
-        if (!std::string_view(r.attribute("Type").value()).ends_with("/styles")) continue;
+        if (relationship_kind(r.attribute("Type").value()) != "styles") continue;
         std::string_view target = r.attribute("Target").value();
         if (target.find("..") != std::string_view::npos || target.find("./") != std::string_view::npos ||
             std::string_view(r.attribute("TargetMode").value()) == "External")

@@ -28,6 +28,10 @@ std::string cell_name(int row, int col);
 // Elements may carry a prefix ("x:row"); the reader works with local names.
 void strip_namespaces(pugi::xml_node root);
 
+// What a relationship is for: the last segment of its type ("styles" for
+// ".../relationships/styles"), by which load() looks relationships up.
+std::string_view relationship_kind(std::string_view type);
+
 // ---- Styles ----
 
 // The format string of a built-in number format that the model names; ""
@@ -40,7 +44,8 @@ int builtin_num_format(std::string_view format);
 
 // The style of every cell format (<cellXfs><xf>) of a styles part whose
 // element names carry no prefix: the index of a format is what a cell's s=""
-// attribute names. Both load() and the sheet append read styles this way.
+// attribute names. Both load() and the sheet append read styles this way,
+// after strip_namespaces().
 std::vector<Style> read_cell_formats(pugi::xml_node style_sheet);
 
 // ---- Texts ----

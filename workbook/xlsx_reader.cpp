@@ -59,7 +59,7 @@ private:
     };
     struct Relationships {
         std::unordered_map<std::string, std::string> by_id;    // rId -> part name
-        std::unordered_map<std::string, std::string> by_type;  // last path segment of the type -> part name
+        std::unordered_map<std::string, std::string> by_type;  // relationship_kind() of the type -> part name
     };
 
     [[noreturn]] void invalid(const std::string& reason) const {
@@ -165,8 +165,7 @@ private:
             if (std::string_view(r.attribute("TargetMode").value()) == "External") continue;
             std::string part = resolve(base_dir, r.attribute("Target").value());
             rels.by_id[r.attribute("Id").value()] = part;
-            std::string type = r.attribute("Type").value();
-            rels.by_type[type.substr(type.rfind('/') + 1)] = part;
+            rels.by_type[std::string(relationship_kind(r.attribute("Type").value()))] = part;
         }
         return rels;
     }

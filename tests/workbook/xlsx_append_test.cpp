@@ -104,6 +104,20 @@ std::string part_text(const fs::path& p, const std::string& name) {
     return text;
 }
 
+// Replaces the entry `name` of the package at `p` (adds it when missing).
+void put_part(const fs::path& p, const std::string& name, const std::string& text) {
+    int error = 0;
+    zip_t* z = zip_open(p.string().c_str(), 0, &error);
+    ASSERT_TRUE(z);
+    ASSERT_GE(zip_file_add(z, name.c_str(), zip_source_buffer(z, text.data(), text.size(), 0), ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+    return text;
+}
+
 TEST(XlsxAppend, AppendedWorkbookReadsBackAsTheWholeSave) {
     for (bool detalle_first : {false, true}) {
         SCOPED_TRACE(detalle_first ? "a styled sheet in front, active" : "period sheets only");
@@ -229,6 +243,79 @@ TEST(XlsxAppend, WhatItCannotWriteExactlyLeavesTheFileByteForByte) {
     EXPECT_FALSE(append_sheet(dir / "texto.xlsx", period_sheet("202302", 3), accept_any));
     EXPECT_FALSE(append_sheet(dir / "ninguno.xlsx", period_sheet("202302", 3), accept_any));
     EXPECT_FALSE(fs::exists(dir / "ninguno.xlsx"));
+}
+
+// Packages that load() reads otherwise than a quick look would: the append
+// reads them by load()'s own rules, so it either writes a sheet that reads
+// back as sent or leaves the file alone.
+TEST(XlsxAppend, ReadsStylesAndRelationshipsAsLoadDoes) {
+    const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    // The cell formats under a prefix bound to the main namespace.
+    const auto prefixed = [&](std::string styles) {
+        styles = replaced(styles, "<styleSheet xmlns=\"" + main_ns + "\"", "<styleSheet xmlns=\"" + main_ns + "\" xmlns:x=\"" + main_ns + "\"");
+        for (const std::string tag : {"cellXfs", "xf"}) {
+            styles = replaced(styles, "<" + tag + " ", "<x:" + tag + " ");
+            styles = replaced(styles, "</" + tag + ">", "</x:" + tag + ">");
+        }
+        return styles;
+    };
+    // The first cell format, the one of cells without s="", bold.
+    const auto first_bold = [](const std::string& styles) {
+        return replaced(styles, "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>", "fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>");
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        bool appends;
+    };
+    const std::vector<Case> cases = {
+        {"cell formats under a prefix", [&](const fs::path& p) { put_part(p, "xl/styles.xml", prefixed(part_text(p, "xl/styles.xml"))); }, true},
+        {"cell formats under a prefix, the first one bold",
+         [&](const fs::path& p) { put_part(p, "xl/styles.xml", first_bold(prefixed(part_text(p, "xl/styles.xml")))); }, false},
+        {"a later styles part named by a relationship type without a folder",
+         [&](const fs::path& p) {
+             put_part(p, "xl/otros.xml", first_bold(part_text(p, "xl/styles.xml")));
+             put_part(p, "xl/_rels/workbook.xml.rels",
+                      replaced(part_text(p, "xl/_rels/workbook.xml.rels"), "</Relationships>",
+                               "<Relationship Id=\"rId90\" Type=\"styles\" Target=\"otros.xml\"/></Relationships>"));
+         }, false},
+        {"another workbook part named by a relationship type without a folder",
+         [&](const fs::path& p) {
+             put_part(p, "xl/libro.xml", part_text(p, "xl/workbook.xml"));
+             put_part(p, "xl/_rels/libro.xml.rels", part_text(p, "xl/_rels/workbook.xml.rels"));
+             put_part(p, "_rels/.rels",
+                      replaced(part_text(p, "_rels/.rels"),
+                               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"",
+                               "Type=\"officeDocument\" Target=\"xl/libro.xml\""));
+         }, false},
+    };
+    // Cells without a style: written without s="", they read as the first
+    // cell format of the styles part that load() takes.
+    Sheet sent("202302");
+    sent.set(0, 0, Cell::str("Código"));
+    sent.set(1, 0, Cell::num(20));
+    sent.set(1, 1, Cell::str("1.234"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path path = dir / "libro.xlsx";
+        Workbook book;
+        book.sheets.push_back(period_sheet("202301", 4));
+        save(book, path);
+        c.change(path);
+        const std::string before = file_bytes(path);
+        const std::size_t sheets_before = load(path).sheets.size();
+
+        const bool appended = append_sheet(path, sent, accept_any);
+        EXPECT_EQ(appended, c.appends);
+        if (appended) {
+            const Workbook back = load(path);
+            ASSERT_EQ(back.sheets.size(), sheets_before + 1);
+            EXPECT_EQ(back.sheets.back(), sent);
+        } else {
+            EXPECT_EQ(file_bytes(path), before);
+        }
+    }
 }
 
 TEST(XlsxAppend, TakenNameIsRefusedWithTheUsualMessage) {
