@@ -19,6 +19,7 @@
 
 #include "app/engine.hpp"
 #include "f29/convierte_pdf.hpp"
+#include "f29/section_reader.hpp"
 
 namespace {
 
@@ -109,8 +110,9 @@ int inspect(const std::string& pdf) {
     out["left"] = nlohmann::ordered_json::array();
     if (status == kExitOk) {
         try {
-            out["right"] = rows_json(dalmiro::extract_right_section_data(pdf));
-            out["left"] = rows_json(dalmiro::extract_left_section_data(pdf));
+            const dalmiro::Sections halves = dalmiro::extract_both_sections(pdf);
+            out["right"] = rows_json(halves.right);
+            out["left"] = rows_json(halves.left);
         } catch (const std::exception& e) {
             out["error"] = e.what();
             status = kExitFailure;

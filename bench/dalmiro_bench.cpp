@@ -19,6 +19,7 @@
 
 #include "app/engine.hpp"
 #include "f29/convierte_pdf.hpp"
+#include "f29/section_reader.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
 #include "workbook/detalle_excel.hpp"
@@ -119,10 +120,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
         for (const auto& pdf : pdfs) {
             ident.push_back(seconds_of([&] { dalmiro::extraer_datos_especificos(pdf.string()); }));
-            tables.push_back(seconds_of([&] {
-                dalmiro::extract_right_section_data(pdf.string());
-                dalmiro::extract_left_section_data(pdf.string());
-            }));
+            tables.push_back(seconds_of([&] { dalmiro::extract_both_sections(pdf.string()); }));
         }
         const fs::path book = root / ("sheets" + std::to_string(r) + ".xlsx");
         for (const auto& pdf : pdfs) {
@@ -130,8 +128,9 @@ int main(int argc, char** argv) {
             dalmiro::RowList rows{dalmiro::CodeRow::identity("Folio", id.folio),
                                   dalmiro::CodeRow::identity("RUT", id.rut),
                                   dalmiro::CodeRow::identity("Periodo", id.periodo)};
-            for (auto& row : dalmiro::extract_right_section_data(pdf.string())) rows.push_back(row);
-            for (auto& row : dalmiro::extract_left_section_data(pdf.string())) rows.push_back(row);
+            dalmiro::Sections halves = dalmiro::extract_both_sections(pdf.string());
+            rows.insert(rows.end(), halves.right.begin(), halves.right.end());
+            rows.insert(rows.end(), halves.left.begin(), halves.left.end());
             sheets.push_back(seconds_of([&] { dalmiro::export_to_excel(rows, book.string(), id.periodo); }));
         }
         std::ostringstream quiet;
