@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
@@ -22,13 +20,6 @@ using dalmiro::testing::write_declaration;
 using dalmiro::testing::write_file;
 
 namespace {
-
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void identity_on_page_two(const fs::path& path) {
     PdfBuilder pdf;
@@ -92,7 +83,7 @@ std::vector<Case> cases() {
         {"truncated_pdf",
          [](const fs::path& d) {
              write_declaration(d / "entero.tmp", "202301");
-             const std::string bytes = read_bytes(d / "entero.tmp");
+             const std::string bytes = dalmiro::testing::file_bytes(d / "entero.tmp");
              write_file(d / "cortado.pdf", bytes.substr(0, bytes.size() / 3));
              fs::remove(d / "entero.tmp");
          },

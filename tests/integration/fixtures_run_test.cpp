@@ -21,13 +21,6 @@ namespace {
 
 const fs::path kFixtures = DALMIRO_FIXTURES_DIR;
 
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -58,7 +51,7 @@ TEST_P(FixtureRun, MatchesTheRecordedRun) {
     const auto result = dalmiro::testing::run_program(DALMIRO_CLI, {"run", dir.string()});
     std::vector<std::string> got = lines_of(result.output);
     got.push_back("exit: " + std::to_string(result.exit_status));
-    std::vector<std::string> expected = lines_of(read_text(kFixtures / "expected" / (name + ".stdout")));
+    std::vector<std::string> expected = lines_of(dalmiro::testing::file_bytes(kFixtures / "expected" / (name + ".stdout")));
 
     // "Procesando" lines follow the directory order: compare them as sets,
     // everything else line by line.
@@ -98,7 +91,7 @@ TEST_P(FixtureRun, MatchesTheRecordedRun) {
     for (const auto& l : lines_of(result.output)) {
         if (!l.starts_with("Procesando: ")) continue;
         const fs::path json = kFixtures / "expected" / name / (l.substr(12) + ".json");
-        periods.push_back(nlohmann::json::parse(read_text(json)).at("periodo").get<std::string>());
+        periods.push_back(nlohmann::json::parse(dalmiro::testing::file_bytes(json)).at("periodo").get<std::string>());
     }
     std::vector<std::string> sheets;
     for (const auto& s : actual.sheets) sheets.push_back(s.name);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files.hpp"
+
 namespace dalmiro::testing {
 
 enum class Font { Helvetica, HelveticaBold, Courier, TimesRoman, ZapfDingbats };
@@ -70,11 +72,5 @@ std::string pdf_number(double value);
 
 // Width in points of a text in one of the standard fonts.
 double text_width(std::string_view utf8, double size = 10, Font font = Font::Helvetica);
-
-// Writes raw bytes (broken or non-PDF files).
-void write_file(const std::filesystem::path& path, std::string_view bytes);
-
-// A fresh empty directory under the system temp folder, removed by the caller.
-std::filesystem::path make_temp_dir(std::string_view prefix);
 
 }  // namespace dalmiro::testing

@@ -2,6 +2,7 @@
 // totals, derived values, failures, and the sample workbooks end to end.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <clocale>
 #include <map>
 #include <string>

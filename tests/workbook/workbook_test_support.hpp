@@ -4,13 +4,11 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <random>
-#include <sstream>
 #include <string>
 #include <system_error>
 
+#include "support/files.hpp"
 #include "workbook/model.hpp"
 
 namespace dalmiro::testing {
@@ -19,11 +17,7 @@ namespace dalmiro::testing {
 // it holds when the test ends.
 class TempDir {
 public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("dalmiro-wb-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
+    TempDir() : path_(make_temp_dir("dalmiro-wb")) {}
     ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
@@ -42,12 +36,6 @@ private:
     std::filesystem::path path_;
 };
 
-inline std::string file_bytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Bold, framed and centred, as the header cells of a period sheet are.
 inline wb::Style header_style() {
