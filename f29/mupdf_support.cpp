@@ -7,12 +7,6 @@ namespace {
 
 void ignore_message(void*, const char*) {}
 
-std::string caught(fz_context* ctx)
-{
-    const char* message = fz_caught_message(ctx);
-    return (message && *message) ? message : "error desconocido de MuPDF";
-}
-
 // Plain reasons for the common cases MuPDF words cryptically ("cannot tell
 // in file" for an empty file or a folder).
 const char* refusal_before_opening(const std::string& path)
@@ -28,54 +22,58 @@ const char* refusal_before_opening(const std::string& path)
 
 }  // namespace
 
+std::string caught_message(fz_context* ctx)
+{
+    const char* message = fz_caught_message(ctx);
+    return (message && *message) ? message : "error desconocido de MuPDF";
+}
+
 Context::Context()
 {
     ctx_ = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx_) throw Error("no se pudo crear el contexto de MuPDF");
     fz_set_warning_callback(ctx_, ignore_message, nullptr);
     fz_set_error_callback(ctx_, ignore_message, nullptr);
-    std::string error;
-    int failed = 0;
-    fz_var(failed);
-    fz_try(ctx_) { fz_register_document_handlers(ctx_); }
-    fz_catch(ctx_) {
-        failed = 1;
-        error = caught(ctx_);
-    }
-    if (failed) {
+    try {
+        call(ctx_, [&] { fz_register_document_handlers(ctx_); });
+    } catch (const Error&) {
         fz_drop_context(ctx_);
-        throw Error(error);
+        throw;
     }
 }
 
 Context::~Context() { fz_drop_context(ctx_); }
 
+const Context& thread_context()
+{
+    thread_local const Context context;
+    return context;
+}
+
 Document::Document(const Context& ctx, const std::string& path, Pages pages) : ctx_(ctx.get())
 {
+    if (const char* refusal = refusal_before_opening(path)) throw Error(refusal);
     fz_document* doc = nullptr;
+    bool needs_password = false;
     int count = 0;
-    const char* refusal = refusal_before_opening(path);
-    if (refusal) throw Error(refusal);
-    std::string error;
-    int failed = 0;
-    fz_var(doc); fz_var(count); fz_var(refusal); fz_var(failed);
-    fz_try(ctx_) {
-        doc = fz_open_document(ctx_, path.c_str());
-        // Never authenticate: a document that needs a password is refused
-        // before anything is read (MuPDF would otherwise yield empty text).
-        if (fz_needs_password(ctx_, doc))
-            refusal = kNeedsPassword;
-        else
-            count = fz_count_pages(ctx_, doc);
-    }
-    fz_catch(ctx_) {
-        failed = 1;
-        error = std::string(kUnreadable) + " (" + caught(ctx_) + ")";
-    }
-    if (!refusal && !failed && count < 1 && pages == Pages::required) refusal = kNoPages;
-    if (failed || refusal) {
+    try {
+        call(ctx_, [&] {
+            doc = fz_open_document(ctx_, path.c_str());
+            // Never authenticate: a document that needs a password is refused
+            // before anything is read (MuPDF would otherwise yield empty text).
+            needs_password = fz_needs_password(ctx_, doc);
+            if (!needs_password) count = fz_count_pages(ctx_, doc);
+        });
+    } catch (const Error& e) {
         fz_drop_document(ctx_, doc);
-        throw Error(failed ? error : std::string(refusal));
+        throw Error(std::string(kUnreadable) + " (" + e.what() + ")");
+    }
+    const char* refusal = needs_password                               ? kNeedsPassword
+                          : count < 1 && pages == Pages::required ? kNoPages
+                                                                       : nullptr;
+    if (refusal) {
+        fz_drop_document(ctx_, doc);
+        throw Error(refusal);
     }
     doc_ = doc;
     page_count_ = count;
@@ -85,17 +83,7 @@ Document::~Document() { fz_drop_document(ctx_, doc_); }
 
 Page::Page(const Document& doc, int number) : ctx_(doc.ctx())
 {
-    fz_page* page = nullptr;
-    std::string error;
-    int failed = 0;
-    fz_var(page); fz_var(failed);
-    fz_try(ctx_) { page = fz_load_page(ctx_, doc.get(), number); }
-    fz_catch(ctx_) {
-        failed = 1;
-        error = caught(ctx_);
-    }
-    if (failed) throw Error(error);
-    page_ = page;
+    call(ctx_, [&] { page_ = fz_load_page(ctx_, doc.get(), number); });
 }
 
 Page::~Page() { fz_drop_page(ctx_, page_); }
@@ -103,16 +91,159 @@ Page::~Page() { fz_drop_page(ctx_, page_); }
 fz_rect Page::bounds() const
 {
     fz_rect r = fz_empty_rect;
-    std::string error;
-    int failed = 0;
-    fz_var(r); fz_var(failed);
-    fz_try(ctx_) { r = fz_bound_page(ctx_, page_); }
-    fz_catch(ctx_) {
-        failed = 1;
-        error = caught(ctx_);
-    }
-    if (failed) throw Error(error);
+    call(ctx_, [&] { r = fz_bound_page(ctx_, page_); });
     return r;
+}
+
+// ---------------------------------------------------------------- tee
+
+namespace {
+
+struct TeeDevice {
+    fz_device super;  // must be first: MuPDF sees a plain fz_device
+    fz_device* first;
+    fz_device* second;
+};
+
+TeeDevice& tee(fz_device* dev) { return *reinterpret_cast<TeeDevice*>(dev); }
+
+// Each callback hands the call to both devices through MuPDF's own entry
+// points, which keep each device's clip stack and error state. (MuPDF may
+// jump out of `call`: nothing here has a destructor.)
+template <typename Call>
+void both(fz_device* dev, Call call)
+{
+    call(tee(dev).first);
+    call(tee(dev).second);
+}
+
+void tee_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd, fz_matrix ctm,
+                   fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
+{
+    both(dev, [&](fz_device* d) { fz_fill_path(ctx, d, path, even_odd, ctm, cs, color, alpha, params); });
+}
+void tee_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                     fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
+{
+    both(dev, [&](fz_device* d) { fz_stroke_path(ctx, d, path, stroke, ctm, cs, color, alpha, params); });
+}
+void tee_clip_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd, fz_matrix ctm,
+                   fz_rect scissor)
+{
+    both(dev, [&](fz_device* d) { fz_clip_path(ctx, d, path, even_odd, ctm, scissor); });
+}
+void tee_clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                          fz_matrix ctm, fz_rect scissor)
+{
+    both(dev, [&](fz_device* d) { fz_clip_stroke_path(ctx, d, path, stroke, ctm, scissor); });
+}
+void tee_fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
+                   const float* color, float alpha, fz_color_params params)
+{
+    both(dev, [&](fz_device* d) { fz_fill_text(ctx, d, text, ctm, cs, color, alpha, params); });
+}
+void tee_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
+                     fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
+{
+    both(dev, [&](fz_device* d) { fz_stroke_text(ctx, d, text, stroke, ctm, cs, color, alpha, params); });
+}
+void tee_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor)
+{
+    both(dev, [&](fz_device* d) { fz_clip_text(ctx, d, text, ctm, scissor); });
+}
+void tee_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
+                          fz_matrix ctm, fz_rect scissor)
+{
+    both(dev, [&](fz_device* d) { fz_clip_stroke_text(ctx, d, text, stroke, ctm, scissor); });
+}
+void tee_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm)
+{
+    both(dev, [&](fz_device* d) { fz_ignore_text(ctx, d, text, ctm); });
+}
+void tee_fill_shade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha,
+                    fz_color_params params)
+{
+    both(dev, [&](fz_device* d) { fz_fill_shade(ctx, d, shade, ctm, alpha, params); });
+}
+void tee_fill_image(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha,
+                    fz_color_params params)
+{
+    both(dev, [&](fz_device* d) { fz_fill_image(ctx, d, image, ctm, alpha, params); });
+}
+void tee_fill_image_mask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
+                         const float* color, float alpha, fz_color_params params)
+{
+    both(dev, [&](fz_device* d) { fz_fill_image_mask(ctx, d, image, ctm, cs, color, alpha, params); });
+}
+void tee_clip_image_mask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor)
+{
+    both(dev, [&](fz_device* d) { fz_clip_image_mask(ctx, d, image, ctm, scissor); });
+}
+void tee_pop_clip(fz_context* ctx, fz_device* dev) { both(dev, [&](fz_device* d) { fz_pop_clip(ctx, d); }); }
+void tee_begin_mask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosity, fz_colorspace* cs,
+                    const float* backdrop, fz_color_params params)
+{
+    both(dev, [&](fz_device* d) { fz_begin_mask(ctx, d, area, luminosity, cs, backdrop, params); });
+}
+void tee_end_mask(fz_context* ctx, fz_device* dev) { both(dev, [&](fz_device* d) { fz_end_mask(ctx, d); }); }
+void tee_begin_group(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace* cs, int isolated,
+                     int knockout, int blendmode, float alpha)
+{
+    both(dev, [&](fz_device* d) { fz_begin_group(ctx, d, area, cs, isolated, knockout, blendmode, alpha); });
+}
+void tee_end_group(fz_context* ctx, fz_device* dev) { both(dev, [&](fz_device* d) { fz_end_group(ctx, d); }); }
+// Neither device may skip a tile's contents: the other one needs them.
+int tee_begin_tile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float xstep, float ystep,
+                   fz_matrix ctm, int id)
+{
+    both(dev, [&](fz_device* d) { fz_begin_tile_id(ctx, d, area, view, xstep, ystep, ctm, id); });
+    return 0;
+}
+void tee_end_tile(fz_context* ctx, fz_device* dev) { both(dev, [&](fz_device* d) { fz_end_tile(ctx, d); }); }
+void tee_render_flags(fz_context* ctx, fz_device* dev, int set, int clear)
+{
+    both(dev, [&](fz_device* d) { fz_render_flags(ctx, d, set, clear); });
+}
+void tee_set_default_colorspaces(fz_context* ctx, fz_device* dev, fz_default_colorspaces* colorspaces)
+{
+    both(dev, [&](fz_device* d) { fz_set_default_colorspaces(ctx, d, colorspaces); });
+}
+void tee_begin_layer(fz_context* ctx, fz_device* dev, const char* name) { both(dev, [&](fz_device* d) { fz_begin_layer(ctx, d, name); }); }
+void tee_end_layer(fz_context* ctx, fz_device* dev) { both(dev, [&](fz_device* d) { fz_end_layer(ctx, d); }); }
+
+}  // namespace
+
+fz_device* new_tee_device(fz_context* ctx, fz_device* first, fz_device* second)
+{
+    TeeDevice* dev = fz_new_derived_device(ctx, TeeDevice);
+    dev->first = first;
+    dev->second = second;
+    dev->super.hints = first->hints | second->hints;
+    dev->super.fill_path = tee_fill_path;
+    dev->super.stroke_path = tee_stroke_path;
+    dev->super.clip_path = tee_clip_path;
+    dev->super.clip_stroke_path = tee_clip_stroke_path;
+    dev->super.fill_text = tee_fill_text;
+    dev->super.stroke_text = tee_stroke_text;
+    dev->super.clip_text = tee_clip_text;
+    dev->super.clip_stroke_text = tee_clip_stroke_text;
+    dev->super.ignore_text = tee_ignore_text;
+    dev->super.fill_shade = tee_fill_shade;
+    dev->super.fill_image = tee_fill_image;
+    dev->super.fill_image_mask = tee_fill_image_mask;
+    dev->super.clip_image_mask = tee_clip_image_mask;
+    dev->super.pop_clip = tee_pop_clip;
+    dev->super.begin_mask = tee_begin_mask;
+    dev->super.end_mask = tee_end_mask;
+    dev->super.begin_group = tee_begin_group;
+    dev->super.end_group = tee_end_group;
+    dev->super.begin_tile = tee_begin_tile;
+    dev->super.end_tile = tee_end_tile;
+    dev->super.render_flags = tee_render_flags;
+    dev->super.set_default_colorspaces = tee_set_default_colorspaces;
+    dev->super.begin_layer = tee_begin_layer;
+    dev->super.end_layer = tee_end_layer;
+    return &dev->super;
 }
 
 }  // namespace dalmiro::mupdf

@@ -20,6 +20,12 @@ struct Error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Runs `work` inside fz_try and throws Error with MuPDF's message once the
+// fz_try construct has ended. `work` makes MuPDF calls only: nothing in it may
+// throw a C++ exception or own an object with a destructor.
+template <typename Work>
+void call(fz_context* ctx, Work&& work);
+
 // Refusals worded by us.
 inline constexpr const char* kNeedsPassword = "el PDF está protegido con contraseña";
 inline constexpr const char* kNoPages = "el PDF no tiene páginas";
@@ -30,7 +36,7 @@ inline constexpr const char* kEmptyFile = "el archivo está vacío";
 inline constexpr const char* kUnreadable = "no se puede leer como PDF";
 
 // One MuPDF context with the document handlers registered and MuPDF's warning
-// and error lines silenced. Use one per operation and thread.
+// and error lines silenced. A context belongs to one thread.
 class Context {
 public:
     Context();
@@ -42,6 +48,11 @@ public:
 private:
     fz_context* ctx_ = nullptr;
 };
+
+// The context of the calling thread, made on first use and kept until the
+// thread ends: what MuPDF caches across documents (the standard fonts above
+// all) then survives from one PDF to the next.
+const Context& thread_context();
 
 enum class Pages { may_be_none, required };
 
@@ -80,5 +91,26 @@ private:
     fz_context* ctx_;
     fz_page* page_ = nullptr;
 };
+
+std::string caught_message(fz_context* ctx);
+
+template <typename Work>
+void call(fz_context* ctx, Work&& work)
+{
+    std::string error;
+    int failed = 0;
+    fz_var(failed);
+    fz_try(ctx) { work(); }
+    fz_catch(ctx) {
+        failed = 1;
+        error = caught_message(ctx);
+    }
+    if (failed) throw Error(error);
+}
+
+// A device that passes every call on to `first` and then to `second`, so that
+// one interpretation of a page feeds two devices. It neither closes nor drops
+// them: their owner does. Must be dropped with fz_drop_device.
+fz_device* new_tee_device(fz_context* ctx, fz_device* first, fz_device* second);
 
 }  // namespace dalmiro::mupdf

@@ -102,50 +102,101 @@ int normalised_rotation(fz_context* ctx, pdf_page* page)
 
 }  // namespace
 
+fz_rect area_metadatos(const fz_rect& bounds)
+{
+    const double w = static_cast<double>(bounds.x1) - static_cast<double>(bounds.x0);
+    const double h = static_cast<double>(bounds.y1) - static_cast<double>(bounds.y0);
+    return fz_make_rect(static_cast<float>(0.65 * w), 0, static_cast<float>(w), static_cast<float>(0.2 * h));
+}
+
+PageTextCapture::PageTextCapture(const mupdf::Page& page, const fz_rect& clip) : ctx_(page.ctx())
+{
+    fz_stext_page* text = nullptr;
+    fz_device* dev = nullptr;
+    try {
+        mupdf::call(ctx_, [&] {
+            fz_stext_options opts = {kTextFlags, 1};
+            text = fz_new_stext_page(ctx_, clip);
+            dev = fz_new_stext_device(ctx_, text, &opts);
+        });
+    } catch (...) {
+        fz_drop_stext_page(ctx_, text);
+        throw;
+    }
+    text_ = text;
+    dev_ = dev;
+}
+
+PageTextCapture::~PageTextCapture()
+{
+    fz_drop_device(ctx_, dev_);
+    fz_drop_stext_page(ctx_, text_);
+}
+
+void PageTextCapture::run_annotations(const mupdf::Page& page)
+{
+    mupdf::call(ctx_, [&] {
+        fz_run_page_annots(ctx_, page.get(), dev_, fz_identity, nullptr);
+        fz_run_page_widgets(ctx_, page.get(), dev_, fz_identity, nullptr);
+    });
+}
+
+std::string PageTextCapture::finish()
+{
+    fz_buffer* out = nullptr;
+    unsigned char* data = nullptr;
+    size_t length = 0;
+    std::string result;
+    try {
+        mupdf::call(ctx_, [&] {
+            fz_close_device(ctx_, dev_);
+            out = fz_new_buffer(ctx_, 256);
+            print_text(ctx_, out, text_);
+            length = fz_buffer_storage(ctx_, out, &data);
+        });
+        result.assign(reinterpret_cast<const char*>(data), length);
+    } catch (...) {
+        fz_drop_buffer(ctx_, out);
+        throw;
+    }
+    fz_drop_buffer(ctx_, out);
+    return result;
+}
+
 std::string page_text(const mupdf::Page& page_ref, const fz_rect* clip)
 {
     fz_context* ctx = page_ref.ctx();
     fz_page* page = page_ref.get();
-    pdf_page* pdfpage = nullptr;
+    pdf_page* pdfpage = pdf_page_from_fz_page(ctx, page);
+    // Text, boxes and clip are taken in the unrotated page space.
     int rotation = 0;
-    fz_stext_page* text = nullptr;
-    fz_device* dev = nullptr;
-    fz_buffer* out = nullptr;
-    std::string result, error;
-    int failed = 0;
-    fz_var(pdfpage); fz_var(rotation); fz_var(text); fz_var(dev); fz_var(out); fz_var(failed);
-    fz_try(ctx) {
-        // Text, boxes and clip are taken in the unrotated page space.
-        pdfpage = pdf_page_from_fz_page(ctx, page);
+    mupdf::call(ctx, [&] {
         if (pdfpage) {
             rotation = normalised_rotation(ctx, pdfpage);
             if (rotation != 0) pdf_dict_put_int(ctx, pdfpage->obj, PDF_NAME(Rotate), 0);
         }
-        fz_stext_options opts = {kTextFlags, 1};
-        text = fz_new_stext_page(ctx, clip ? *clip : fz_bound_page(ctx, page));
-        dev = fz_new_stext_device(ctx, text, &opts);
-        fz_run_page(ctx, page, dev, fz_identity, nullptr);
-        fz_close_device(ctx, dev);
-        out = fz_new_buffer(ctx, 256);
-        print_text(ctx, out, text);
+    });
+    const auto restore_rotation = [&] {
+        if (rotation == 0) return;
+        try {
+            mupdf::call(ctx, [&] { pdf_dict_put_int(ctx, pdfpage->obj, PDF_NAME(Rotate), rotation); });
+        } catch (const mupdf::Error&) {
+        }
+    };
+    try {
+        fz_rect area = fz_empty_rect;
+        if (clip) area = *clip;
+        else mupdf::call(ctx, [&] { area = fz_bound_page(ctx, page); });
+        PageTextCapture capture(page_ref, area);
+        mupdf::call(ctx, [&] { fz_run_page_contents(ctx, page, capture.device(), fz_identity, nullptr); });
+        capture.run_annotations(page_ref);
+        std::string text = capture.finish();
+        restore_rotation();
+        return text;
+    } catch (...) {
+        restore_rotation();
+        throw;
     }
-    fz_always(ctx) {
-        if (pdfpage && rotation != 0) pdf_dict_put_int(ctx, pdfpage->obj, PDF_NAME(Rotate), rotation);
-        fz_drop_device(ctx, dev);
-        fz_drop_stext_page(ctx, text);
-    }
-    fz_catch(ctx) {
-        failed = 1;
-        error = fz_caught_message(ctx);
-    }
-    if (!failed) {
-        unsigned char* data = nullptr;
-        const size_t len = fz_buffer_storage(ctx, out, &data);
-        result.assign(reinterpret_cast<const char*>(data), len);
-    }
-    fz_drop_buffer(ctx, out);
-    if (failed) throw mupdf::Error(error.empty() ? "error desconocido de MuPDF" : error);
-    return result;
 }
 
 }  // namespace dalmiro
