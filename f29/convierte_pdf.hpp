@@ -24,6 +24,13 @@ struct Identidad {
 // "Fallo en <base name>: <reason>".
 Identidad extraer_datos_especificos(const std::string& path);
 
+// The reason given when no stage finds all three fields.
+inline constexpr const char* kSinIdentidad =
+    "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
+
+// "Fallo en <base name of path>: <reason>"
+std::string fallo_en(const std::string& path, const std::string& reason);
+
 // Code rows of the right / left halves of every page, in page, table, row
 // order. Failures of the table extractor pass through unchanged (PdfError).
 RowList extract_right_section_data(const std::string& path);

@@ -131,4 +131,13 @@ void completar_con_pagina(CamposIdentidad& campos, const std::string& texto_full
     fill(campos.periodo, kPeriodoPagina, text);
 }
 
+CamposIdentidad buscar_identidad(const std::string& texto_esquina, const std::function<std::string()>& texto_pagina)
+{
+    const std::string texto_limpio = colapsar_espacios(texto_esquina);
+    CamposIdentidad campos = buscar_en_area(texto_limpio);
+    if (!campos.completos()) completar_con_candidatos(campos, numeros_candidatos(texto_limpio));
+    if (!campos.completos()) completar_con_pagina(campos, colapsar_espacios(texto_pagina()));
+    return campos;
+}
+
 }  // namespace dalmiro

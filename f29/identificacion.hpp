@@ -2,11 +2,14 @@
 // The search for folio, RUT and period in the text of an F29's first page.
 // Texts are UTF-8; matching works on Unicode code points.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace dalmiro {
+
+struct Identidad;
 
 struct CamposIdentidad {
     std::optional<std::string> folio;
@@ -32,5 +35,14 @@ void completar_con_candidatos(CamposIdentidad& campos, const std::vector<std::st
 
 // Fills the fields still missing from the collapsed text of the whole page.
 void completar_con_pagina(CamposIdentidad& campos, const std::string& texto_full);
+
+// The three stages in order: the corner's text (uncollapsed), its numbers,
+// then the whole page, whose text `texto_pagina` gives only when the corner
+// leaves a field missing.
+CamposIdentidad buscar_identidad(const std::string& texto_esquina, const std::function<std::string()>& texto_pagina);
+
+// The identity when all three fields were found; throws std::runtime_error
+// with kSinIdentidad otherwise.
+Identidad identidad_completa(const CamposIdentidad& campos);
 
 }  // namespace dalmiro

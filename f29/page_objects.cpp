@@ -37,11 +37,13 @@ struct LastFill {
     std::vector<Subpath> subpaths;
 };
 
-// Everything one page run collects, plus per-document scratch state.
+// Everything one page run collects, plus its scratch state.
 struct Collector {
     PageObjects objects;
+    // Fonts seen on the page and the descents of their font dictionaries.
     std::unordered_map<const fz_font*, double> descent_of;
-    std::vector<pdf_font_desc*> held_fonts;  // references dropped after each page
+    pdf_obj* resources = nullptr;             // the page's, for finding font dictionaries
+    fz_store_drop_fn* font_drop = nullptr;    // identifies loaded fonts in MuPDF's store
     std::vector<pdf_obj*> visited_resources;
     const fz_text* last_text = nullptr;  // a kept reference
     LastFill last_fill;
@@ -53,15 +55,6 @@ struct Collector {
     // Per-text scratch filled by MuPDF calls before the C++ part runs.
     std::vector<float> advances;
     std::vector<double> span_descents;
-
-    void reset_page() {
-        objects = PageObjects{};
-        descent_of.clear();
-        held_fonts.clear();
-        visited_resources.clear();
-        have_last_fill = false;
-        last_fill = LastFill{};
-    }
 };
 
 template <typename F>
@@ -128,30 +121,32 @@ double font_dict_descent(fz_context* ctx, pdf_obj* font) {
     return descriptor_descent(ctx, pdf_dict_get(ctx, font, PDF_NAME(FontDescriptor)));
 }
 
-bool remember_font(Collector& c, pdf_font_desc* desc, double descent) noexcept {
-    return guarded([&] {
-        c.held_fonts.reserve(c.held_fonts.size() + 1);
-        c.descent_of[desc->font] = descent;
-        c.held_fonts.push_back(desc);
-    });
+// The font the document keeps for the font dictionary `dict` when it has
+// loaded that dictionary already, or null. Nothing is loaded here.
+pdf_font_desc* loaded_font(fz_context* ctx, const Collector& c, pdf_obj* dict) {
+    return static_cast<pdf_font_desc*>(pdf_find_item(ctx, c.font_drop, dict));
 }
 
-// Loads the i-th font of a /Font dictionary and computes its descent; null
-// when the font cannot be loaded (the interpreter then deals with it).
-pdf_font_desc* load_font_at(fz_context* ctx, pdf_document* doc, pdf_obj* resources, pdf_obj* fonts, int i,
-                            double* descent) {
+// 1 and the descent of `dict` when the document has loaded it for `font`.
+int descent_if_font_of(fz_context* ctx, const Collector& c, pdf_obj* dict, const fz_font* font, double* descent) {
+    int match = 0;
     pdf_font_desc* desc = nullptr;
     fz_var(desc);
+    fz_var(match);
     fz_try(ctx) {
-        pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
-        desc = pdf_load_font(ctx, doc, resources, font);
-        *descent = font_dict_descent(ctx, font);
+        desc = loaded_font(ctx, c, dict);
+        if (desc && desc->font == font) {
+            *descent = font_dict_descent(ctx, dict);
+            match = 1;
+        }
+    }
+    fz_always(ctx) {
+        pdf_drop_font(ctx, desc);
     }
     fz_catch(ctx) {
-        pdf_drop_font(ctx, desc);
-        desc = nullptr;
+        match = 0;
     }
-    return desc;
+    return match;
 }
 
 // Resources of the i-th XObject of a dictionary when it is a Form, else null.
@@ -177,30 +172,50 @@ bool first_visit(Collector& c, pdf_obj* resources, bool* seen) noexcept {
     });
 }
 
-// Loads every font of a resource dictionary and of the Form XObjects it
-// reaches, so that the fz_font* the interpreter uses can be mapped back to
-// its font dictionary (MuPDF caches loaded fonts by dictionary).
-void preload_fonts(fz_context* ctx, pdf_document* doc, pdf_obj* resources, Collector* c, int depth) {
+// Maps the font `font` of a text back to its font dictionary: among the fonts
+// of `resources` and of the Form XObjects they reach, in that order, those the
+// document has loaded (the interpreter loads a font when the page selects it,
+// so the one in use always is); the last match gives the descent. Fonts the
+// page never selects are not loaded: with fonts lacking /Widths that is most
+// of a reading's time.
+void find_font_descent(fz_context* ctx, Collector* c, pdf_obj* resources, const fz_font* font, int depth,
+                       double* descent, int* found) {
     if (!resources || depth > 32) return;
     pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
     const int n_fonts = pdf_dict_len(ctx, fonts);
-    for (int i = 0; i < n_fonts; ++i) {
-        double descent = 0;
-        pdf_font_desc* desc = load_font_at(ctx, doc, resources, fonts, i, &descent);
-        if (desc && !remember_font(*c, desc, descent)) {
-            pdf_drop_font(ctx, desc);
-            fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while loading fonts");
-        }
-    }
+    for (int i = 0; i < n_fonts; ++i)
+        if (descent_if_font_of(ctx, *c, pdf_dict_get_val(ctx, fonts, i), font, descent)) *found = 1;
     pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
     const int n_xobjects = pdf_dict_len(ctx, xobjects);
     for (int i = 0; i < n_xobjects; ++i) {
         pdf_obj* inner = form_resources_at(ctx, xobjects, i);
         if (!inner) continue;
         bool seen = false;
-        if (!first_visit(*c, inner, &seen)) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while loading fonts");
-        if (!seen) preload_fonts(ctx, doc, inner, c, depth + 1);
+        if (!first_visit(*c, inner, &seen)) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while finding fonts");
+        if (!seen) find_font_descent(ctx, c, inner, font, depth + 1, descent, found);
     }
+}
+
+bool remember_descent(Collector& c, const fz_font* font, double descent) noexcept {
+    return guarded([&] { c.descent_of[font] = descent; });
+}
+
+// The descent a text extractor gives the characters of `font`: from its font
+// dictionary when the page's resources lead to it, else from the font itself.
+double descent_of_font(fz_context* ctx, Collector& c, fz_font* font) {
+    const auto known = c.descent_of.find(font);
+    if (known != c.descent_of.end()) return known->second;
+    double descent = 0;
+    int found = 0;
+    if (!guarded([&] { c.visited_resources.clear(); }))
+        fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while finding fonts");
+    find_font_descent(ctx, &c, c.resources, font, 0, &descent, &found);
+    if (!found) {
+        const std::optional<double> standard = standard_font_descent(fz_font_name(ctx, font));
+        descent = standard ? *standard : static_cast<double>(fz_font_descender(ctx, font));
+    }
+    if (!remember_descent(c, font, descent)) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while finding fonts");
+    return descent;
 }
 
 // ---------------------------------------------------------------- device
@@ -278,15 +293,7 @@ void collect_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matri
     if (!size_text_scratch(c, text)) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while reading text");
     std::size_t item_index = 0, span_index = 0;
     for (const fz_text_span* span = text->head; span; span = span->next, ++span_index) {
-        const auto known = c.descent_of.find(span->font);
-        double descent = 0;
-        if (known != c.descent_of.end()) {
-            descent = known->second;
-        } else {
-            const std::optional<double> standard = standard_font_descent(fz_font_name(ctx, span->font));
-            descent = standard ? *standard : static_cast<double>(fz_font_descender(ctx, span->font));
-        }
-        c.span_descents[span_index] = descent;
+        c.span_descents[span_index] = descent_of_font(ctx, c, span->font);
         for (int i = 0; i < span->len; ++i, ++item_index) {
             const fz_text_item& it = span->items[i];
             c.advances[item_index] = it.gid >= 0 ? fz_advance_glyph(ctx, span->font, it.gid, span->wmode) : 0;
@@ -426,20 +433,22 @@ fz_matrix media_box_transform(fz_context* ctx, fz_page* page, double* width, dou
     return fz_translate(-placed.x0, -placed.y0);
 }
 
-void drop_held_fonts(fz_context* ctx, Collector* c) {
-    for (pdf_font_desc* desc : c->held_fonts) pdf_drop_font(ctx, desc);
-    c->held_fonts.clear();
-}
 
 // Runs one page's contents (not its annotations) through the collecting
-// device. The objects end up in c->objects.
-void collect_page(fz_context* ctx, fz_page* page, Collector* c, double* width, double* height) {
+// device, and through `also` when given. The objects end up in c->objects.
+void collect_page(fz_context* ctx, fz_page* page, Collector* c, fz_device* also, double* width, double* height) {
     CollectorDevice* dev = nullptr;
+    fz_device* tee = nullptr;
     fz_var(dev);
+    fz_var(tee);
     fz_try(ctx) {
         const fz_matrix transform = media_box_transform(ctx, page, width, height);
         pdf_page* pdfpage = pdf_page_from_fz_page(ctx, page);
-        if (pdfpage) preload_fonts(ctx, pdfpage->doc, pdf_page_resources(ctx, pdfpage), c, 0);
+        if (pdfpage) c->resources = pdf_page_resources(ctx, pdfpage);
+        // MuPDF's store tells loaded fonts by the function that drops them.
+        pdf_font_desc* probe = pdf_new_font_desc(ctx);
+        c->font_drop = probe->storable.drop;
+        pdf_drop_font(ctx, probe);
 
         dev = fz_new_derived_device(ctx, CollectorDevice);
         dev->collector = c;
@@ -450,36 +459,19 @@ void collect_page(fz_context* ctx, fz_page* page, Collector* c, double* width, d
         dev->super.clip_text = on_clip_text;
         dev->super.clip_stroke_text = on_clip_stroke_text;
         dev->super.ignore_text = on_ignore_text;
-        fz_run_page_contents(ctx, page, &dev->super, transform, nullptr);
+        if (also) tee = mupdf::new_tee_device(ctx, &dev->super, also);
+        fz_run_page_contents(ctx, page, tee ? tee : &dev->super, transform, nullptr);
         fz_close_device(ctx, &dev->super);
     }
     fz_always(ctx) {
+        fz_drop_device(ctx, tee);
         fz_drop_device(ctx, dev ? &dev->super : nullptr);
         fz_drop_text(ctx, c->last_text);
         c->last_text = nullptr;
-        drop_held_fonts(ctx, c);
     }
     fz_catch(ctx) {
         fz_rethrow(ctx);
     }
-}
-
-// Collects one page; an empty result means success, otherwise MuPDF's message.
-std::string run_collector(fz_context* ctx, fz_page* page, Collector* c, double* width, double* height) {
-    std::string error;
-    int failed = 0;
-    fz_var(failed);
-    fz_try(ctx) {
-        collect_page(ctx, page, c, width, height);
-    }
-    fz_catch(ctx) {
-        failed = 1;
-    }
-    if (failed) {
-        const char* message = fz_caught_message(ctx);
-        error = (message && *message) ? message : "error desconocido de MuPDF";
-    }
-    return error;
 }
 
 }  // namespace
@@ -490,23 +482,44 @@ std::optional<double> standard_font_descent(std::string_view base_font) {
     return std::nullopt;
 }
 
+PageContent read_page_objects(const mupdf::Page& page, fz_device* also) {
+    Collector collector;
+    PageContent content;
+    try {
+        mupdf::call(page.ctx(), [&] {
+            collect_page(page.ctx(), page.get(), &collector, also, &content.width, &content.height);
+        });
+    } catch (const mupdf::Error& e) {
+        throw PdfError(e.what());
+    }
+    content.objects = std::move(collector.objects);
+    return content;
+}
+
+bool objects_in_page_space(const mupdf::Page& page) {
+    fz_context* ctx = page.ctx();
+    bool same = false;
+    try {
+        mupdf::call(ctx, [&] {
+            pdf_page* pdfpage = pdf_page_from_fz_page(ctx, page.get());
+            if (!pdfpage) return;
+            const int rotation = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pdfpage->obj, PDF_NAME(Rotate))) % 360;
+            double width = 0, height = 0;
+            const fz_matrix m = media_box_transform(ctx, page.get(), &width, &height);
+            same = rotation == 0 && m.e == 0 && m.f == 0;
+        });
+    } catch (const mupdf::Error&) {
+        return false;
+    }
+    return same;
+}
+
 std::vector<PageContent> read_page_objects(const std::string& path) {
     try {
-        const mupdf::Context context;
-        const mupdf::Document doc(context, path, mupdf::Pages::may_be_none);
+        const mupdf::Document doc(mupdf::thread_context(), path, mupdf::Pages::may_be_none);
         std::vector<PageContent> pages;
         pages.reserve(static_cast<std::size_t>(doc.page_count()));
-        Collector collector;
-        for (int i = 0; i < doc.page_count(); ++i) {
-            const mupdf::Page page(doc, i);
-            PageContent content;
-            const std::string error =
-                run_collector(context.get(), page.get(), &collector, &content.width, &content.height);
-            if (!error.empty()) throw mupdf::Error(error);
-            content.objects = std::move(collector.objects);
-            collector.reset_page();
-            pages.push_back(std::move(content));
-        }
+        for (int i = 0; i < doc.page_count(); ++i) pages.push_back(read_page_objects(mupdf::Page(doc, i)));
         return pages;
     } catch (const mupdf::Error& e) {
         throw PdfError(e.what());

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mupdf_support.hpp"
 #include "table_finder.hpp"
 
 namespace dalmiro::tables {
@@ -24,6 +25,17 @@ struct PageContent {
 // the file cannot be opened or read, and when it needs a password. A document
 // without pages gives an empty list.
 std::vector<PageContent> read_page_objects(const std::string& path);
+
+// The objects of one loaded page. When `also` is given, the same
+// interpretation of the page contents feeds that device too, with the
+// objects' coordinates (see objects_in_page_space). Throws dalmiro::PdfError
+// with MuPDF's message.
+PageContent read_page_objects(const mupdf::Page& page, fz_device* also = nullptr);
+
+// True when the objects of `page` come in MuPDF's unrotated page space (no
+// /Rotate, MediaBox and CropBox share their top-left corner): a device fed
+// beside the collector then sees what a run of the page on its own shows it.
+bool objects_in_page_space(const mupdf::Page& page);
 
 // Descent (ems, <= 0) that a text extractor uses for a font given only its
 // /BaseFont name, or nullopt when the name is not one of the standard fonts.

@@ -90,12 +90,14 @@ RowList extract_section_data(const std::string& path, Half half) {
     return rows;
 }
 
+void append_page_sections(const tables::PageContent& page, Sections& sections) {
+    append_rows_of_half(page, Half::right, sections.right);
+    append_rows_of_half(page, Half::left, sections.left);
+}
+
 Sections extract_both_sections(const std::string& path) {
     Sections sections;
-    for (const tables::PageContent& page : tables::read_page_objects(path)) {
-        append_rows_of_half(page, Half::right, sections.right);
-        append_rows_of_half(page, Half::left, sections.left);
-    }
+    for (const tables::PageContent& page : tables::read_page_objects(path)) append_page_sections(page, sections);
     return sections;
 }
 

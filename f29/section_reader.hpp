@@ -6,6 +6,7 @@
 #include <string>
 
 #include "code_row.hpp"
+#include "page_objects.hpp"
 #include "table_finder.hpp"
 
 namespace dalmiro {
@@ -25,5 +26,8 @@ struct Sections {
     RowList right, left;
 };
 Sections extract_both_sections(const std::string& path);
+
+// Appends the rows of one page's right half and of its left half.
+void append_page_sections(const tables::PageContent& page, Sections& sections);
 
 }  // namespace dalmiro

@@ -3,10 +3,8 @@
 #include "pdf_builder.hpp"
 
 namespace dalmiro::testing {
-namespace {
 
-// Rows 16 pt high starting at `top`; columns code | description | value.
-void draw_table(PdfBuilder& pdf, double x0, double top, const std::vector<TableLine>& lines) {
+void draw_code_table(PdfBuilder& pdf, double x0, double top, const std::vector<TableLine>& lines) {
     const std::vector<double> xs{x0, x0 + 40, x0 + 200, x0 + 266};
     std::vector<double> ys;
     for (std::size_t i = 0; i <= lines.size() + 1; ++i) ys.push_back(top + 16.0 * static_cast<double>(i));
@@ -23,8 +21,6 @@ void draw_table(PdfBuilder& pdf, double x0, double top, const std::vector<TableL
     }
 }
 
-}  // namespace
-
 void write_declaration(const std::filesystem::path& path, const std::string& periodo,
                        const std::vector<TableLine>& right, const std::vector<TableLine>& left,
                        const std::string& folio, const std::string& rut) {
@@ -34,8 +30,8 @@ void write_declaration(const std::filesystem::path& path, const std::string& per
         .text(420, 55, "RUT [03] " + rut, 9)
         .text(420, 70, "PERIODO [15] " + periodo, 9)
         .text(30, 40, "[01] CONTRIBUYENTE DE PRUEBA LTDA.", 9);
-    if (!left.empty()) draw_table(pdf, 30, 180, left);
-    if (!right.empty()) draw_table(pdf, 316, 180, right);
+    if (!left.empty()) draw_code_table(pdf, 30, 180, left);
+    if (!right.empty()) draw_code_table(pdf, 316, 180, right);
     pdf.save(path);
 }
 

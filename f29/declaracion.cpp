@@ -1,0 +1,102 @@
+#include "f29/declaracion.hpp"
+
+#include <exception>
+#include <memory>
+
+#include "f29/identificacion.hpp"
+#include "f29/mupdf_support.hpp"
+#include "f29/page_objects.hpp"
+#include "f29/page_text.hpp"
+
+namespace dalmiro {
+namespace {
+
+// The corner's text and the first page's objects from one interpretation of
+// the page, when its coordinates allow. Leaves either empty when that way does
+// not apply or fails; each is then read on its own, as it would be alone.
+void read_first_page_together(const mupdf::Page& page, const fz_rect& area, std::optional<std::string>& corner,
+                              std::optional<tables::PageContent>& objects)
+{
+    if (!tables::objects_in_page_space(page)) return;
+    try {
+        PageTextCapture capture(page, area);
+        objects = tables::read_page_objects(page, capture.device());
+        capture.run_annotations(page);
+        corner = capture.finish();
+    } catch (const std::exception&) {
+    }
+}
+
+// Both halves of every page; the first page's objects may already be read.
+void read_tables(const mupdf::Document& doc, const mupdf::Page& first_page, std::optional<tables::PageContent> first,
+                 Declaracion& d)
+{
+    try {
+        Sections sections;
+        if (!first) first = tables::read_page_objects(first_page);
+        append_page_sections(*first, sections);
+        first.reset();
+        for (int i = 1; i < doc.page_count(); ++i)
+            append_page_sections(tables::read_page_objects(mupdf::Page(doc, i)), sections);
+        d.sections = std::move(sections);
+    } catch (const std::exception& e) {
+        d.tables_error = e.what();
+    }
+}
+
+}  // namespace
+
+const Identidad& Declaracion::identidad_o_error() const
+{
+    if (!identidad) throw PdfError(identity_error);
+    return *identidad;
+}
+
+const Sections& Declaracion::sections_o_error() const
+{
+    identidad_o_error();
+    if (!sections) throw PdfError(tables_error);
+    return *sections;
+}
+
+Declaracion leer_declaracion(const std::string& path)
+{
+    Declaracion d;
+    std::unique_ptr<mupdf::Document> doc;
+    try {
+        doc = std::make_unique<mupdf::Document>(mupdf::thread_context(), path, mupdf::Pages::may_be_none);
+    } catch (const std::exception& e) {
+        d.identity_error = fallo_en(path, e.what());
+        d.tables_error = e.what();
+        return d;
+    }
+    if (doc->page_count() == 0) {
+        d.identity_error = fallo_en(path, mupdf::kNoPages);
+        d.sections = Sections{};
+        return d;
+    }
+    std::unique_ptr<mupdf::Page> first_page;
+    try {
+        first_page = std::make_unique<mupdf::Page>(*doc, 0);
+    } catch (const std::exception& e) {
+        d.identity_error = fallo_en(path, e.what());
+        d.tables_error = e.what();
+        return d;
+    }
+
+    std::optional<std::string> corner;
+    std::optional<tables::PageContent> first_objects;
+    try {
+        const fz_rect area = area_metadatos(first_page->bounds());
+        read_first_page_together(*first_page, area, corner, first_objects);
+        if (!corner) corner = page_text(*first_page, &area);
+        d.identidad = identidad_completa(
+            buscar_identidad(*corner, [&] { return page_text(*first_page, nullptr); }));
+    } catch (const std::exception& e) {
+        d.identity_error = fallo_en(path, e.what());
+    }
+    read_tables(*doc, *first_page, std::move(first_objects), d);
+    return d;
+}
+
+}  // namespace dalmiro

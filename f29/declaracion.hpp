@@ -1,0 +1,35 @@
+#pragma once
+// One reading of an F29 declaration: its identity and the code rows of both
+// page halves, from one open document with each page loaded once.
+
+#include <optional>
+#include <string>
+
+#include "code_row.hpp"
+#include "convierte_pdf.hpp"
+#include "section_reader.hpp"
+
+namespace dalmiro {
+
+// What one reading found. Each part holds its result or, when it failed, the
+// message of its failure, so that a caller can report either.
+struct Declaracion {
+    std::optional<Identidad> identidad;
+    std::string identity_error;  // "Fallo en <name>: <reason>" when identidad is empty
+    std::optional<Sections> sections;
+    std::string tables_error;    // the table reader's message when sections is empty
+
+    // The identity, or PdfError with its failure.
+    const Identidad& identidad_o_error() const;
+    // Both halves, or PdfError with the failure of the identity (which counts
+    // first) or of the tables.
+    const Sections& sections_o_error() const;
+};
+
+// Opens the PDF once on the calling thread's MuPDF context. The first page is
+// interpreted once for both its text and its table objects where its
+// coordinates allow (see objects_in_page_space), the other pages once each.
+// Never throws for what is in the file: failures land in the result.
+Declaracion leer_declaracion(const std::string& path);
+
+}  // namespace dalmiro
