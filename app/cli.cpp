@@ -18,8 +18,7 @@
 #endif
 
 #include "app/engine.hpp"
-#include "f29/convierte_pdf.hpp"
-#include "f29/section_reader.hpp"
+#include "f29/declaracion.hpp"
 
 namespace {
 
@@ -91,36 +90,22 @@ nlohmann::ordered_json rows_json(const dalmiro::RowList& rows) {
     return out;
 }
 
+// What one reading gives, identity and tables each with its own failure: the
+// tables are read even when the identity fails, and are null (not empty)
+// when the file cannot be read at all.
 int inspect(const std::string& pdf) {
+    const dalmiro::Declaracion d = dalmiro::leer_declaracion(pdf);
     nlohmann::ordered_json out;
-    int status = kExitOk;
-    try {
-        const dalmiro::Identidad id = dalmiro::extraer_datos_especificos(pdf);
-        out["folio"] = id.folio;
-        out["rut"] = id.rut;
-        out["periodo"] = id.periodo;
-    } catch (const std::exception& e) {
-        out["folio"] = nullptr;
-        out["rut"] = nullptr;
-        out["periodo"] = nullptr;
-        out["error"] = e.what();
-        status = kExitFailure;
-    }
-    out["right"] = nlohmann::ordered_json::array();
-    out["left"] = nlohmann::ordered_json::array();
-    if (status == kExitOk) {
-        try {
-            const dalmiro::Sections halves = dalmiro::extract_both_sections(pdf);
-            out["right"] = rows_json(halves.right);
-            out["left"] = rows_json(halves.left);
-        } catch (const std::exception& e) {
-            out["error"] = e.what();
-            status = kExitFailure;
-        }
-    }
+    out["folio"] = d.identidad ? nlohmann::ordered_json(d.identidad->folio) : nullptr;
+    out["rut"] = d.identidad ? nlohmann::ordered_json(d.identidad->rut) : nullptr;
+    out["periodo"] = d.identidad ? nlohmann::ordered_json(d.identidad->periodo) : nullptr;
+    if (!d.identidad) out["error"] = d.identity_error;
+    out["right"] = d.sections ? rows_json(d.sections->right) : nullptr;
+    out["left"] = d.sections ? rows_json(d.sections->left) : nullptr;
+    if (!d.sections) out["tables_error"] = d.tables_error;
     // Texts from a PDF may hold bytes that are not UTF-8: replace, never abort.
     std::cout << out.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-    return status;
+    return d.identidad && d.sections ? kExitOk : kExitFailure;
 }
 
 int run(const std::string& folder) {

@@ -59,16 +59,44 @@ TEST_F(CliTest, InspectPrintsIdentityAndRowsInOrder) {
     EXPECT_EQ(j, expected);
 }
 
-TEST_F(CliTest, InspectReportsAFailureInTheErrorMember) {
+// Identity and tables fail apart: the tables are read even when the identity
+// is not found, and are null (not an empty list) when the file cannot be read.
+TEST_F(CliTest, InspectReportsIdentityAndTablesFailuresApart) {
     dalmiro::testing::write_file(dir / "vacío.pdf", "");
-    const auto r = run_program(DALMIRO_CLI, {"inspect", (dir / "vacío.pdf").string()}, false);
-    EXPECT_EQ(r.exit_status, 1);
-    const auto j = nlohmann::ordered_json::parse(r.output);
-    EXPECT_TRUE(j.at("folio").is_null());
-    EXPECT_TRUE(j.at("error").get<std::string>().starts_with("Fallo en vacío.pdf: "));
-    std::vector<std::string> keys;
-    for (const auto& item : j.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"folio", "rut", "periodo", "error", "right", "left"}));
+    dalmiro::testing::PdfBuilder().page().save(dir / "sin_texto.pdf");
+    dalmiro::testing::PdfBuilder no_identity;
+    no_identity.page();
+    dalmiro::testing::draw_code_table(no_identity, 320, 100, {{"538", "Débito", "1.900"}});
+    no_identity.save(dir / "sin_identidad.pdf");
+    struct Case {
+        std::string file;
+        std::vector<std::string> keys;
+        nlohmann::ordered_json right;
+        std::string tables_error;
+    };
+    const std::vector<std::string> identity_failed{"folio", "rut", "periodo", "error", "right", "left"};
+    const Case cases[] = {
+        {"vacío.pdf", {"folio", "rut", "periodo", "error", "right", "left", "tables_error"}, nullptr,
+         "el archivo está vacío"},
+        {"sin_texto.pdf", identity_failed, nlohmann::ordered_json::array(), ""},
+        {"sin_identidad.pdf", identity_failed,
+         nlohmann::ordered_json::parse(R"([{"Código": "538", "Valor": "1.900", "Glosa": "Débito"}])"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto r = run_program(DALMIRO_CLI, {"inspect", (dir / c.file).string()}, false);
+        EXPECT_EQ(r.exit_status, 1);
+        const auto j = nlohmann::ordered_json::parse(r.output);
+        std::vector<std::string> keys;
+        for (const auto& item : j.items()) keys.push_back(item.key());
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_TRUE(j.at("folio").is_null());
+        EXPECT_TRUE(j.at("error").get<std::string>().starts_with("Fallo en " + c.file + ": "));
+        EXPECT_EQ(j.at("right"), c.right);
+        if (!c.tables_error.empty()) {
+            EXPECT_EQ(j.at("tables_error"), c.tables_error);
+        }
+    }
 }
 
 // Every sample declaration reads exactly as recorded.
