@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "f29/convierte_pdf.hpp"
-#include "f29/section_reader.hpp"
+#include "app/read_ahead.hpp"
+#include "f29/declaracion.hpp"
 #include "workbook/detalle_excel.hpp"
 #include "workbook/period_sheet.hpp"
 
@@ -27,14 +27,16 @@ bool entry_exists(const fs::path& p) {
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
-RowList rows_of(const std::string& pdf_path, const Identidad& id) {
+// The period sheet's rows: the identity rows, then the right halves' rows,
+// then the left halves'. The identity's failure counts before the tables'.
+RowList filas_de(const Declaracion& d) {
+    const Identidad& id = d.identidad_o_error();
+    const Sections& halves = d.sections_o_error();
     RowList rows{CodeRow::identity("Folio", id.folio), CodeRow::identity("RUT", id.rut),
                  CodeRow::identity("Periodo", id.periodo)};
-    // One reading of the page tables serves both halves; the right half's
-    // rows come first.
-    Sections halves = extract_both_sections(pdf_path);
-    rows.insert(rows.end(), std::make_move_iterator(halves.right.begin()), std::make_move_iterator(halves.right.end()));
-    rows.insert(rows.end(), std::make_move_iterator(halves.left.begin()), std::make_move_iterator(halves.left.end()));
+    rows.reserve(rows.size() + halves.right.size() + halves.left.size());
+    rows.insert(rows.end(), halves.right.begin(), halves.right.end());
+    rows.insert(rows.end(), halves.left.begin(), halves.left.end());
     return rows;
 }
 
@@ -59,7 +61,7 @@ std::vector<std::string> listar_pdfs(const std::string& carpeta) {
     return names;
 }
 
-void ejecutar_logica(const std::string& carpeta, RunListener& listener) {
+void ejecutar_logica(const std::string& carpeta, RunListener& listener, const RunOptions& options) {
     try {
         const std::string excel_path = obtener_nombre_archivo_unico(carpeta, "Kestrova");
         const std::vector<std::string> pdfs = listar_pdfs(carpeta);
@@ -68,12 +70,18 @@ void ejecutar_logica(const std::string& carpeta, RunListener& listener) {
             listener.on_reset();
             return;
         }
+        std::vector<std::string> paths;
+        paths.reserve(pdfs.size());
+        for (const std::string& name : pdfs) paths.push_back((fs::path(carpeta) / name).string());
+        // The PDFs are read ahead on every core; their sheets are written
+        // strictly in listing order, each on disk before the next one.
+        const unsigned threads = reader_threads(options.threads);
+        ReadAhead lecturas(std::move(paths), threads, 2 * std::size_t{threads});
         const double total = static_cast<double>(pdfs.size());
         for (std::size_t i = 0; i < pdfs.size(); ++i) {
-            const std::string pdf_path = (fs::path(carpeta) / pdfs[i]).string();
             listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
-            const Identidad id = extraer_datos_especificos(pdf_path);
-            export_to_excel(rows_of(pdf_path, id), excel_path, id.periodo);
+            const Declaracion declaracion = lecturas.take(i);
+            export_to_excel(filas_de(declaracion), excel_path, declaracion.identidad_o_error().periodo);
         }
         generar_hoja_detalle(excel_path);
         actualizar_calculos_detalle(excel_path);

@@ -27,7 +27,11 @@ std::string obtener_nombre_archivo_unico(const std::string& carpeta, const std::
 // Names directly inside `carpeta` ending in ".pdf" in any case, in directory order.
 std::vector<std::string> listar_pdfs(const std::string& carpeta);
 
+struct RunOptions {
+    unsigned threads = 0;  // PDF readers; 0 for one per core
+};
+
 // The body of a run. Never throws: every failure becomes one on_error.
-void ejecutar_logica(const std::string& carpeta, RunListener& listener);
+void ejecutar_logica(const std::string& carpeta, RunListener& listener, const RunOptions& options = {});
 
 }  // namespace dalmiro
