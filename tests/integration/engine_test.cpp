@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -118,6 +119,61 @@ TEST_F(EngineTest, FailureKeepsTheSheetsWrittenBefore) {
         } else {
             EXPECT_EQ(sheet_names(dir / "Kestrova.xlsx").size(), k);
         }
+    }
+}
+
+// Read ahead on several threads, written in listing order: when a progress
+// event comes, the workbook on disk holds exactly the sheets of the PDFs
+// listed before; the first failing PDF in listing order ends the run, even
+// when a later one fails too and may be read first.
+TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
+    struct SnapshotListener : RecordingListener {
+        fs::path book;
+        std::vector<std::vector<std::string>> sheets_at_progress;
+        void on_progress(const std::string& archivo, double valor) override {
+            RecordingListener::on_progress(archivo, valor);
+            std::vector<std::string> names;
+            if (fs::exists(book))
+                for (const auto& s : dalmiro::wb::load(book).sheets) names.push_back(s.name);
+            sheets_at_progress.push_back(names);
+        }
+    };
+    struct Case {
+        unsigned threads;
+        std::vector<std::size_t> broken;  // positions in listing order
+    };
+    for (const Case& c : {Case{1, {6}}, Case{4, {6}}, Case{4, {6, 9}}, Case{3, {}}}) {
+        SCOPED_TRACE(::testing::Message() << c.threads << " threads");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (int i = 1; i <= 12; ++i) {
+            char period[8];
+            std::snprintf(period, sizeof period, "2023%02d", i);
+            write_declaration(dir / ("F29_" + std::string(period) + ".pdf"), period);
+        }
+        const std::vector<std::string> order = dalmiro::listar_pdfs(folder());
+        for (std::size_t k : c.broken) write_file(dir / order[k], "esto no es un PDF");
+
+        SnapshotListener listener;
+        listener.book = dir / "Kestrova.xlsx";
+        dalmiro::ejecutar_logica(folder(), listener, {.threads = c.threads});
+
+        const std::size_t stop = c.broken.empty() ? order.size() : c.broken.front();
+        std::vector<std::string> written;
+        for (std::size_t i = 0; i < std::min(stop + 1, order.size()); ++i) {
+            EXPECT_EQ(listener.events[i], "progress " + order[i]);
+            EXPECT_EQ(listener.sheets_at_progress[i], written) << "before " << order[i];
+            written.push_back(order[i].substr(4, 6));
+        }
+        if (c.broken.empty()) {
+            EXPECT_EQ(listener.events[order.size()], "information Éxito: Archivo generado: Kestrova.xlsx");
+            continue;
+        }
+        ASSERT_EQ(listener.events.size(), stop + 3) << ::testing::PrintToString(listener.events);
+        EXPECT_TRUE(listener.events[stop + 1].starts_with("error Error: Fallo en proceso: Fallo en " + order[stop] + ": "))
+            << listener.events[stop + 1];
+        written.pop_back();
+        EXPECT_EQ(sheet_names(dir / "Kestrova.xlsx"), written);
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace dalmiro::testing {
 
-class RecordingListener final : public RunListener {
+class RecordingListener : public RunListener {
 public:
     std::vector<std::string> events;
     std::vector<double> fractions;
