@@ -7,8 +7,8 @@
 
 #include "app/read_ahead.hpp"
 #include "f29/declaracion.hpp"
-#include "workbook/detalle_excel.hpp"
-#include "workbook/period_sheet.hpp"
+#include "report/detalle_excel.hpp"
+#include "report/period_sheet.hpp"
 
 namespace fs = std::filesystem;
 

@@ -22,8 +22,8 @@
 #include "f29/section_reader.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
-#include "workbook/detalle_excel.hpp"
-#include "workbook/period_sheet.hpp"
+#include "report/detalle_excel.hpp"
+#include "report/period_sheet.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -21,7 +21,7 @@
 
 #include <zip.h>
 
-#include "workbook/period_sheet.hpp"
+#include "report/period_sheet.hpp"
 #include "workbook/xlsx_append.hpp"
 #include "workbook_test_support.hpp"
 

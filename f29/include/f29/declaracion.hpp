@@ -5,9 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "code_row.hpp"
-#include "convierte_pdf.hpp"
-#include "section_reader.hpp"
+#include "f29/code_row.hpp"
+#include "f29/convierte_pdf.hpp"
 
 namespace dalmiro {
 

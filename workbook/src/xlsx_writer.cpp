@@ -8,9 +8,9 @@
 
 #include <xlsxwriter.h>
 
-#include "atomic_file.hpp"
-#include "model.hpp"
-#include "xlsx_parts.hpp"
+#include "workbook/atomic_file.hpp"
+#include "workbook/model.hpp"
+#include "workbook/xlsx_parts.hpp"
 
 #include <locale.h>
 

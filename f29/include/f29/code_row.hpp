@@ -26,4 +26,9 @@ struct CodeRow {
 
 using RowList = std::vector<CodeRow>;
 
+// The rows of the right halves and of the left halves of a declaration's pages.
+struct Sections {
+    RowList right, left;
+};
+
 }  // namespace dalmiro

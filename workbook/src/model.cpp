@@ -1,6 +1,6 @@
 // The in-memory workbook: cell storage and sheet bookkeeping. Reading and
 // writing XLSX files live in xlsx_reader.cpp and xlsx_writer.cpp.
-#include "model.hpp"
+#include "workbook/model.hpp"
 
 #include <algorithm>
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "convierte_pdf.hpp"
-#include "page_objects.hpp"
-#include "section_reader.hpp"
-#include "table_finder.hpp"
+#include "f29/convierte_pdf.hpp"
+#include "f29/page_objects.hpp"
+#include "f29/section_reader.hpp"
+#include "f29/table_finder.hpp"
 
 namespace dalmiro {
 

@@ -1,4 +1,4 @@
-#include "atomic_file.hpp"
+#include "workbook/atomic_file.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <random>
 #include <system_error>
 
-#include "model.hpp"
+#include "workbook/model.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The Detalle sheet: one row per period sheet with the 22 summary codes, a
 // totals row, and the six derived columns computed at the 19 % VAT rate.
-#include "detalle_excel.hpp"
+#include "report/detalle_excel.hpp"
 
 #include <algorithm>
 #include <cfenv>

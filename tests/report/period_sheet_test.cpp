@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "workbook/period_sheet.hpp"
+#include "report/period_sheet.hpp"
 #include "workbook_test_support.hpp"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model.hpp"
+#include "workbook/model.hpp"
 
 namespace dalmiro::wb {
 

@@ -11,8 +11,8 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
-#include "model.hpp"
-#include "xlsx_parts.hpp"
+#include "workbook/model.hpp"
+#include "workbook/xlsx_parts.hpp"
 
 namespace dalmiro::wb {
 namespace fs = std::filesystem;

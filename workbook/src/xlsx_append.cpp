@@ -2,7 +2,7 @@
 // Only [Content_Types].xml, the workbook part and its relationships, the
 // styles (read, never changed) and docProps/app.xml are parsed; the other
 // sheets are copied as stored, without being decompressed.
-#include "xlsx_append.hpp"
+#include "workbook/xlsx_append.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,8 +18,8 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
-#include "atomic_file.hpp"
-#include "xlsx_parts.hpp"
+#include "workbook/atomic_file.hpp"
+#include "workbook/xlsx_parts.hpp"
 
 namespace dalmiro::wb {
 namespace fs = std::filesystem;

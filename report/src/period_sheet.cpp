@@ -1,6 +1,6 @@
 // The period sheet of one declaration: its code rows sorted by code under a
 // header row, added as the last sheet of the workbook.
-#include "period_sheet.hpp"
+#include "report/period_sheet.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +13,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include "xlsx_append.hpp"
+#include "workbook/xlsx_append.hpp"
 
 namespace dalmiro {
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 
 #include <pugixml.hpp>
 
-#include "model.hpp"
+#include "workbook/model.hpp"
 
 namespace dalmiro::wb {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "code_row.hpp"
+#include "f29/code_row.hpp"
 
 namespace dalmiro {
 

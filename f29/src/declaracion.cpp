@@ -7,6 +7,7 @@
 #include "f29/mupdf_support.hpp"
 #include "f29/page_objects.hpp"
 #include "f29/page_text.hpp"
+#include "f29/section_reader.hpp"
 
 namespace dalmiro {
 namespace {

@@ -1,4 +1,4 @@
-#include "table_finder.hpp"
+#include "f29/table_finder.hpp"
 
 #include <algorithm>
 #include <cstddef>

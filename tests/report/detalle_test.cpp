@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "integration/workbook_diff.hpp"
-#include "workbook/detalle_excel.hpp"
+#include "report/detalle_excel.hpp"
 #include "workbook/model.hpp"
-#include "workbook/period_sheet.hpp"
+#include "report/period_sheet.hpp"
 #include "workbook_test_support.hpp"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "f29/code_row.hpp"
-#include "model.hpp"
+#include "workbook/model.hpp"
 
 namespace dalmiro {
 

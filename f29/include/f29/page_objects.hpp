@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mupdf_support.hpp"
-#include "table_finder.hpp"
+#include "f29/mupdf_support.hpp"
+#include "f29/table_finder.hpp"
 
 namespace dalmiro::tables {
 

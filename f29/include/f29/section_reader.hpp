@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "code_row.hpp"
-#include "page_objects.hpp"
-#include "table_finder.hpp"
+#include "f29/code_row.hpp"
+#include "f29/page_objects.hpp"
+#include "f29/table_finder.hpp"
 
 namespace dalmiro {
 
@@ -22,9 +22,6 @@ RowList extract_section_data(const std::string& path, Half half);
 
 // Both halves from one reading of the PDF: the same rows as the two separate
 // readers give, for half the work.
-struct Sections {
-    RowList right, left;
-};
 Sections extract_both_sections(const std::string& path);
 
 // Appends the rows of one page's right half and of its left half.
