@@ -118,24 +118,60 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+// A summary-like sheet: formats the period sheets' file does not hold yet,
+// formulas with and without results, merged ranges, column widths and a
+// frozen pane.
+Sheet styled_sheet(const std::string& name, CellRef freeze) {
+    Sheet d(name);
+    Style amount;
+    amount.num_format = "#,##0";
+    amount.halign = HAlign::right;
+    amount.fill = 0xFFFF00;
+    Style total = amount;
+    total.bold = true;
+    total.top = Border::medium;
+    total.fill.reset();
+    Style custom;
+    custom.num_format = "0.000;[Red]-0.000";
+    custom.valign = VAlign::center;
+    custom.left = Border::thin;
+    d.set(0, 0, Cell::str("Periodo", header_style()));
+    d.set(1, 0, Cell{.style = header_style()});
+    d.set(2, 0, Cell::str("enero 2023"));
+    d.set(2, 1, Cell::num(1234567, amount));
+    d.set(2, 2, Cell::num(-0.125, custom));
+    d.set(3, 1, Cell::formula("SUM(B3:B3)", 1234567.0, total));
+    d.set(3, 2, Cell::formula("B3*2 & \"<x>\""));
+    d.set(5, 0, Cell::str("Las columnas en amarillo no están en el F29."));
+    d.merges.push_back({0, 0, 1, 0});
+    d.merges.push_back({5, 0, 5, 22});
+    for (int c = 0; c < 23; ++c) d.col_widths[c] = 14;
+    d.col_widths[23] = 20.5;
+    d.col_widths[24] = 0.5;
+    d.col_widths[25] = 3;
+    d.freeze = freeze;
+    return d;
+}
+
 TEST(XlsxAppend, AppendedWorkbookReadsBackAsTheWholeSave) {
-    for (bool detalle_first : {false, true}) {
-        SCOPED_TRACE(detalle_first ? "a styled sheet in front, active" : "period sheets only");
+    struct Case {
+        const char* what;
+        bool styled_in_file;      // the file starts with a styled sheet of its own
+        bool styled_appended;     // a styled sheet is appended after the period sheets
+        bool summary_in_front;    // a styled sheet is added in front, active
+    };
+    const Case cases[] = {
+        {"period sheets only", false, false, false},
+        {"a styled sheet in the file first", true, false, false},
+        {"a styled sheet appended last", false, true, false},
+        {"a summary added in front, active", false, false, true},
+        {"a styled file and a summary in front", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TempDir dir;
         Workbook whole;
-        if (detalle_first) {
-            // Formats of another kind first: the period sheets' ones are found
-            // by what they read back as, not by their place in the file.
-            Sheet& d = whole.add_sheet("Detalle");
-            Style amount;
-            amount.num_format = "#,##0";
-            amount.fill = 0xFFFF00;
-            d.set(0, 0, Cell::num(1, amount));
-            d.set(1, 1, Cell::formula("SUM(A1)", 1.0, header_style()));
-            d.merges.push_back({3, 0, 3, 2});
-            d.col_widths[0] = 14;
-            d.freeze = CellRef{1, 1};
-        }
+        if (c.styled_in_file) whole.sheets.push_back(styled_sheet("Portada", CellRef{1, 1}));
         whole.sheets.push_back(period_sheet("202301", 40));
         whole.active = 0;
         save(whole, dir / "appended.xlsx");
@@ -143,6 +179,17 @@ TEST(XlsxAppend, AppendedWorkbookReadsBackAsTheWholeSave) {
             Sheet next = period_sheet("20230" + std::to_string(i), 10 * i + i % 2);
             ASSERT_TRUE(append_sheet(dir / "appended.xlsx", next, accept_any)) << next.name;
             whole.sheets.push_back(std::move(next));
+        }
+        if (c.styled_appended) {
+            Sheet last = styled_sheet("Anexo", CellRef{0, 2});
+            ASSERT_TRUE(append_sheet(dir / "appended.xlsx", last, accept_any));
+            whole.sheets.push_back(std::move(last));
+        }
+        if (c.summary_in_front) {
+            Sheet front = styled_sheet("Detalle", CellRef{2, 0});
+            ASSERT_TRUE(append_sheet(dir / "appended.xlsx", front, accept_any, SheetPlace::first_active));
+            whole.sheets.insert(whole.sheets.begin(), std::move(front));
+            whole.active = 0;
         }
         save(whole, dir / "whole.xlsx");
         const Workbook from_appends = load(dir / "appended.xlsx");
@@ -152,12 +199,18 @@ TEST(XlsxAppend, AppendedWorkbookReadsBackAsTheWholeSave) {
         EXPECT_EQ(from_appends, from_whole);
         // Texts come back as they went in, not only alike in both ways (only
         // white space alone reads back as no text).
-        const Sheet& sent = whole.sheets.back();
+        const Sheet& sent = *whole.find("202307");
         for (int r = 0; r < sent.row_count(); ++r)
-            for (int c = 0; c < sent.col_count(r); ++c)
-                if (const Cell* cell = sent.find(r, c); cell->kind == Cell::Kind::text && cell->text.find_first_not_of(" ") != std::string::npos) {
-                    EXPECT_EQ(from_appends.sheets.back().find(r, c)->text, cell->text);
+            for (int col = 0; col < sent.col_count(r); ++col)
+                if (const Cell* cell = sent.find(r, col); cell->kind == Cell::Kind::text && cell->text.find_first_not_of(" ") != std::string::npos) {
+                    EXPECT_EQ(from_appends.find("202307")->find(r, col)->text, cell->text);
                 }
+        // One selected tab: two would open as a group of sheets.
+        std::size_t selected = 0;
+        for (const auto& [name, facts] : package_entries(dir / "appended.xlsx"))
+            if (name.starts_with("xl/worksheets/") && part_text(dir / "appended.xlsx", name).find("tabSelected=\"1\"") != std::string::npos)
+                ++selected;
+        EXPECT_EQ(selected, 1u);
         EXPECT_EQ(dir.entries(), 2u) << "a temporary file was left behind";
     }
 }
@@ -213,15 +266,12 @@ TEST(XlsxAppend, WhatItCannotWriteExactlyLeavesTheFileByteForByte) {
         std::function<void(Sheet&)> change;
     };
     const std::vector<Case> cases = {
-        {"a style the file does not hold", [](Sheet& s) { Style b; b.bold = true; s.set(5, 0, Cell::num(1, b)); }},
-        {"the header style without its border", [](Sheet& s) { Style h = header_style(); h.left = Border::none; s.set(0, 1, Cell::str("Valor", h)); }},
-        {"a formula", [](Sheet& s) { s.set(5, 0, Cell::formula("SUM(A1:A2)")); }},
-        {"a merged range", [](Sheet& s) { s.merges.push_back({5, 0, 5, 1}); }},
-        {"a column width", [](Sheet& s) { s.col_widths[1] = 20; }},
-        {"a frozen pane", [](Sheet& s) { s.freeze = CellRef{1, 0}; }},
         {"an infinite number", [](Sheet& s) { s.set(5, 0, Cell::num(std::numeric_limits<double>::infinity())); }},
+        {"a formula's infinite result", [](Sheet& s) { s.set(5, 0, Cell::formula("1/0", std::numeric_limits<double>::infinity())); }},
         {"malformed UTF-8", [](Sheet& s) { s.set(5, 1, Cell::str("a\xC3")); }},
         {"a control character", [](Sheet& s) { s.set(5, 1, Cell::str("a\x01" "b")); }},
+        {"a formula that reads like an escape", [](Sheet& s) { s.set(5, 0, Cell::formula("\"_x0041_\"")); }},
+        {"a column width beyond the format's", [](Sheet& s) { s.col_widths[1] = 300; }},
         {"the name of a sheet there", [](Sheet& s) { s.name = "202301"; }},
     };
     TempDir dir;
@@ -278,7 +328,7 @@ TEST(XlsxAppend, ReadsStylesAndRelationshipsAsLoadDoes) {
              put_part(p, "xl/_rels/workbook.xml.rels",
                       replaced(part_text(p, "xl/_rels/workbook.xml.rels"), "</Relationships>",
                                "<Relationship Id=\"rId90\" Type=\"styles\" Target=\"otros.xml\"/></Relationships>"));
-         }, false},
+         }, true},  // the plain style gets a format of its own in the part load() takes
         {"another workbook part named by a relationship type without a folder",
          [&](const fs::path& p) {
              put_part(p, "xl/libro.xml", part_text(p, "xl/workbook.xml"));

@@ -20,6 +20,7 @@
 
 #include "workbook/atomic_file.hpp"
 #include "workbook/xlsx_parts.hpp"
+#include "styles_part.hpp"
 
 namespace dalmiro::wb {
 namespace fs = std::filesystem;
@@ -95,27 +96,6 @@ void require_standard_workbook_part(zip_t* zip) {
     }
 }
 
-// ---- Styles as load() reads them back ----
-
-// The style of every cell format of a styles part, read by the same rules as
-// load(): the index of a format is what a cell's s="" attribute names.
-std::vector<Style> styles_part_formats(pugi::xml_document doc) {
-    pugi::xml_node sheet = doc.child("styleSheet");
-    if (!sheet || std::string_view(sheet.attribute("xmlns").value()) != main_ns) not_applicable();
-    strip_namespaces(doc);
-    return read_cell_formats(sheet);
-}
-
-// The s="" attribute that reads back as `style` ("" for none), or nothing
-// when the file holds no such format. A cell without the attribute reads as
-// the first format.
-std::optional<std::string> style_attribute(const std::vector<Style>& formats, const Style& style) {
-    if (formats.empty() ? style.is_default() : formats.front() == style) return std::string();
-    auto it = std::find(formats.begin(), formats.end(), style);
-    if (it == formats.end()) return std::nullopt;
-    return " s=\"" + std::to_string(it - formats.begin()) + "\"";
-}
-
 // ---- The new worksheet ----
 
 // A cell text as the file carries it, the same as save() writes it: an
@@ -157,8 +137,8 @@ std::optional<std::string> number_xml(double value) {
 }
 
 // One <c> element, or nothing when this way cannot write the cell.
-std::optional<std::string> cell_xml(const Cell& cell, int row, int col, const std::vector<Style>& formats) {
-    std::optional<std::string> style = style_attribute(formats, cell.style);
+std::optional<std::string> cell_xml(const Cell& cell, int row, int col, StylesPart& styles) {
+    std::optional<std::string> style = styles.attribute(cell.style);
     if (!style) return std::nullopt;
     const std::string head = "<c r=\"" + cell_name(row, col) + "\"" + *style;
     switch (cell.kind) {
@@ -174,15 +154,82 @@ std::optional<std::string> cell_xml(const Cell& cell, int row, int col, const st
             bool keep_spaces = is_xml_space(cell.text.front()) || is_xml_space(cell.text.back());
             return head + " t=\"inlineStr\"><is><t" + (keep_spaces ? " xml:space=\"preserve\"" : "") + ">" + *text + "</t></is></c>";
         }
+        case Cell::Kind::formula: {
+            // The formula's text takes no "_xHHHH_" escapes; a result is
+            // kept as the whole save keeps it.
+            std::optional<std::string> formula = cell_text_xml(cell.text);
+            if (!formula || cell.text.find('\r') != std::string::npos || escape_for_xlsx(cell.text) != cell.text)
+                return std::nullopt;
+            if (!cell.has_cached) return head + "><f>" + *formula + "</f></c>";
+            std::optional<std::string> number = number_xml(cell.number);
+            if (!number) return std::nullopt;
+            return head + "><f>" + *formula + "</f><v>" + *number + "</v></c>";
+        }
         case Cell::Kind::empty: return head + "/>";
-        case Cell::Kind::formula: break;
     }
     return std::nullopt;
 }
 
-// The worksheet part of a sheet that has only values and styles.
-std::string worksheet_xml(const Sheet& sheet, const std::vector<Style>& formats) {
-    if (!sheet.merges.empty() || !sheet.col_widths.empty() || sheet.freeze) not_applicable();
+// A column width as the whole save stores it: libxlsxwriter takes the width
+// without the cell padding and keeps it to the pixel (7 per character, 5 of
+// padding, in 1/256 steps), then prints it with 16 significant digits.
+std::optional<std::string> column_width_xml(double stored) {
+    constexpr double digit = 7.0, padding = 5.0;
+    if (!(stored > 0) || !std::isfinite(stored) || stored > 255) return std::nullopt;
+    const double pixels = std::round(stored * digit);
+    const double given = pixels >= digit + padding ? (pixels - padding) / digit : pixels / (digit + padding);
+    if (given == 8.43) return std::nullopt;  // libxlsxwriter's default width: written otherwise
+    double written = 0;
+    if (given < 1)
+        written = static_cast<std::uint16_t>(static_cast<std::uint16_t>(given * (digit + padding) + 0.5) / digit * 256.0) / 256.0;
+    else
+        written = static_cast<std::uint16_t>((static_cast<std::uint16_t>(given * digit + 0.5) + padding) / digit * 256.0) / 256.0;
+    return number_xml(written);
+}
+
+// <sheetViews>: selected when the sheet is the active one; the frozen pane
+// as the whole save writes it.
+std::string sheet_views_xml(const Sheet& sheet, bool selected) {
+    std::string view = std::string("<sheetView") + (selected ? " tabSelected=\"1\"" : "") + " workbookViewId=\"0\"";
+    if (!sheet.freeze || (sheet.freeze->row == 0 && sheet.freeze->col == 0)) return "<sheetViews>" + view + "/></sheetViews>";
+    const CellRef f = *sheet.freeze;
+    const char* pane = f.row > 0 && f.col > 0 ? "bottomRight" : f.row > 0 ? "bottomLeft" : "topRight";
+    std::string attributes;
+    if (f.col > 0) attributes += " xSplit=\"" + std::to_string(f.col) + "\"";
+    if (f.row > 0) attributes += " ySplit=\"" + std::to_string(f.row) + "\"";
+    attributes += " topLeftCell=\"" + cell_name(f.row, f.col) + "\" activePane=\"" + pane + "\" state=\"frozen\"";
+    std::string selections;
+    if (f.row > 0 && f.col > 0) selections = "<selection pane=\"topRight\"/><selection pane=\"bottomLeft\"/>";
+    selections += std::string("<selection pane=\"") + pane + "\"/>";
+    return "<sheetViews>" + view + "><pane" + attributes + "/>" + selections + "</sheetView></sheetViews>";
+}
+
+std::string columns_xml(const Sheet& sheet) {
+    if (sheet.col_widths.empty()) return {};
+    std::string cols = "<cols>";
+    for (const auto& [col, width] : sheet.col_widths) {
+        std::optional<std::string> written = column_width_xml(width);
+        if (!written || col < 0 || col >= max_cols) not_applicable();
+        const std::string n = std::to_string(col + 1);
+        cols += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + *written + "\" customWidth=\"1\"/>";
+    }
+    return cols + "</cols>";
+}
+
+std::string merges_xml(const Sheet& sheet) {
+    if (sheet.merges.empty()) return {};
+    std::string merges = "<mergeCells count=\"" + std::to_string(sheet.merges.size()) + "\">";
+    for (const Range& r : sheet.merges) {
+        if (r.first_row < 0 || r.first_col < 0 || r.last_row >= max_rows || r.last_col >= max_cols ||
+            r.last_row < r.first_row || r.last_col < r.first_col)
+            not_applicable();
+        merges += "<mergeCell ref=\"" + cell_name(r.first_row, r.first_col) + ":" + cell_name(r.last_row, r.last_col) + "\"/>";
+    }
+    return merges + "</mergeCells>";
+}
+
+// The worksheet part of a sheet.
+std::string worksheet_xml(const Sheet& sheet, StylesPart& styles, bool selected) {
     std::string rows;
     int first_row = -1, last_row = -1, first_col = max_cols, last_col = -1;
     for (int r = 0; r < sheet.row_count(); ++r) {
@@ -192,7 +239,7 @@ std::string worksheet_xml(const Sheet& sheet, const std::vector<Style>& formats)
             const Cell& cell = cells[static_cast<std::size_t>(c)];
             if (!cell.present()) continue;
             if (r >= max_rows || c >= max_cols) not_applicable();
-            std::optional<std::string> xml = cell_xml(cell, r, c, formats);
+            std::optional<std::string> xml = cell_xml(cell, r, c, styles);
             if (!xml) not_applicable();
             row_cells += *xml;
             first_col = std::min(first_col, c);
@@ -207,8 +254,9 @@ std::string worksheet_xml(const Sheet& sheet, const std::vector<Style>& formats)
     if (first_row >= 0 && (last_row != first_row || last_col != first_col)) dimension += ":" + cell_name(last_row, last_col);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<worksheet xmlns=\"" + std::string(main_ns) + "\" xmlns:r=\"" + std::string(relationships_ns) + "\">"
-           "<dimension ref=\"" + dimension + "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
-           "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>" + rows + "</sheetData>"
+           "<dimension ref=\"" + dimension + "\"/>" + sheet_views_xml(sheet, selected) +
+           "<sheetFormatPr defaultRowHeight=\"15\"/>" + columns_xml(sheet) + "<sheetData>" + rows + "</sheetData>" +
+           merges_xml(sheet) +
            "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>";
 }
 
@@ -259,7 +307,8 @@ std::string add_sheet_relationship(pugi::xml_document& rels, const std::string& 
     return id;
 }
 
-void add_sheet_entry(pugi::xml_document& workbook, const std::string& name, const std::string& relationship_id) {
+void add_sheet_entry(pugi::xml_document& workbook, const std::string& name, const std::string& relationship_id,
+                     SheetPlace place) {
     pugi::xml_node root = workbook.child("workbook");
     // The relationship attribute needs the r: prefix bound as this file expects.
     if (std::string_view(root.attribute("xmlns").value()) != main_ns ||
@@ -269,10 +318,48 @@ void add_sheet_entry(pugi::xml_document& workbook, const std::string& name, cons
     if (!sheets) not_applicable();
     unsigned next_id = 1;
     for (pugi::xml_node s : sheets.children("sheet")) next_id = std::max(next_id, s.attribute("sheetId").as_uint(0) + 1);
-    pugi::xml_node s = sheets.append_child("sheet");
+    pugi::xml_node s = place == SheetPlace::last ? sheets.append_child("sheet") : sheets.prepend_child("sheet");
     s.append_attribute("name") = name.c_str();
     s.append_attribute("sheetId") = next_id;
     s.append_attribute("r:id") = relationship_id.c_str();
+}
+
+// The part of the sheet at `index` of the workbook part, by its relationship.
+std::string sheet_part_at(const pugi::xml_document& workbook, const pugi::xml_document& rels, std::size_t index) {
+    std::size_t i = 0;
+    for (pugi::xml_node s : workbook.child("workbook").child("sheets").children("sheet")) {
+        if (i++ != index) continue;
+        const std::string_view id = s.attribute("r:id").value();
+        for (pugi::xml_node r : rels.child("Relationships").children("Relationship")) {
+            if (r.attribute("Id").value() != id) continue;
+            std::string_view target = r.attribute("Target").value();
+            if (target.find("..") != std::string_view::npos || target.find("./") != std::string_view::npos ||
+                std::string_view(r.attribute("TargetMode").value()) == "External")
+                not_applicable();
+            return target.starts_with("/") ? std::string(target.substr(1)) : "xl/" + std::string(target);
+        }
+    }
+    not_applicable();
+}
+
+// The new first sheet becomes the active one: the workbook opens on it, and
+// the sheet that was selected is no longer (two selected tabs would open as
+// a group of sheets). Returns the rewritten part of that sheet, if any.
+std::optional<std::pair<std::string, std::string>> make_first_sheet_active(zip_t* zip, pugi::xml_document& workbook,
+                                                                           const pugi::xml_document& rels) {
+    pugi::xml_node view = workbook.child("workbook").child("bookViews").child("workbookView");
+    const unsigned old_active = view.attribute("activeTab").as_uint(0);
+    for (const char* attribute : {"activeTab", "firstSheet"})
+        if (pugi::xml_attribute a = view.attribute(attribute)) a = 0u;
+    const std::string part = sheet_part_at(workbook, rels, old_active);
+    pugi::xml_document sheet = parse_part(zip, part);
+    bool changed = false;
+    for (pugi::xml_node v : sheet.child("worksheet").child("sheetViews").children("sheetView"))
+        changed = v.remove_attribute("tabSelected") || changed;
+    if (!sheet.child("worksheet") || std::string_view(sheet.child("worksheet").attribute("xmlns").value()) != main_ns)
+        not_applicable();
+    if (!changed) return std::nullopt;
+    return std::pair{part, serialise(sheet)};
 }
 
 void add_content_type(pugi::xml_document& types, const std::string& part) {
@@ -285,8 +372,9 @@ void add_content_type(pugi::xml_document& types, const std::string& part) {
 
 // docProps/app.xml lists the sheet names (TitlesOfParts) and how many of
 // them are worksheets (HeadingPairs); the new name goes after the last
-// worksheet name. A file without these lists is left as it is.
-void add_title(pugi::xml_document& app, const std::string& name) {
+// worksheet name, or before the first. A file without these lists is left as
+// it is.
+void add_title(pugi::xml_document& app, const std::string& name, SheetPlace place) {
     pugi::xml_node props = app.child("Properties");
     pugi::xml_node pairs = props.child("HeadingPairs").child("vt:vector");
     pugi::xml_node titles = props.child("TitlesOfParts").child("vt:vector");
@@ -310,14 +398,22 @@ void add_title(pugi::xml_document& app, const std::string& name) {
     const std::size_t worksheets = count.text().as_uint(0);
     if (before + worksheets > listed.size() || titles.attribute("size").as_uint(0) != listed.size()) not_applicable();
 
-    pugi::xml_node title = before + worksheets == 0 ? titles.prepend_child("vt:lpstr")
-                                                    : titles.insert_child_after("vt:lpstr", listed[before + worksheets - 1]);
+    const std::size_t after = place == SheetPlace::last ? before + worksheets : before;  // titles before the new one
+    pugi::xml_node title = after == 0 ? titles.prepend_child("vt:lpstr") : titles.insert_child_after("vt:lpstr", listed[after - 1]);
     title.text() = name.c_str();
     count.text() = static_cast<unsigned>(worksheets + 1);
     titles.attribute("size") = static_cast<unsigned>(listed.size() + 1);
 }
 
 // ---- Packages in memory ----
+
+// New contents of an entry. The lists of sheets grow with every sheet and
+// every append rewrites them: they are stored uncompressed, which costs a few
+// bytes per sheet instead of a compression of all of them each time.
+struct Replacement {
+    std::string bytes;
+    bool compressed = false;
+};
 // libzip works on both packages in memory: the old file is read and the new
 // one written in one piece, not with a seek and a small read or write for
 // every entry of the package.
@@ -369,7 +465,7 @@ void copy_entry(zip_t* out, zip_t* old, zip_uint64_t old_index, zip_uint64_t new
 // A new package, in memory, holding every entry of `old` in its order (the
 // ones in `replaced` with new contents, the others copied as stored, still
 // compressed), then the new entry `added`.
-SourcePtr build_package(zip_t* old, const fs::path& target, const std::map<std::string, std::string>& replaced,
+SourcePtr build_package(zip_t* old, const fs::path& target, const std::map<std::string, Replacement>& replaced,
                           const std::pair<std::string, std::string>& added) {
     auto fail = [&](const std::string& reason) { throw WorkbookError(save_failure(target, reason)); };
     zip_error_t error;
@@ -402,11 +498,9 @@ SourcePtr build_package(zip_t* old, const fs::path& target, const std::map<std::
         const char* name = zip_get_name(old, index, 0);
         if (!name) not_applicable();
         if (auto it = replaced.find(name); it != replaced.end()) {
-            // The lists grow with every sheet and every call rewrites them:
-            // they are stored uncompressed, which costs a few bytes per sheet
-            // instead of a compression of all of them each time.
-            zip_uint64_t added_index = add(name, zip_source_buffer(out.get(), it->second.data(), it->second.size(), 0));
-            zip_set_file_compression(out.get(), added_index, ZIP_CM_STORE, 0);
+            const Replacement& r = it->second;
+            zip_uint64_t added_index = add(name, zip_source_buffer(out.get(), r.bytes.data(), r.bytes.size(), 0));
+            if (!r.compressed) zip_set_file_compression(out.get(), added_index, ZIP_CM_STORE, 0);
         } else {
             copy_entry(out.get(), old, index, add(name, zip_source_zip(out.get(), old, index, 0, 0, -1)));
         }
@@ -436,7 +530,7 @@ void write_file(zip_source_t* buffer, const fs::path& temp, const fs::path& targ
 
 }  // namespace
 
-bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck& check_names) {
+bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck& check_names, SheetPlace place) {
     try {
         const std::optional<std::string> old_bytes = read_file(path);
         if (!old_bytes) return false;
@@ -451,20 +545,27 @@ bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck
         if (!valid_utf8(sheet.name)) return false;
 
         pugi::xml_document rels = parse_part(old.get(), workbook_rels_part);
-        std::optional<std::string> styles_name = styles_part(rels);
-        const std::vector<Style> formats = styles_name ? styles_part_formats(parse_part(old.get(), *styles_name)) : std::vector<Style>{};
-        std::string worksheet = worksheet_xml(sheet, formats);
+        const std::optional<std::string> styles_name = styles_part(rels);
+        StylesPart styles(styles_name ? parse_part(old.get(), *styles_name) : pugi::xml_document{});
+        if (styles_name && !styles.usable()) not_applicable();
+        std::string worksheet = worksheet_xml(sheet, styles, place == SheetPlace::first_active);
 
+        std::map<std::string, Replacement> replaced;
+        if (place == SheetPlace::first_active)
+            if (auto unselected = make_first_sheet_active(old.get(), workbook, rels))
+                replaced[unselected->first] = {std::move(unselected->second), true};
         const std::string part = new_sheet_part(old.get(), names.size());
-        add_sheet_entry(workbook, sheet.name, add_sheet_relationship(rels, part));
+        add_sheet_entry(workbook, sheet.name, add_sheet_relationship(rels, part), place);
         pugi::xml_document types = parse_part(old.get(), content_types_part);
         add_content_type(types, part);
-        std::map<std::string, std::string> replaced{
-            {workbook_part, serialise(workbook)}, {workbook_rels_part, serialise(rels)}, {content_types_part, serialise(types)}};
+        replaced[workbook_part] = {serialise(workbook)};
+        replaced[workbook_rels_part] = {serialise(rels)};
+        replaced[content_types_part] = {serialise(types)};
+        if (styles.changed()) replaced[*styles_name] = {serialise(styles.document())};
         if (zip_name_locate(old.get(), app_part.c_str(), 0) >= 0) {
             pugi::xml_document app = parse_part(old.get(), app_part);
-            add_title(app, sheet.name);
-            replaced[app_part] = serialise(app);
+            add_title(app, sheet.name, place);
+            replaced[app_part] = {serialise(app)};
         }
 
         const SourcePtr package = build_package(old.get(), path, replaced, {part, std::move(worksheet)});

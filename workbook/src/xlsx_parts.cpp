@@ -38,6 +38,8 @@ namespace {
 constexpr std::array<std::pair<int, std::string_view>, 7> builtin_formats{{
     {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"}, {49, "@"}}};
 
+}  // namespace
+
 Border border_of(pugi::xml_node side) {
     std::string_view s = side.attribute("style").value();
     if (s.empty() || s == "none") return Border::none;
@@ -56,7 +58,10 @@ std::optional<std::uint32_t> fill_of(pugi::xml_node fill) {
     return value & 0xFFFFFFu;
 }
 
-}  // namespace
+bool font_is_bold(pugi::xml_node font) {
+    pugi::xml_node b = font.child("b");
+    return b && b.attribute("val").as_bool(true);
+}
 
 std::string builtin_format(int id) {
     auto it = std::find_if(builtin_formats.begin(), builtin_formats.end(), [id](const auto& f) { return f.first == id; });
@@ -73,10 +78,7 @@ std::vector<Style> read_cell_formats(pugi::xml_node style_sheet) {
     for (pugi::xml_node f : style_sheet.child("numFmts").children("numFmt"))
         custom_formats[f.attribute("numFmtId").as_int(-1)] = f.attribute("formatCode").value();
     std::vector<bool> bold;
-    for (pugi::xml_node font : style_sheet.child("fonts").children("font")) {
-        pugi::xml_node b = font.child("b");
-        bold.push_back(b && b.attribute("val").as_bool(true));
-    }
+    for (pugi::xml_node font : style_sheet.child("fonts").children("font")) bold.push_back(font_is_bold(font));
     std::vector<pugi::xml_node> borders, fills;
     for (pugi::xml_node b : style_sheet.child("borders").children("border")) borders.push_back(b);
     for (pugi::xml_node f : style_sheet.child("fills").children("fill")) fills.push_back(f);

@@ -17,15 +17,22 @@ namespace dalmiro::wb {
 // is written; it refuses a name by throwing.
 using SheetNameCheck = std::function<void(const std::vector<std::string>& existing_names)>;
 
-// Adds `sheet` after the last sheet of the workbook at `path`, replacing the
-// file atomically (temporary file, flush, rename), so that load() then reads
-// the same model that load(), add and save() of the whole workbook would give.
+enum class SheetPlace {
+    last,          // after the sheets already there
+    first_active,  // in front of them, and the workbook opens on it
+};
+
+// Adds `sheet` to the workbook at `path`, replacing the file atomically
+// (temporary file, flush, rename), so that load() then reads the same model
+// that load(), adding the sheet there and save() of the whole workbook would
+// give. Formats the file does not hold yet are added to its styles part.
 // Returns false, with the file untouched, when this way cannot promise that:
-// a style the file does not hold yet, formulas, merges, column widths, panes,
-// a file laid out otherwise than this program writes it, or a file that
-// cannot be read; the caller then loads and saves the whole workbook.
-// Throws WorkbookError when the save fails (the old file stays as it was) and
-// whatever `check_names` throws.
-bool append_sheet(const std::filesystem::path& path, const Sheet& sheet, const SheetNameCheck& check_names);
+// a number that is not finite, text that is not UTF-8 or holds control
+// characters, a file laid out otherwise than this program writes it, or a
+// file that cannot be read; the caller then loads and saves the whole
+// workbook. Throws WorkbookError when the save fails (the old file stays as it
+// was) and whatever `check_names` throws.
+bool append_sheet(const std::filesystem::path& path, const Sheet& sheet, const SheetNameCheck& check_names,
+                  SheetPlace place = SheetPlace::last);
 
 }  // namespace dalmiro::wb

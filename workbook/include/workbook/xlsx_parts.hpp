@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,12 @@ std::string builtin_format(int id);
 // The id of a built-in number format, or -1 when `format` is none of those
 // builtin_format() names.
 int builtin_num_format(std::string_view format);
+
+// How one element of a styles part reads: a border side (<left>, <top>, ...),
+// a fill (<fill>: its colour when solid) and a font (<font>: bold or not).
+Border border_of(pugi::xml_node side);
+std::optional<std::uint32_t> fill_of(pugi::xml_node fill);
+bool font_is_bold(pugi::xml_node font);
 
 // The style of every cell format (<cellXfs><xf>) of a styles part whose
 // element names carry no prefix: the index of a format is what a cell's s=""
