@@ -39,6 +39,10 @@ public:
         std::cout << "Procesando: " << archivo << '\n' << std::flush;
         if (progress_bar_) draw_bar(valor);
     }
+    void on_line(const std::string& texto) override {
+        clear_bar();
+        std::cout << texto << '\n' << std::flush;
+    }
     void on_warning(const std::string&, const std::string& texto) override {
         clear_bar();
         std::cerr << texto << '\n';

@@ -119,6 +119,7 @@ public:
     void on_warning(const std::string& titulo, const std::string& texto) override {
         publicar_mensaje(TipoMensaje::Aviso, titulo, texto);
     }
+    void on_line(const std::string&) override {}  // the window keeps no log
     void on_information(const std::string& titulo, const std::string& texto) override {
         publicar_mensaje(TipoMensaje::Informacion, titulo, texto);
     }

@@ -78,13 +78,18 @@ void ejecutar_logica(const std::string& carpeta, RunListener& listener, const Ru
         const unsigned threads = reader_threads(options.threads);
         ReadAhead lecturas(std::move(paths), threads, 2 * std::size_t{threads});
         const double total = static_cast<double>(pdfs.size());
+        // What the Detalle sheet takes from each period sheet, kept as the
+        // sheets are written: the summary needs no reading back.
+        std::vector<RegistroPeriodo> registros;
         for (std::size_t i = 0; i < pdfs.size(); ++i) {
             listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
             const Declaracion declaracion = lecturas.take(i);
-            export_to_excel(filas_de(declaracion), excel_path, declaracion.identidad_o_error().periodo);
+            const wb::Sheet hoja = period_sheet(filas_de(declaracion), declaracion.identidad_o_error().periodo);
+            add_period_sheet(hoja, excel_path);
+            registros.push_back(leer_hoja_periodo(hoja));
         }
-        generar_hoja_detalle(excel_path);
-        actualizar_calculos_detalle(excel_path);
+        escribir_detalle(registros, excel_path);
+        listener.on_line(std::string(kLineaCalculos));
         listener.on_information("Éxito", "Archivo generado: " + fs::path(excel_path).filename().string());
         listener.on_reveal(excel_path);
     } catch (const std::exception& e) {

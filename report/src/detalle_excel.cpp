@@ -2,13 +2,12 @@
 // totals row, and the six derived columns computed at the 19 % VAT rate.
 #include "report/detalle_excel.hpp"
 
+#include "workbook/xlsx_append.hpp"
+
 #include <algorithm>
 #include <cfenv>
 #include <charconv>
-#include <clocale>
 #include <cmath>
-#include <ctime>
-#include <iostream>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -40,9 +39,9 @@ constexpr std::string_view kEtiquetaTotal = "TOTAL...";
 constexpr std::string_view kNota =
     "Las columnas '000', '001', '002', '003', '004', '005' en amarillo no están en el F29, "
     "sino que son calculadas para un mayor análisis.";
-constexpr std::string_view kLineaFinal = "Cálculos v1.2.6 (003 con Remanente 504) actualizados en Excel.";
-constexpr std::string_view kSinLocaleEspanol = "Locale español no disponible, usando configuración por defecto";
-constexpr std::array<const char*, 2> kLocalesEspanol{"es_ES.UTF-8", "spanish"};
+constexpr std::array<std::string_view, 12> kMeses{"enero", "febrero", "marzo",     "abril",   "mayo",      "junio",
+                                                   "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+constexpr std::string_view kYaTieneDetalle = "El libro ya tiene una hoja llamada «Detalle»; no se agrega otra";
 
 constexpr const char* kFormatoMiles = "#,##0";
 constexpr const char* kFormatoTexto = "@";
@@ -83,14 +82,6 @@ std::string fila_excel(int fila) { return std::to_string(fila + 1); }
 
 // ---- Collecting the period sheets ----
 
-using Valor = std::variant<std::monostate, double, std::string>;
-
-struct RegistroPeriodo {
-    std::string hoja;
-    Periodo periodo;
-    std::array<Valor, kCatalogo.size()> valores;
-};
-
 std::optional<int> columna_con_titulo(const wb::Sheet& hoja, std::string_view titulo) {
     for (int c = 0; c < hoja.col_count(0); ++c) {
         const wb::Cell* celda = hoja.find(0, c);
@@ -125,6 +116,8 @@ Valor primer_valor(const wb::Sheet& hoja, int col_codigo, int col_valor, double 
     return {};
 }
 
+}  // namespace
+
 RegistroPeriodo leer_hoja_periodo(const wb::Sheet& hoja) {
     const auto col_codigo = columna_con_titulo(hoja, "Código");
     const auto col_valor = columna_con_titulo(hoja, "Valor");
@@ -135,6 +128,8 @@ RegistroPeriodo leer_hoja_periodo(const wb::Sheet& hoja) {
         registro.valores[i] = primer_valor(hoja, *col_codigo, *col_valor, valor_numerico(kCatalogo[i].codigo));
     return registro;
 }
+
+namespace {
 
 std::vector<RegistroPeriodo> recoger_periodos(const wb::Workbook& libro) {
     std::vector<RegistroPeriodo> registros;
@@ -301,9 +296,9 @@ int ultima_fila_con_valor(const wb::Sheet& hoja) {
     return kPrimeraFilaPeriodo - 1;
 }
 
-std::vector<Derivados> calcular_filas(const wb::Sheet& hoja) {
+// Rows kPrimeraFilaPeriodo to `ultima`, each from its own source cells.
+std::vector<Derivados> calcular_filas(const wb::Sheet& hoja, int ultima) {
     std::vector<Derivados> filas;
-    const int ultima = ultima_fila_con_valor(hoja);
     for (int fila = kPrimeraFilaPeriodo; fila <= ultima; ++fila) {
         Fuentes f;
         f.v020 = fuente(hoja, fila, "020");
@@ -360,6 +355,51 @@ void escribir_nota(wb::Sheet& hoja, int fila) {
     nota.style.halign = wb::HAlign::center;
     nota.style.valign = wb::VAlign::bottom;
     if (std::find(hoja.merges.begin(), hoja.merges.end(), rango) == hoja.merges.end()) hoja.merges.push_back(rango);
+}
+
+// Where the derived columns go in a Detalle sheet.
+struct Posiciones {
+    std::array<int, kDerivados.size()> columnas{};  // of "000" ... "005", in kDerivados order
+    int fila_totales = 0;
+    int ultima_fila = 0;  // the last row whose derived values are written
+};
+
+// The columns and the totals row where this program places them.
+Posiciones posiciones_propias(int periodos) {
+    Posiciones p;
+    for (std::size_t k = 0; k < kDerivados.size(); ++k) p.columnas[k] = columna_de(posicion(kDerivados[k].first));
+    p.fila_totales = fila_totales_para(periodos);
+    p.ultima_fila = p.fila_totales;
+    return p;
+}
+
+// Derived values of every row down to the last, their totals and the note.
+void escribir_derivados(wb::Sheet& hoja, const Posiciones& p) {
+    const std::vector<Derivados> filas = calcular_filas(hoja, p.ultima_fila);
+    for (std::size_t k = 0; k < kDerivados.size(); ++k) {
+        const auto miembro = kDerivados[k].second;
+        double total = 0;
+        for (std::size_t i = 0; i < filas.size(); ++i) {
+            escribir_derivado(hoja.at(kPrimeraFilaPeriodo + static_cast<int>(i), p.columnas[k]), filas[i].*miembro);
+            total += filas[i].*miembro;
+        }
+        escribir_derivado(hoja.at(p.fila_totales, p.columnas[k]), total);
+    }
+    escribir_nota(hoja, p.fila_totales + 2);
+}
+
+// Headers, period rows, totals, widths and panes of the registros, in order.
+wb::Sheet hoja_sin_derivados(const std::vector<RegistroPeriodo>& registros) {
+    wb::Sheet hoja{std::string(kHojaDetalle)};
+    escribir_encabezados(hoja);
+    escribir_periodos(hoja, registros);
+    escribir_totales(hoja, static_cast<int>(registros.size()));
+    terminar_hoja(hoja);
+    return hoja;
+}
+
+void rechazar_otro_detalle(const std::vector<std::string>& hojas) {
+    if (std::find(hojas.begin(), hojas.end(), kHojaDetalle) != hojas.end()) throw wb::WorkbookError(std::string(kYaTieneDetalle));
 }
 
 }  // namespace
@@ -484,39 +524,36 @@ std::optional<Periodo> parse_periodo(std::string_view nombre) {
     return Periodo{anio, mes};
 }
 
-std::string elegir_locale_tiempo(std::span<const char* const> candidatos) {
-    for (const char* nombre : candidatos)
-        if (std::setlocale(LC_TIME, nombre)) return nombre;
-    std::cout << kSinLocaleEspanol << '\n' << std::flush;
-    if (!std::setlocale(LC_TIME, ""))
-        throw std::runtime_error("No se pudo usar la configuración regional por defecto para las fechas");
-    return "";
+std::string nombre_periodo(const Periodo& periodo) {
+    return std::string(kMeses[static_cast<std::size_t>(periodo.mes - 1)]) + " " + std::to_string(periodo.anio);
 }
 
-std::string nombre_periodo(const Periodo& periodo) {
-    std::tm fecha{};
-    fecha.tm_year = periodo.anio - 1900;
-    fecha.tm_mon = periodo.mes - 1;
-    fecha.tm_mday = 1;
-    std::array<char, 256> texto{};
-    const std::size_t largo = std::strftime(texto.data(), texto.size(), "%B %Y", &fecha);
-    return std::string(texto.data(), largo);
+wb::Sheet hoja_detalle(std::vector<RegistroPeriodo> registros) {
+    ordenar_por_periodo(registros);
+    wb::Sheet hoja = hoja_sin_derivados(registros);
+    escribir_derivados(hoja, posiciones_propias(static_cast<int>(registros.size())));
+    return hoja;
+}
+
+void escribir_detalle(const std::vector<RegistroPeriodo>& registros, const std::string& excel_path) {
+    const wb::Sheet hoja = hoja_detalle(registros);
+    // In front of the period sheets by copying them as stored; the whole
+    // workbook is read and saved only when that way does not apply.
+    if (wb::append_sheet(excel_path, hoja, rechazar_otro_detalle, wb::SheetPlace::first_active)) return;
+    wb::Workbook libro = wb::load(excel_path);
+    std::vector<std::string> hojas;
+    for (const wb::Sheet& h : libro.sheets) hojas.push_back(h.name);
+    rechazar_otro_detalle(hojas);
+    libro.sheets.insert(libro.sheets.begin(), hoja);
+    libro.active = 0;
+    wb::save(libro, excel_path);
 }
 
 void build_detalle(wb::Workbook& libro) {
     std::vector<RegistroPeriodo> registros = recoger_periodos(libro);
     ordenar_por_periodo(registros);
-    elegir_locale_tiempo(kLocalesEspanol);
-    if (libro.find(kHojaDetalle))
-        throw wb::WorkbookError("El libro ya tiene una hoja llamada «Detalle»; no se agrega otra");
-
-    wb::Sheet hoja{std::string(kHojaDetalle)};
-    escribir_encabezados(hoja);
-    escribir_periodos(hoja, registros);
-    escribir_totales(hoja, static_cast<int>(registros.size()));
-    terminar_hoja(hoja);
-
-    libro.sheets.insert(libro.sheets.begin(), std::move(hoja));
+    if (libro.find(kHojaDetalle)) throw wb::WorkbookError(std::string(kYaTieneDetalle));
+    libro.sheets.insert(libro.sheets.begin(), hoja_sin_derivados(registros));
     libro.active = 0;
 }
 
@@ -524,22 +561,13 @@ void apply_derived_columns(wb::Workbook& libro) {
     wb::Sheet* encontrada = libro.find(kHojaDetalle);
     if (!encontrada) throw wb::WorkbookError("El libro no tiene una hoja «Detalle»");
     wb::Sheet& hoja = *encontrada;
-
-    const std::vector<Derivados> filas = calcular_filas(hoja);
-    std::array<int, kDerivados.size()> columnas{};
-    for (std::size_t k = 0; k < kDerivados.size(); ++k) columnas[k] = columna_del_codigo(hoja, kDerivados[k].first);
-    const int fila_totales = buscar_fila_totales(hoja);
-
-    for (std::size_t k = 0; k < kDerivados.size(); ++k) {
-        const auto miembro = kDerivados[k].second;
-        double total = 0;
-        for (std::size_t i = 0; i < filas.size(); ++i) {
-            escribir_derivado(hoja.at(kPrimeraFilaPeriodo + static_cast<int>(i), columnas[k]), filas[i].*miembro);
-            total += filas[i].*miembro;
-        }
-        escribir_derivado(hoja.at(fila_totales, columnas[k]), total);
-    }
-    escribir_nota(hoja, fila_totales + 2);
+    // A Detalle read from a file: its columns and totals row are found by
+    // their texts, its rows run down to the last one holding a value.
+    Posiciones p;
+    for (std::size_t k = 0; k < kDerivados.size(); ++k) p.columnas[k] = columna_del_codigo(hoja, kDerivados[k].first);
+    p.fila_totales = buscar_fila_totales(hoja);
+    p.ultima_fila = ultima_fila_con_valor(hoja);
+    escribir_derivados(hoja, p);
 }
 
 void generar_hoja_detalle(const std::string& excel_path) {
@@ -552,7 +580,6 @@ void actualizar_calculos_detalle(const std::string& excel_path) {
     wb::Workbook libro = wb::load(excel_path);
     apply_derived_columns(libro);
     wb::save(libro, excel_path);
-    std::cout << kLineaFinal << '\n' << std::flush;
 }
 
 }  // namespace dalmiro

@@ -143,7 +143,7 @@ CodeValue convert_code(const std::string& codigo) {
     return codigo;
 }
 
-void export_to_excel(const RowList& data, const std::string& excel_path, const std::string& sheet_name) {
+wb::Sheet period_sheet(const RowList& data, const std::string& sheet_name) {
     check_sheet_name(sheet_name);
     for (const CodeRow& row : data) {
         refuse_control_characters(row.codigo, "el código \"" + row.codigo + "\"", sheet_name);
@@ -159,14 +159,17 @@ void export_to_excel(const RowList& data, const std::string& excel_path, const s
 
     wb::Sheet sheet(sheet_name);
     write_sheet(sheet, rows, with_glosa);
+    return sheet;
+}
 
+void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path) {
     const fs::path path(excel_path);
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
     if (ec) throw wb::WorkbookError("No se pudo abrir el libro " + path.filename().string() + ": " + ec.message());
     auto refuse_taken_name = [&](const std::vector<std::string>& names) {
-        if (std::any_of(names.begin(), names.end(), [&](const std::string& name) { return same_sheet_name(name, sheet_name); }))
-            throw wb::WorkbookError("El período " + sheet_name + " ya tiene una hoja en " + path.filename().string() +
+        if (std::any_of(names.begin(), names.end(), [&](const std::string& name) { return same_sheet_name(name, sheet.name); }))
+            throw wb::WorkbookError("El período " + sheet.name + " ya tiene una hoja en " + path.filename().string() +
                                     ": dos declaraciones de la carpeta declaran el mismo período (suele ser una original y su rectificatoria).");
     };
     // Adding to an existing file copies its other sheets as they are stored;
@@ -177,8 +180,12 @@ void export_to_excel(const RowList& data, const std::string& excel_path, const s
     std::vector<std::string> names;
     for (const wb::Sheet& s : book.sheets) names.push_back(s.name);
     refuse_taken_name(names);
-    book.add_sheet(sheet_name) = std::move(sheet);
+    book.add_sheet(sheet.name) = sheet;
     wb::save(book, path);
+}
+
+void export_to_excel(const RowList& data, const std::string& excel_path, const std::string& sheet_name) {
+    add_period_sheet(period_sheet(data, sheet_name), excel_path);
 }
 
 }  // namespace dalmiro

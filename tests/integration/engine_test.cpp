@@ -79,13 +79,14 @@ TEST_F(EngineTest, SuccessfulRunReportsProgressThenResultThenReveal) {
     RecordingListener listener;
     dalmiro::ejecutar_logica(folder(), listener);
 
-    ASSERT_EQ(listener.events.size(), 7u) << ::testing::PrintToString(listener.events);
+    ASSERT_EQ(listener.events.size(), 8u) << ::testing::PrintToString(listener.events);
     EXPECT_EQ(listener.fractions, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
     const auto names = dalmiro::listar_pdfs(folder());
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(listener.events[i], "progress " + names[i]);
-    EXPECT_EQ(listener.events[4], "information Éxito: Archivo generado: Kestrova.xlsx");
-    EXPECT_EQ(listener.events[5], "reveal " + (dir / "Kestrova.xlsx").string());
-    EXPECT_EQ(listener.events[6], "reset");
+    EXPECT_EQ(listener.events[4], "line Cálculos v1.2.6 (003 con Remanente 504) actualizados en Excel.");
+    EXPECT_EQ(listener.events[5], "information Éxito: Archivo generado: Kestrova.xlsx");
+    EXPECT_EQ(listener.events[6], "reveal " + (dir / "Kestrova.xlsx").string());
+    EXPECT_EQ(listener.events[7], "reset");
 
     const auto sheets = sheet_names(dir / "Kestrova.xlsx");
     ASSERT_EQ(sheets.size(), 5u);
@@ -94,7 +95,7 @@ TEST_F(EngineTest, SuccessfulRunReportsProgressThenResultThenReveal) {
     // A second run on the same folder writes the next free name.
     RecordingListener again;
     dalmiro::ejecutar_logica(folder(), again);
-    EXPECT_EQ(again.events[4], "information Éxito: Archivo generado: Kestrova_v1.xlsx");
+    EXPECT_EQ(again.events[5], "information Éxito: Archivo generado: Kestrova_v1.xlsx");
 }
 
 // A failure in PDF k leaves exactly the sheets written before it; the
@@ -166,7 +167,7 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
             written.push_back(order[i].substr(4, 6));
         }
         if (c.broken.empty()) {
-            EXPECT_EQ(listener.events[order.size()], "information Éxito: Archivo generado: Kestrova.xlsx");
+            EXPECT_EQ(listener.events[order.size() + 1], "information Éxito: Archivo generado: Kestrova.xlsx");
             continue;
         }
         ASSERT_EQ(listener.events.size(), stop + 3) << ::testing::PrintToString(listener.events);

@@ -30,24 +30,6 @@ const fs::path kFixtures{DALMIRO_FIXTURES_DIR};
 const std::string kNota =
     "Las columnas '000', '001', '002', '003', '004', '005' en amarillo no están en el F29, "
     "sino que son calculadas para un mayor análisis.";
-const std::string kLineaFinal = "Cálculos v1.2.6 (003 con Remanente 504) actualizados en Excel.\n";
-const std::string kSinLocale = "Locale español no disponible, usando configuración por defecto\n";
-
-
-// Keeps the process's time locale as it was before the test.
-class LocaleTiempoGuardado {
-public:
-    LocaleTiempoGuardado() : nombre_(std::setlocale(LC_TIME, nullptr)) {}
-    ~LocaleTiempoGuardado() { std::setlocale(LC_TIME, nombre_.c_str()); }
-
-private:
-    std::string nombre_;
-};
-
-bool hay_locale_espanol() {
-    LocaleTiempoGuardado guardado;
-    return std::setlocale(LC_TIME, "es_ES.UTF-8") != nullptr;
-}
 
 // A period sheet as the period-sheet writer lays it out: header row, then
 // (Código, Valor) rows; a code given as digits becomes a number.
@@ -139,12 +121,7 @@ Style estilo_derivado() {
     return s;
 }
 
-void construir(Workbook& libro) {
-    LocaleTiempoGuardado guardado;
-    ::testing::internal::CaptureStdout();
-    build_detalle(libro);
-    ::testing::internal::GetCapturedStdout();
-}
+void construir(Workbook& libro) { build_detalle(libro); }
 
 // ---- Layout ----
 
@@ -200,14 +177,11 @@ TEST(DetalleLayout, HeaderRowsWidthsPanesAndPlace) {
 TEST(DetalleLayout, PeriodsInCalendarOrderSheetsKeepTheirs) {
     Workbook libro = libro_de({hoja_periodo("202303", {{"20", "3"}}), hoja_periodo("202301", {{"20", "1"}}),
                                hoja_periodo("20232", {{"20", "2"}})});
-    const bool espanol = hay_locale_espanol();
     construir(libro);
     std::vector<std::string> nombres;
     for (const Sheet& s : libro.sheets) nombres.push_back(s.name);
     EXPECT_EQ(nombres, (std::vector<std::string>{"Detalle", "202303", "202301", "20232"}));
-    const std::vector<std::string> meses = espanol
-        ? std::vector<std::string>{"enero 2023", "febrero 2023", "marzo 2023"}
-        : std::vector<std::string>{"January 2023", "February 2023", "March 2023"};
+    const std::vector<std::string> meses{"enero 2023", "febrero 2023", "marzo 2023"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(celda(libro, 2 + i, 0), Cell::str(meses[static_cast<std::size_t>(i)]));
         EXPECT_EQ(celda(libro, 2 + i, 1), Cell::num(i + 1, estilo_numero()));
@@ -461,8 +435,6 @@ TEST(DetalleFailures, RefusedWorkbooksStayAsTheyWere) {
         const std::string antes = file_bytes(ruta);
 
         Workbook libro = caso.libro;
-        LocaleTiempoGuardado guardado;
-        ::testing::internal::CaptureStdout();
         try {
             build_detalle(libro);
             ADD_FAILURE() << "no error";
@@ -475,44 +447,33 @@ TEST(DetalleFailures, RefusedWorkbooksStayAsTheyWere) {
             ADD_FAILURE() << "no error";
         } catch (const std::exception&) {
         }
-        ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(file_bytes(ruta), antes);
     }
 }
 
-TEST(DetalleFailures, NoLineWithoutASuccessfulSave) {
+TEST(DetalleFailures, DerivedColumnsNeedADetalleSheet) {
     TempDir dir;
     const fs::path ruta = dir / "Kestrova.xlsx";
     wb::save(libro_de({hoja_periodo("202301", {})}), ruta);  // no Detalle sheet
     const std::string antes = file_bytes(ruta);
-    ::testing::internal::CaptureStdout();
     EXPECT_THROW(actualizar_calculos_detalle(ruta.string()), wb::WorkbookError);
     EXPECT_THROW(actualizar_calculos_detalle((dir / "missing.xlsx").string()), std::exception);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(file_bytes(ruta), antes);
 }
 
-// ---- Time locale ----
+// ---- Month names ----
 
-TEST(DetalleLocale, FallbackPrintsOneLine) {
-    LocaleTiempoGuardado guardado;
-    const std::array<const char*, 2> inexistentes{"xx_NADA.UTF-8", "klingon"};
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(elegir_locale_tiempo(inexistentes), "");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), kSinLocale);
-}
-
-TEST(DetalleLocale, SpanishMonthNames) {
-    if (!hay_locale_espanol()) GTEST_SKIP() << "es_ES.UTF-8 is not installed";
-    LocaleTiempoGuardado guardado;
-    const std::array<const char*, 2> candidatos{"es_ES.UTF-8", "spanish"};
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(elegir_locale_tiempo(candidatos), "es_ES.UTF-8");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+// Spanish on every machine, whatever locales it has and whatever the
+// process's locale is.
+TEST(DetallePeriods, SpanishMonthNames) {
     const std::vector<std::string> meses{"enero",  "febrero", "marzo",      "abril",   "mayo",      "junio",
                                          "julio",  "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+    const std::string antes = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
     for (int m = 1; m <= 12; ++m)
         EXPECT_EQ(nombre_periodo({2022, m}), meses[static_cast<std::size_t>(m - 1)] + " 2022");
+    EXPECT_EQ(nombre_periodo({999, 5}), "mayo 999");
+    std::setlocale(LC_ALL, antes.c_str());
 }
 
 // ---- Files ----
@@ -531,16 +492,12 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
     export_to_excel(filas("202302", "38"), ruta, "202302");
     export_to_excel(filas("202301", "19"), ruta, "202301");
 
-    LocaleTiempoGuardado guardado;
     // Under a decimal-comma locale numbers are still read and written the one fixed way.
     const std::string numerico = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "es_ES.UTF-8");
-    ::testing::internal::CaptureStdout();
     generar_hoja_detalle(ruta);
     actualizar_calculos_detalle(ruta);
-    const std::string salida = ::testing::internal::GetCapturedStdout();
     std::setlocale(LC_NUMERIC, numerico.c_str());
-    EXPECT_TRUE(salida == kLineaFinal || salida == kSinLocale + kLineaFinal) << salida;
 
     const Workbook libro = wb::load(ruta);
     ASSERT_EQ(libro.sheets.size(), 3u);
@@ -560,33 +517,73 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
     EXPECT_EQ(total_b.number, 2000);
 }
 
-// Each sample workbook: its own period sheets, run through both steps, give its Detalle sheet.
+// The two ways to the summary: the steps on a workbook on disk, and the
+// summary built from the period sheets in memory and written with one save.
+// Both write the same workbook.
+enum class Camino { archivo, memoria };
+
+Workbook detalle_por(Camino camino, const std::vector<Sheet>& periodos) {
+    TempDir dir;
+    const std::string ruta = (dir / "Kestrova.xlsx").string();
+    wb::save(libro_de(periodos), ruta);
+    if (camino == Camino::archivo) {
+        generar_hoja_detalle(ruta);
+        actualizar_calculos_detalle(ruta);
+    } else {
+        std::vector<RegistroPeriodo> registros;
+        for (const Sheet& hoja : periodos) registros.push_back(leer_hoja_periodo(hoja));
+        escribir_detalle(registros, ruta);
+    }
+    return wb::load(ruta);
+}
+
+// Each sample workbook: its own period sheets, both ways, give its Detalle sheet.
 TEST(DetalleFiles, SampleWorkbooks) {
-    if (!hay_locale_espanol()) GTEST_SKIP() << "es_ES.UTF-8 is not installed";
     int casos = 0;
     for (const auto& entrada : fs::directory_iterator(kFixtures / "expected")) {
         if (entrada.path().extension() != ".xlsx") continue;
-        SCOPED_TRACE(entrada.path().filename().string());
         ++casos;
         const Workbook esperado = wb::load(entrada.path());
-        Workbook periodos;
+        std::vector<Sheet> periodos;
         for (const Sheet& hoja : esperado.sheets)
-            if (hoja.name != "Detalle") periodos.sheets.push_back(hoja);
-
-        TempDir dir;
-        const std::string ruta = (dir / "Kestrova.xlsx").string();
-        wb::save(periodos, ruta);
-        LocaleTiempoGuardado guardado;
-        ::testing::internal::CaptureStdout();
-        generar_hoja_detalle(ruta);
-        actualizar_calculos_detalle(ruta);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), kLineaFinal);
-
-        const Workbook obtenido = wb::load(ruta);
-        const auto diferencias = dalmiro::testing::diff_workbooks(esperado, obtenido, {.ignore_cached_results = true});
-        EXPECT_TRUE(diferencias.empty()) << ::testing::PrintToString(diferencias);
+            if (hoja.name != "Detalle") periodos.push_back(hoja);
+        for (Camino camino : {Camino::archivo, Camino::memoria}) {
+            SCOPED_TRACE(entrada.path().filename().string() + (camino == Camino::archivo ? " from the file" : " from memory"));
+            const auto diferencias =
+                dalmiro::testing::diff_workbooks(esperado, detalle_por(camino, periodos), {.ignore_cached_results = true});
+            EXPECT_TRUE(diferencias.empty()) << ::testing::PrintToString(diferencias);
+        }
     }
     EXPECT_GE(casos, 5);
+}
+
+// Period sets the samples do not have: more than a year, a fiscal year from
+// October to September listed out of order, texts and repeated codes.
+TEST(DetalleFiles, FromMemoryAsFromTheFile) {
+    std::vector<Sheet> fiscal;
+    for (const std::string p : {"202303", "202210", "202309", "202212", "202301", "202211", "202306"})
+        fiscal.push_back(hoja_periodo(p, mas(identidad(p), {{"538", "1.900"}, {"504", "S/I"}, {"537", "-950"},
+                                                             {"538", "7"}, {"563", "10.000,5"}})));
+    struct Caso {
+        std::string nombre;
+        std::vector<Sheet> periodos;
+    };
+    const Caso casos[] = {
+        {"three periods", libro_de_periodos(3).sheets},
+        {"twelve periods", libro_de_periodos(12).sheets},
+        {"fourteen periods", libro_de_periodos(14).sheets},
+        {"a fiscal year out of order", fiscal},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const Workbook de_archivo = detalle_por(Camino::archivo, caso.periodos);
+        const Workbook de_memoria = detalle_por(Camino::memoria, caso.periodos);
+        EXPECT_EQ(de_memoria, de_archivo);
+    }
+    // Calendar order: October 2022 first, September 2023 last.
+    const Workbook libro = detalle_por(Camino::memoria, fiscal);
+    EXPECT_EQ(celda(libro, 2, 0).text, "octubre 2022");
+    EXPECT_EQ(celda(libro, 8, 0).text, "septiembre 2023");
 }
 
 }  // namespace

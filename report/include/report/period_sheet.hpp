@@ -21,4 +21,14 @@ CodeValue convert_code(const std::string& codigo);
 // file is created by the first call). Throws wb::WorkbookError.
 void export_to_excel(const RowList& data, const std::string& excel_path, const std::string& sheet_name);
 
+// The two halves of export_to_excel. The sheet of one declaration, in
+// memory: a header row, then the rows sorted by code (numbers first). Throws
+// wb::WorkbookError for a name or a text that an XLSX file cannot hold.
+wb::Sheet period_sheet(const RowList& data, const std::string& sheet_name);
+
+// Adds the sheet as the last one of the workbook at `excel_path`, creating
+// the file when there is none. A name already taken there (letter case
+// aside) is refused with a wb::WorkbookError.
+void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path);
+
 }  // namespace dalmiro
