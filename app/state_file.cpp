@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QString>
 
 #include "app/utf8_path.hpp"
@@ -159,19 +160,21 @@ std::string nombre_sistema() {
 }
 
 fs::path directorio_datos_usuario(std::string_view sistema, const char* home, const char* localappdata,
-                                  const fs::path& cwd) {
+                                  const fs::path& datos_usuario) {
     if (sistema == "Darwin")
         return ruta_desde_utf8(home ? home : "") / "Library" / "Application Support" / "Kestrova";
     if (sistema == "Windows")
         return localappdata ? ruta_desde_utf8(localappdata) / "Kestrova" : fs::path(".") / "Kestrova";
-    return cwd;
+    return (datos_usuario.empty() ? fs::path(".") : datos_usuario) / "Kestrova";
 }
 
 std::string obtener_ruta_estado() {
     std::error_code ec;
-    fs::path cwd = fs::current_path(ec);
-    const fs::path directorio =
-        directorio_datos_usuario(nombre_sistema(), std::getenv("HOME"), std::getenv("LOCALAPPDATA"), cwd);
+    // Needs no QCoreApplication: this runs before the window exists.
+    const fs::path datos_usuario =
+        ruta_desde_utf8(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString());
+    const fs::path directorio = directorio_datos_usuario(nombre_sistema(), std::getenv("HOME"),
+                                                         std::getenv("LOCALAPPDATA"), datos_usuario);
     // A directory that cannot be made leaves a state file that cannot be
     // written, which the window already treats as absent.
     fs::create_directories(directorio, ec);

@@ -16,10 +16,13 @@ namespace dalmiro {
 std::string nombre_sistema();
 
 // The per-user data directory for `sistema`; `home` and `localappdata` are the
-// environment's values (null when unset), `cwd` the absolute working directory.
+// environment's values (null when unset). Every system but macOS and Windows
+// uses Kestrova inside `datos_usuario`, the desktop's per-user data folder
+// (QStandardPaths' GenericDataLocation: ~/.local/share on Linux), or inside
+// the working directory when that is unknown.
 std::filesystem::path directorio_datos_usuario(std::string_view sistema, const char* home,
                                                const char* localappdata,
-                                               const std::filesystem::path& cwd);
+                                               const std::filesystem::path& datos_usuario);
 
 // Determines the per-user data directory, creates it when missing, and returns
 // (and keeps, see ruta_estado) the state file's path inside it.

@@ -1,5 +1,6 @@
 // The state file: where it lives, how it is read, and the exact bytes written.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,17 +58,33 @@ TEST(DirectorioDatosUsuario, PerSystem) {
     EXPECT_EQ(dalmiro::directorio_datos_usuario("Windows", nullptr, "C:/Users/ana/AppData/Local", cwd),
               fs::path("C:/Users/ana/AppData/Local") / "Kestrova");
     EXPECT_EQ(dalmiro::directorio_datos_usuario("Windows", nullptr, nullptr, cwd), fs::path(".") / "Kestrova");
-    EXPECT_EQ(dalmiro::directorio_datos_usuario("Linux", "/home/ana", nullptr, cwd), cwd);
+    EXPECT_EQ(dalmiro::directorio_datos_usuario("Linux", "/home/ana", nullptr, "/home/ana/.local/share"),
+              fs::path("/home/ana/.local/share/Kestrova"));
+    EXPECT_EQ(dalmiro::directorio_datos_usuario("Linux", "/home/ana", nullptr, ""), fs::path(".") / "Kestrova");
 }
 
-TEST_F(ArchivoEstado, ObtenerRutaEstadoUsesTheWorkingDirectoryHere) {
+#if !defined(__APPLE__) && !defined(_WIN32)
+// Started from any folder, the program keeps its state in the user's data
+// folder (XDG_DATA_HOME when set), made when missing, never in the working
+// directory.
+TEST_F(ArchivoEstado, ObtenerRutaEstadoUsesTheUsersDataFolderNotTheWorkingDirectory) {
+    const fs::path datos = carpeta_ / "datos de ana";
+    const char* xdg_anterior = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> guardado = xdg_anterior ? std::optional<std::string>(xdg_anterior) : std::nullopt;
+    setenv("XDG_DATA_HOME", datos.c_str(), 1);
     const fs::path anterior = fs::current_path();
     fs::current_path(carpeta_);
     const std::string ruta = dalmiro::obtener_ruta_estado();
     fs::current_path(anterior);
-    EXPECT_EQ(fs::path(ruta).parent_path(), carpeta_);
+    if (guardado) setenv("XDG_DATA_HOME", guardado->c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+
+    EXPECT_EQ(fs::path(ruta), datos / "Kestrova" / "dalmiro_estado.json");
+    EXPECT_TRUE(fs::is_directory(datos / "Kestrova"));
     EXPECT_EQ(dalmiro::ruta_estado(), ruta);
+    EXPECT_FALSE(fs::exists(carpeta_ / "dalmiro_estado.json"));
 }
+#endif
 
 TEST_F(ArchivoEstado, FirstChoiceCreatesTheFileWithTheSingleMember) {
     ASSERT_TRUE(dalmiro::guardar_ultima_ruta(archivo_.string(), "/datos/F29"));
