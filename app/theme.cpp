@@ -1,6 +1,5 @@
 #include "theme.hpp"
 
-#include <QApplication>
 #include <QColor>
 #include <QPalette>
 
@@ -15,12 +14,7 @@ QFont helvetica(int pixeles, bool negrita) {
     return fuente;
 }
 
-QFont fuente_tema() {
-    QFont fuente = QApplication::font();
-    fuente.setPixelSize(kTamanoFuenteTema);
-    fuente.setBold(false);
-    return fuente;
-}
+QFont fuente_tema() { return helvetica(kTamanoFuenteTema); }
 
 QString estilo_ventana(bool oscuro) {
     return QStringLiteral("QMainWindow { background-color: %1; }").arg(colores::fondo_ventana.para(oscuro));

@@ -49,7 +49,8 @@ bool modo_oscuro(const QPalette& paleta);
 
 // "Helvetica" at `pixeles` pixels (the platform's substitute where missing).
 QFont helvetica(int pixeles, bool negrita = false);
-// The theme's font, used where the screens set none.
+// The theme's font size where the screens set none, in the one family of
+// every text of the window.
 QFont fuente_tema();
 
 // Style sheets for the current mode.

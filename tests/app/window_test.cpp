@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QLayout>
 #include <QMimeData>
 #include <QPalette>
@@ -222,6 +223,13 @@ TEST_F(PruebaVentana, MainScreenTextsFontsPlacementAndStartingStates) {
     EXPECT_EQ(ventana->p_bar->x(), 25);
     EXPECT_EQ(ventana->p_bar->width(), ventana->card_progreso->width() - 50);
     EXPECT_EQ(espacio_entre(ventana->p_bar, ventana->progress_label), 10);
+
+    // Every text of the window, the folder button's included, in one family.
+    const QString familia = QFontInfo(ventana->btn_run->font()).family();
+    for (QWidget* w : ventana->findChildren<QWidget*>()) {
+        if (qobject_cast<QLabel*>(w) == nullptr && qobject_cast<QPushButton*>(w) == nullptr) continue;
+        EXPECT_EQ(QFontInfo(w->font()).family(), familia) << w->objectName().toStdString();
+    }
 
     EXPECT_FALSE(ventana->carpeta_seleccionada.has_value());
     EXPECT_FALSE(ventana->ultima_ruta_cache.has_value());
