@@ -19,6 +19,38 @@ target_include_directories(dalmiro_gui PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(dalmiro_gui PUBLIC dalmiro_engine Qt6::Widgets nlohmann_json::nlohmann_json)
 dalmiro_warnings(dalmiro_gui)
 
+# Qt's own Spanish texts (the folder chooser, the buttons of the message
+# boxes) travel inside the program as the resource :/traducciones/qtbase_es.qm.
+# A .qm file is the same on every platform, so a cross build may take it from
+# the build machine's Qt (Debian: qt6-translations-l10n).
+set(DALMIRO_QT_TRANSLATIONS_DIR "" CACHE PATH
+  "Folder with Qt's qtbase_es.qm (default: that of the Qt in use, then the system's)")
+set(_dalmiro_qt_translations ${DALMIRO_QT_TRANSLATIONS_DIR})
+if(TARGET Qt6::qmake)
+  foreach(_property IMPORTED_LOCATION IMPORTED_LOCATION_RELEASE IMPORTED_LOCATION_NOCONFIG)
+    get_target_property(_qmake Qt6::qmake ${_property})
+    if(_qmake)
+      execute_process(COMMAND ${_qmake} -query QT_INSTALL_TRANSLATIONS
+        OUTPUT_VARIABLE _qmake_translations OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      list(APPEND _dalmiro_qt_translations ${_qmake_translations})
+      break()
+    endif()
+  endforeach()
+endif()
+find_file(DALMIRO_QTBASE_ES_QM qtbase_es.qm
+  HINTS ${_dalmiro_qt_translations}
+  PATHS /usr/share/qt6/translations /usr/local/share/qt6/translations
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(DALMIRO_QTBASE_ES_QM)
+  set(_dalmiro_qm_dir ${CMAKE_CURRENT_BINARY_DIR}/traducciones)
+  configure_file(${DALMIRO_QTBASE_ES_QM} ${_dalmiro_qm_dir}/qtbase_es.qm COPYONLY)
+  qt_add_resources(dalmiro_gui traducciones PREFIX /traducciones BASE ${_dalmiro_qm_dir}
+    FILES ${_dalmiro_qm_dir}/qtbase_es.qm)
+else()
+  message(WARNING "qtbase_es.qm not found (set DALMIRO_QT_TRANSLATIONS_DIR): the program will look for "
+                  "Qt's Spanish texts in Qt's own translations folder at run time")
+endif()
+
 # On macOS the pictures travel inside the bundle's Resources folder.
 set(DALMIRO_BUNDLE_RESOURCES ${DALMIRO_RESOURCES_DIR}/icon.png ${DALMIRO_RESOURCES_DIR}/icon.ico)
 set_source_files_properties(${DALMIRO_BUNDLE_RESOURCES} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
@@ -124,6 +125,7 @@ TEST_F(PruebaVentana, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
 struct CuadroObservado {
     QString titulo, texto;
     QMessageBox::Icon icono = QMessageBox::NoIcon;
+    QStringList botones;
     bool trabajador_libre = false;
 };
 
@@ -134,7 +136,9 @@ void observar_cuadro(CuadroObservado& visto, const std::function<bool()>& listo)
         auto* cuadro = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (cuadro == nullptr) return;
         if (!listo() && ++vueltas < 200) return;  // give the worker up to four seconds
-        visto = {cuadro->windowTitle(), cuadro->text(), cuadro->icon(), listo()};
+        QStringList botones;
+        for (QAbstractButton* boton : cuadro->buttons()) botones << boton->text();
+        visto = {cuadro->windowTitle(), cuadro->text(), cuadro->icon(), botones, listo()};
         cuadro->accept();
         temporizador->deleteLater();
     });
@@ -157,6 +161,7 @@ TEST_F(PruebaVentana, MessageBoxesNeverHoldTheWorker) {
     EXPECT_EQ(visto.titulo, QStringLiteral("Éxito"));
     EXPECT_EQ(visto.texto, QStringLiteral("Archivo generado: Kestrova.xlsx"));
     EXPECT_EQ(visto.icono, QMessageBox::Information);
+    EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Aceptar")});
     EXPECT_TRUE(visto.trabajador_libre);  // the worker had ended while the box was still open
 }
 
@@ -173,6 +178,7 @@ TEST_F(PruebaVentana, RealRunOnAFolderWithoutPdfShowsTheWarningBox) {
     EXPECT_EQ(visto.titulo, QStringLiteral("Aviso"));
     EXPECT_EQ(visto.texto, QStringLiteral("No hay archivos PDF en la carpeta."));
     EXPECT_EQ(visto.icono, QMessageBox::Warning);
+    EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Aceptar")});
     EXPECT_EQ(ventana->progress_label->text(), QStringLiteral("✅ Proceso finalizado con éxito."));
     EXPECT_TRUE(ventana->btn_folder->isEnabled());
     EXPECT_FALSE(fs::exists(carpeta / "Kestrova.xlsx"));

@@ -1,15 +1,21 @@
 // The window's two screens: texts, fonts, sizes, placement, colours, the
 // switch after five seconds, the folder choice with its state file, drops.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QLayout>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPalette>
 #include <QPropertyAnimation>
@@ -339,6 +345,50 @@ TEST_F(PruebaVentana, LongFolderPathWrapsWithin400Pixels) {
     EXPECT_GE(ventana->label_folder->width(), 350);
     EXPECT_GT(ventana->label_folder->height(), 4 * alto_una_linea);
     EXPECT_EQ(ventana->size(), QSize(600, 720));
+}
+
+// Calls `mirar` with the first modal dialog of type T that opens, then closes it.
+template <class T>
+void cerrar_al_abrirse(const std::function<void(T&)>& mirar) {
+    auto* temporizador = new QTimer(qApp);
+    QObject::connect(temporizador, &QTimer::timeout, temporizador, [mirar, temporizador] {
+        auto* dialogo = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (dialogo == nullptr) return;
+        temporizador->stop();
+        temporizador->deleteLater();
+        mirar(*dialogo);
+        dialogo->reject();
+    });
+    temporizador->start(20);
+}
+
+QStringList textos_de_botones(const QWidget& dialogo) {
+    QStringList textos;
+    for (const QDialogButtonBox* caja : dialogo.findChildren<QDialogButtonBox*>())
+        for (const QAbstractButton* boton : caja->buttons()) textos << boton->text();
+    textos.sort();
+    return textos;
+}
+
+TEST_F(PruebaVentana, QtsOwnDialogsSpeakSpanish) {
+    // The program carries Qt's Spanish texts itself.
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/traducciones/qtbase_es.qm")));
+
+    auto ventana = pantalla_principal();  // with the program's own folder chooser
+    QString titulo;
+    QStringList botones;
+    cerrar_al_abrirse<QFileDialog>([&](QFileDialog& dialogo) {
+        titulo = dialogo.windowTitle();
+        botones = textos_de_botones(dialogo);
+    });
+    ventana->btn_folder->click();
+    EXPECT_EQ(titulo, QStringLiteral("Buscar directorio"));
+    EXPECT_EQ(botones, (QStringList{QStringLiteral("&Seleccionar"), QStringLiteral("Cancelar")}));
+    EXPECT_FALSE(ventana->carpeta_seleccionada.has_value());  // closed without a choice
+
+    cerrar_al_abrirse<QMessageBox>([&](QMessageBox& caja) { botones = textos_de_botones(caja); });
+    ventana->mostrar_mensaje(TipoMensaje::Error, QStringLiteral("Error"), QStringLiteral("Fallo en proceso: x"));
+    EXPECT_EQ(botones, QStringList{QStringLiteral("Aceptar")});
 }
 
 TEST_F(PruebaVentana, DroppingAFolderChoosesItLikeTheButton) {
