@@ -105,8 +105,19 @@ QFrame* tarjeta(const char* nombre) {
     return card;
 }
 
+// The progress label's text once a run has ended.
+QString texto_desenlace(Desenlace desenlace) {
+    switch (desenlace) {
+        case Desenlace::Exito: return QStringLiteral("✅ Proceso finalizado con éxito.");
+        case Desenlace::SinPdf: return QStringLiteral("⚠️ No se encontraron archivos PDF en la carpeta.");
+        case Desenlace::Fallo: break;
+    }
+    return QStringLiteral("❌ Proceso detenido. Lo procesado antes del error quedó en el Excel.");
+}
+
 // Turns the run's events into closures posted to the UI thread, copying
-// every value they show. The worker never touches a widget.
+// every value they show. The worker never touches a widget. The reset carries
+// how the run ended, learnt from the messages posted before it.
 class ListenerVentana final : public RunListener {
 public:
     explicit ListenerVentana(QPointer<DalmiroApp> ventana) : ventana_(std::move(ventana)) {}
@@ -117,13 +128,16 @@ public:
         });
     }
     void on_warning(const std::string& titulo, const std::string& texto) override {
+        aviso_ = true;
         publicar_mensaje(TipoMensaje::Aviso, titulo, texto);
     }
     void on_line(const std::string&) override {}  // the window keeps no log
     void on_information(const std::string& titulo, const std::string& texto) override {
+        exito_ = true;
         publicar_mensaje(TipoMensaje::Informacion, titulo, texto);
     }
     void on_error(const std::string& titulo, const std::string& texto) override {
+        error_ = true;
         publicar_mensaje(TipoMensaje::Error, titulo, texto);
     }
     void on_reveal(const std::string& ruta) override {
@@ -136,7 +150,7 @@ public:
         });
     }
     void on_reset() override {
-        publicar([](DalmiroApp& app) { app.resetear_ui(); });
+        publicar([desenlace = desenlace()](DalmiroApp& app) { app.resetear_ui(desenlace); });
     }
 
 private:
@@ -155,7 +169,16 @@ private:
         });
     }
 
+    // An error wins over anything else; success only when the run said so.
+    Desenlace desenlace() const {
+        if (error_) return Desenlace::Fallo;
+        if (aviso_) return Desenlace::SinPdf;
+        return exito_ ? Desenlace::Exito : Desenlace::Fallo;
+    }
+
     QPointer<DalmiroApp> ventana_;
+    // Atomic: the run may report from more than one thread.
+    std::atomic<bool> error_{false}, aviso_{false}, exito_{false};
 };
 
 }  // namespace
@@ -316,8 +339,12 @@ void DalmiroApp::renderizar_ui_procesamiento() {
     p_bar->setProperty(kPropiedadFraccion, 0.0);
     apilar(progreso, p_bar, {25, 20, 25, 10}, true);
 
-    progress_label = etiqueta(QStringLiteral("Listo para comenzar"), helvetica(12), "progress_label");
-    apilar(progreso, progress_label, {0, 0, 0, 15}, false);
+    progress_label = new EtiquetaRecortada(QStringLiteral("Listo para comenzar"));
+    progress_label->setObjectName(QStringLiteral("progress_label"));
+    progress_label->setFont(helvetica(12));
+    progress_label->setAlignment(Qt::AlignCenter);
+    // A shortened file name stays within the bar's width.
+    apilar(progreso, progress_label, {25, 0, 25, 15}, false);
 
     btn_run = new QPushButton(QStringLiteral("INICIAR PROCESAMIENTO"));
     btn_run->setObjectName(QStringLiteral("btn_run"));
@@ -375,7 +402,7 @@ void DalmiroApp::iniciar_hilo() {
         --g_hilos_en_curso;
         mostrar_mensaje(TipoMensaje::Error, QStringLiteral("Error"),
                         QStringLiteral("Fallo en proceso: ") + QString::fromLocal8Bit(e.what()));
-        resetear_ui();
+        resetear_ui(Desenlace::Fallo);
     }
 }
 
@@ -393,15 +420,16 @@ void DalmiroApp::ejecutar_logica() {
 }
 
 void DalmiroApp::actualizar_ui(const QString& archivo, double valor) {
-    progress_label->setText(QStringLiteral("Procesando: ") + archivo);
+    progress_label->mostrar(QStringLiteral("Procesando: "), archivo);
     p_bar->setProperty(kPropiedadFraccion, valor);
     p_bar->setValue(static_cast<int>(std::lround(valor * kEscalaBarra)));
 }
 
-void DalmiroApp::resetear_ui() {
+void DalmiroApp::resetear_ui(Desenlace desenlace) {
     btn_run->setEnabled(true);
     btn_folder->setEnabled(true);
-    progress_label->setText(QStringLiteral("✅ Proceso finalizado con éxito."));
+    // The bar stays where the run left it: k/n after a failure at PDF k.
+    progress_label->mostrar(texto_desenlace(desenlace));
     en_ejecucion_ = false;
 }
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QString>
 
+#include "app/elided_label.hpp"
 #include "app/engine.hpp"
 
 class QTimer;
@@ -40,6 +41,10 @@ int terminar_programa(int estado);
 
 enum class TipoMensaje { Aviso, Informacion, Error };
 
+// How a run ended, as the window learns it from the message the run posted
+// before its reset: the error box, the no-PDF warning or the success box.
+enum class Desenlace { Exito, Fallo, SinPdf };
+
 class DalmiroApp : public QMainWindow {
     Q_OBJECT
 public:
@@ -63,7 +68,7 @@ public:
     void iniciar_hilo();
     void ejecutar_logica();  // worker thread
     void actualizar_ui(const QString& archivo, double valor);
-    void resetear_ui();
+    void resetear_ui(Desenlace desenlace);
     std::string obtener_nombre_archivo_unico(const std::string& carpeta, const std::string& nombre_base);
     void abrir_explorador(const std::string& ruta_archivo);
 
@@ -77,7 +82,7 @@ public:
     QPointer<QLabel> label_folder;
     QPointer<QFrame> card_progreso;
     QPointer<QProgressBar> p_bar;
-    QPointer<QLabel> progress_label;
+    QPointer<EtiquetaRecortada> progress_label;
     QPointer<QPushButton> btn_run;
     std::optional<std::string> ultima_ruta_cache;
     std::optional<std::string> carpeta_seleccionada;

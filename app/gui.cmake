@@ -7,12 +7,14 @@ set(DALMIRO_RESOURCES_DIR ${PROJECT_SOURCE_DIR}/resources)
 add_library(dalmiro_gui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dalmiro_app.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/elided_label.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reveal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/state_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/theme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wrap_label.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dalmiro_app.hpp
+  ${CMAKE_CURRENT_LIST_DIR}/elided_label.hpp
   ${CMAKE_CURRENT_LIST_DIR}/wrap_label.hpp)
 set_target_properties(dalmiro_gui PROPERTIES AUTOMOC ON)
 target_include_directories(dalmiro_gui PUBLIC ${PROJECT_SOURCE_DIR})

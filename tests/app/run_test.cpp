@@ -3,11 +3,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
@@ -20,6 +23,10 @@ namespace {
 using Reloj = std::chrono::steady_clock;
 
 QString fraccion(double valor) { return QString::number(valor, 'g', 17); }
+
+const QString kExito = QStringLiteral("✅ Proceso finalizado con éxito.");
+const QString kFallo = QStringLiteral("❌ Proceso detenido. Lo procesado antes del error quedó en el Excel.");
+const QString kSinPdf = QStringLiteral("⚠️ No se encontraron archivos PDF en la carpeta.");
 
 // Everything the UI thread shows during a run, in the order it shows it.
 struct Registro {
@@ -111,14 +118,87 @@ TEST_F(PruebaVentana, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ventana->btn_run->isEnabled(); }, 5000));
     EXPECT_EQ(registro.eventos.back(), QStringLiteral("error | Error | Fallo en proceso: Fallo en p2.pdf: sin texto"));
     EXPECT_EQ(ventana->fraccion_progreso(), 0.6);
-    EXPECT_EQ(ventana->progress_label->text(), QStringLiteral("✅ Proceso finalizado con éxito."));
+    EXPECT_EQ(ventana->progress_label->text(), kFallo);
     EXPECT_TRUE(ventana->btn_folder->isEnabled());
 
     ventana->btn_run->click();  // the same folder again
     ASSERT_TRUE(QTest::qWaitFor([&] { return ventana->btn_run->isEnabled(); }, 5000));
     EXPECT_EQ(registro.eventos.back(), QStringLiteral("aviso | Aviso | No hay archivos PDF en la carpeta."));
+    EXPECT_EQ(ventana->progress_label->text(), kSinPdf);
     EXPECT_EQ(ventana->fraccion_progreso(), 0.6);  // no progress: the bar stays
     EXPECT_EQ(registro.eventos.size(), 5u);
+}
+
+void progreso(RunListener& listener, int hasta, int total) {
+    for (int i = 1; i <= hasta; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", double(i) / total);
+}
+
+// Runs one after the other on one window, each ending its own way: the label
+// says how each ended, in full, and the bar stays where the run left it.
+TEST_F(PruebaVentana, TheLabelAfterEachEndingSaysHowTheRunEnded) {
+    struct Corrida {
+        const char* nombre;
+        std::function<void(RunListener&)> cuerpo;
+        QString etiqueta;
+        double barra;
+    };
+    const Corrida corridas[] = {
+        {"falla en el PDF 2 de 4",
+         [](RunListener& l) {
+             progreso(l, 2, 4);
+             l.on_error("Error", "Fallo en proceso: Fallo en p2.pdf: sin texto");
+             l.on_reset();
+         },
+         kFallo, 0.5},
+        {"éxito con 4 PDF",
+         [](RunListener& l) {
+             progreso(l, 4, 4);
+             l.on_information("Éxito", "Archivo generado: Kestrova.xlsx");
+             l.on_reset();
+         },
+         kExito, 1.0},
+        {"carpeta sin PDF", [](RunListener& l) {
+             l.on_warning("Aviso", "No hay archivos PDF en la carpeta.");
+             l.on_reset();
+         },
+         kSinPdf, 1.0},
+        {"falla en la hoja Detalle, tras el último PDF",
+         [](RunListener& l) {
+             progreso(l, 3, 3);
+             l.on_error("Error", "Fallo en proceso: disco lleno");
+             l.on_reset();
+         },
+         kFallo, 1.0},
+        {"la corrida lanza una excepción",
+         [](RunListener& l) {
+             progreso(l, 1, 2);
+             throw std::runtime_error("sin memoria");
+         },
+         kFallo, 0.5},
+        {"la carpeta no se puede leer", [](RunListener& l) {
+             l.on_error("Error", "Fallo en proceso: No se puede leer la carpeta");
+             l.on_reset();
+         },
+         kFallo, 0.5},
+    };
+    auto ventana = pantalla_principal();
+    elegir(*ventana, crear_carpeta("finales"));
+    ventana->establecer_mostrar_mensaje([](TipoMensaje, const QString&, const QString&) {});
+    for (const Corrida& corrida : corridas) {
+        SCOPED_TRACE(corrida.nombre);
+        ventana->establecer_funcion_ejecucion([&](const std::string&, RunListener& l) { corrida.cuerpo(l); });
+        ventana->btn_run->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ventana->btn_run->isEnabled(); }, 5000));
+        ventana->centralWidget()->layout()->activate();
+        QCoreApplication::processEvents();  // the cards lay out their rows
+        EXPECT_EQ(ventana->progress_label->text(), corrida.etiqueta);
+        EXPECT_EQ(ventana->progress_label->texto_visible(), corrida.etiqueta);  // never shortened
+        EXPECT_GE(ventana->progress_label->contentsRect().width(),
+                  ventana->progress_label->fontMetrics().horizontalAdvance(corrida.etiqueta));
+        EXPECT_TRUE(ventana->progress_label->toolTip().isEmpty());
+        EXPECT_EQ(ventana->fraccion_progreso(), corrida.barra);
+        EXPECT_EQ(ventana->size(), QSize(600, 720));
+    }
 }
 
 // Watches for the modal box of a run, notes it and closes it once `listo` holds.
@@ -179,7 +259,7 @@ TEST_F(PruebaVentana, RealRunOnAFolderWithoutPdfShowsTheWarningBox) {
     EXPECT_EQ(visto.texto, QStringLiteral("No hay archivos PDF en la carpeta."));
     EXPECT_EQ(visto.icono, QMessageBox::Warning);
     EXPECT_EQ(visto.botones, QStringList{QStringLiteral("Aceptar")});
-    EXPECT_EQ(ventana->progress_label->text(), QStringLiteral("✅ Proceso finalizado con éxito."));
+    EXPECT_EQ(ventana->progress_label->text(), kSinPdf);
     EXPECT_TRUE(ventana->btn_folder->isEnabled());
     EXPECT_FALSE(fs::exists(carpeta / "Kestrova.xlsx"));
 }
@@ -198,7 +278,8 @@ TEST_F(PruebaVentana, RealRunOnAFileThatIsNotAPdfShowsTheErrorBox) {
     EXPECT_TRUE(registro.eventos[1].startsWith(QStringLiteral("error | Error | Fallo en proceso: Fallo en x.pdf: ")))
         << registro.eventos[1].toStdString();
     EXPECT_FALSE(fs::exists(carpeta / "Kestrova.xlsx"));
-    EXPECT_EQ(ventana->progress_label->text(), QStringLiteral("✅ Proceso finalizado con éxito."));
+    EXPECT_EQ(ventana->progress_label->text(), kFallo);
+    EXPECT_EQ(ventana->fraccion_progreso(), 1.0);  // where it stopped: the one PDF
 }
 
 TEST(CerrarVentana, DuringARunEndsTheProgramAtOnce) {

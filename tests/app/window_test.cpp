@@ -347,6 +347,36 @@ TEST_F(PruebaVentana, LongFolderPathWrapsWithin400Pixels) {
     EXPECT_EQ(ventana->size(), QSize(600, 720));
 }
 
+TEST_F(PruebaVentana, LongPdfNameIsShortenedInTheMiddleAndTheWindowKeepsItsSize) {
+    QString nombre = QStringLiteral("Declaración F29 ");
+    while (nombre.size() < 190) nombre += QStringLiteral("periodo marzo ");
+    nombre = nombre.left(190) + QStringLiteral(" final.pdf");
+    ASSERT_EQ(nombre.size(), 200);
+    auto ventana = pantalla_principal();
+    EtiquetaRecortada& etiqueta = *ventana->progress_label;
+
+    ventana->actualizar_ui(nombre, 0.5);
+    activar_disposicion(*ventana);
+    EXPECT_EQ(ventana->size(), QSize(600, 720));
+    EXPECT_LE(etiqueta.geometry().right(), ventana->card_progreso->width());
+    const QString visible = etiqueta.texto_visible();
+    EXPECT_TRUE(visible.startsWith(QStringLiteral("Procesando: Declaración F29"))) << visible.toStdString();
+    EXPECT_TRUE(visible.endsWith(QStringLiteral(" final.pdf"))) << visible.toStdString();
+    EXPECT_TRUE(visible.contains(QStringLiteral("…")));
+    EXPECT_LE(etiqueta.fontMetrics().horizontalAdvance(visible), etiqueta.contentsRect().width());
+    EXPECT_EQ(etiqueta.text(), QStringLiteral("Procesando: ") + nombre);
+    EXPECT_EQ(etiqueta.toolTip(), nombre);
+
+    // A short name is shown whole; the end of the run drops the tooltip.
+    ventana->actualizar_ui(QStringLiteral("enero.pdf"), 1.0);
+    activar_disposicion(*ventana);
+    EXPECT_EQ(etiqueta.texto_visible(), QStringLiteral("Procesando: enero.pdf"));
+    EXPECT_EQ(etiqueta.toolTip(), QStringLiteral("enero.pdf"));
+    ventana->resetear_ui(Desenlace::Exito);
+    EXPECT_TRUE(etiqueta.toolTip().isEmpty());
+    EXPECT_EQ(ventana->size(), QSize(600, 720));
+}
+
 // Calls `mirar` with the first modal dialog of type T that opens, then closes it.
 template <class T>
 void cerrar_al_abrirse(const std::function<void(T&)>& mirar) {
