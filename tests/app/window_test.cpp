@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
 #include <QLayout>
 #include <QMessageBox>
 #include <QMimeData>
@@ -420,6 +422,47 @@ TEST_F(PruebaVentana, QtsOwnDialogsSpeakSpanish) {
     ventana->mostrar_mensaje(TipoMensaje::Error, QStringLiteral("Error"), QStringLiteral("Fallo en proceso: x"));
     EXPECT_EQ(botones, QStringList{QStringLiteral("Aceptar")});
 }
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+// Where the desktop has an icon theme, the message boxes show its icons.
+TEST_F(PruebaVentana, MessageBoxesTakeTheDesktopsIcons) {
+    const fs::path temas = raiz_ / "iconos";
+    fs::create_directories(temas / "prueba" / "48x48" / "status");
+    escribir_bytes(temas / "prueba" / "index.theme",
+                   "[Icon Theme]\nName=prueba\nDirectories=48x48/status\n\n[48x48/status]\nSize=48\nType=Fixed\n");
+    struct Icono {
+        TipoMensaje tipo;
+        const char* nombre;
+        QColor color;
+    };
+    const Icono iconos[] = {{TipoMensaje::Aviso, "dialog-warning", Qt::yellow},
+                            {TipoMensaje::Informacion, "dialog-information", Qt::blue},
+                            {TipoMensaje::Error, "dialog-error", Qt::red}};
+    for (const Icono& icono : iconos) {
+        QImage imagen(48, 48, QImage::Format_ARGB32);
+        imagen.fill(icono.color);
+        ASSERT_TRUE(imagen.save(q(temas / "prueba" / "48x48" / "status" / (std::string(icono.nombre) + ".png"))));
+    }
+    const QStringList rutas_antes = QIcon::themeSearchPaths();
+    const QString tema_antes = QIcon::themeName();
+    QIcon::setThemeSearchPaths({q(temas)});
+    QIcon::setThemeName(QStringLiteral("prueba"));
+
+    auto ventana = pantalla_principal();
+    for (const Icono& icono : iconos) {
+        SCOPED_TRACE(icono.nombre);
+        QColor visto;
+        cerrar_al_abrirse<QMessageBox>([&](QMessageBox& caja) {
+            const QImage imagen = caja.iconPixmap().toImage();
+            visto = imagen.pixelColor(imagen.width() / 2, imagen.height() / 2);
+        });
+        ventana->mostrar_mensaje(icono.tipo, QStringLiteral("T"), QStringLiteral("texto"));
+        EXPECT_EQ(visto, icono.color);
+    }
+    QIcon::setThemeName(tema_antes);
+    QIcon::setThemeSearchPaths(rutas_antes);
+}
+#endif
 
 TEST_F(PruebaVentana, DroppingAFolderChoosesItLikeTheButton) {
     const fs::path carpeta = crear_carpeta("soltada");
