@@ -57,7 +57,54 @@ struct PageLayout {
     int rotate;
     bool image_only;
     const std::string* content;
+    const std::vector<PdfBuilder::Resource>* resources;
 };
+
+// Parses one object written in PDF syntax.
+pdf_obj* parse_object(fz_context* ctx, pdf_document* doc, const std::string& text)
+{
+    fz_stream* stm = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    pdf_lexbuf buf;
+    pdf_lexbuf_init(ctx, &buf, PDF_LEXBUF_SMALL);
+    pdf_obj* obj = nullptr;
+    fz_try(ctx) { obj = pdf_parse_stm_obj(ctx, doc, stm, &buf); }
+    fz_always(ctx) {
+        pdf_lexbuf_fin(ctx, &buf);
+        fz_drop_stream(ctx, stm);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+    return obj;
+}
+
+// Adds a resource object to the document and names it in `res`.
+void add_resource(fz_context* ctx, pdf_document* doc, pdf_obj* res, const PdfBuilder::Resource& r)
+{
+    pdf_obj* obj = parse_object(ctx, doc, r.object);
+    pdf_obj* ref = nullptr;
+    fz_buffer* data = nullptr;
+    fz_var(ref); fz_var(data);
+    fz_try(ctx) {
+        if (r.stream.empty()) {
+            ref = pdf_add_object(ctx, doc, obj);
+        } else {
+            data = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(r.stream.data()),
+                                                  r.stream.size());
+            ref = pdf_add_stream(ctx, doc, data, obj, 0);
+        }
+        pdf_obj* category = pdf_dict_gets(ctx, res, r.category.c_str());
+        if (!category) {
+            category = pdf_new_dict(ctx, doc, 1);
+            pdf_dict_puts_drop(ctx, res, r.category.c_str(), category);
+        }
+        pdf_dict_puts(ctx, category, r.name.c_str(), ref);
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, data);
+        pdf_drop_obj(ctx, ref);
+        pdf_drop_obj(ctx, obj);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+}
 
 std::string write_pdf(const char* path, const std::vector<PageLayout>& pages, int protection)
 {
@@ -106,6 +153,7 @@ std::string write_pdf(const char* path, const std::vector<PageLayout>& pages, in
                 fz_drop_pixmap(ctx, pix);
                 pix = nullptr;
             }
+            for (const PdfBuilder::Resource& r : *layout.resources) add_resource(ctx, doc, res, r);
             contents = fz_new_buffer_from_copied_data(
                 ctx, reinterpret_cast<const unsigned char*>(layout.content->data()), layout.content->size());
             page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, static_cast<float>(layout.width),
@@ -284,6 +332,30 @@ PdfBuilder& PdfBuilder::raw(std::string_view operators)
     return *this;
 }
 
+PdfBuilder& PdfBuilder::tiling_pattern(std::string_view name, double step, std::string_view cell_operators)
+{
+    const std::string s = pdf_number(step);
+    current().resources.push_back(
+        {"Pattern", std::string(name),
+         "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 " + s + " " + s + "] /XStep " + s +
+             " /YStep " + s + " /Resources << >> >>",
+         std::string(cell_operators)});
+    return *this;
+}
+
+PdfBuilder& PdfBuilder::shading(std::string_view name, ShadingUse use)
+{
+    const std::string grey_ramp =
+        "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Extend [true true]"
+        " /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>";
+    if (use == ShadingUse::pattern)
+        current().resources.push_back(
+            {"Pattern", std::string(name), "<< /Type /Pattern /PatternType 2 /Shading " + grey_ramp + " >>", ""});
+    else
+        current().resources.push_back({"Shading", std::string(name), grey_ramp, ""});
+    return *this;
+}
+
 PdfBuilder& PdfBuilder::image_page(double width, double height)
 {
     page(width, height);
@@ -297,7 +369,8 @@ void PdfBuilder::save(const std::filesystem::path& path, Protection protection) 
 {
     std::vector<PageLayout> layouts;
     layouts.reserve(pages_.size());
-    for (const Page& p : pages_) layouts.push_back({p.width, p.height, p.rotate, p.image_only, &p.content});
+    for (const Page& p : pages_)
+        layouts.push_back({p.width, p.height, p.rotate, p.image_only, &p.content, &p.resources});
     const int mode = protection == Protection::none ? 0 : protection == Protection::user_password ? 1 : 2;
     const std::string error = write_pdf(path.string().c_str(), layouts, mode);
     if (!error.empty()) throw std::runtime_error("cannot write " + path.string() + ": " + error);

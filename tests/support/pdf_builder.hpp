@@ -39,6 +39,14 @@ public:
     PdfBuilder& grid(const std::vector<double>& xs, const std::vector<double>& ys, double width = 0.5);
     // Raw PDF content operators appended to the page (PDF user space, y up).
     PdfBuilder& raw(std::string_view operators);
+    // A coloured tiling pattern /name in the page's resources, for
+    // `/Pattern cs /name scn` or `/Pattern CS /name SCN`: a step × step cell
+    // drawn by `cell_operators` (cell space, y up), repeated every step points.
+    PdfBuilder& tiling_pattern(std::string_view name, double step, std::string_view cell_operators);
+    // A grey axial shading in the page's resources: a shading pattern /name
+    // (`/Pattern cs /name scn`), or a shading /name for the `sh` operator.
+    enum class ShadingUse { pattern, sh_operator };
+    PdfBuilder& shading(std::string_view name, ShadingUse use = ShadingUse::pattern);
     // A page holding only a white image (no text layer).
     PdfBuilder& image_page(double width = 612, double height = 792);
 
@@ -51,12 +59,21 @@ public:
     // has an empty user password and the owner password "owner".
     void save(const std::filesystem::path& path, Protection protection = Protection::none) const;
 
+    // An object of a page's resources: /category << /name object >>.
+    struct Resource {
+        std::string category;  // "Pattern" or "Shading"
+        std::string name;
+        std::string object;    // a dictionary in PDF syntax
+        std::string stream;    // its stream data; empty for a plain dictionary
+    };
+
 private:
     struct Page {
         double width = 612, height = 792;
         int rotate = 0;
         bool image_only = false;
         std::string content;   // PDF operators
+        std::vector<Resource> resources;
     };
     std::vector<Page> pages_;
     Page& current();
