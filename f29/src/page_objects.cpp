@@ -4,8 +4,9 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -321,6 +322,17 @@ void on_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_mat
     collect_text(ctx, dev, text, ctm);
 }
 
+// Page coordinates of drawn paths are rounded to the nearest 1/1000 pt. MuPDF
+// computes in float, so a rule the file puts at 397.2 arrives as 397.19998 and
+// a gap of exactly 3 pt between two rules as 3.00003; content streams rarely
+// write more than three decimals, so rounding brings the values back to what
+// the file says and the finder's comparisons at its tolerances fall as
+// written. The page size is rounded alike, so that a rule on the middle of the
+// page stays on it. Character boxes are not rounded: they come from font
+// metrics with more decimals, which rounding would move away from a
+// double-precision reading.
+double to_thousandths(double value) { return std::round(value * 1000) / 1000; }
+
 // Path walking: one subpath per moveto, a point per command (a curve's end
 // point, a closepath's start point), transformed to page space.
 void walk_command(void* arg, char letter, float x, float y, bool new_subpath) {
@@ -334,7 +346,7 @@ void walk_command(void* arg, char letter, float x, float y, bool new_subpath) {
             p = s.points.front();
         } else {
             const fz_point t = fz_transform_point(fz_make_point(x, y), c.walk_ctm);
-            p = {static_cast<double>(t.x), static_cast<double>(t.y)};
+            p = {to_thousandths(t.x), to_thousandths(t.y)};
         }
         s.shape += letter;
         s.points.push_back(p);
@@ -418,8 +430,8 @@ fz_matrix media_box_transform(fz_context* ctx, fz_page* page, double* width, dou
     pdf_page* pdfpage = pdf_page_from_fz_page(ctx, page);
     if (!pdfpage) {
         const fz_rect bounds = fz_bound_page(ctx, page);
-        *width = static_cast<double>(bounds.x1 - bounds.x0);
-        *height = static_cast<double>(bounds.y1 - bounds.y0);
+        *width = to_thousandths(bounds.x1 - bounds.x0);
+        *height = to_thousandths(bounds.y1 - bounds.y0);
         return fz_identity;
     }
     fz_rect cropped;
@@ -428,8 +440,8 @@ fz_matrix media_box_transform(fz_context* ctx, fz_page* page, double* width, dou
     fz_rect media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, pdfpage->obj, PDF_NAME(MediaBox)));
     if (fz_is_empty_rect(media)) media = fz_make_rect(0, 0, 612, 792);
     const fz_rect placed = fz_transform_rect(media, page_ctm);
-    *width = static_cast<double>(placed.x1 - placed.x0);
-    *height = static_cast<double>(placed.y1 - placed.y0);
+    *width = to_thousandths(placed.x1 - placed.x0);
+    *height = to_thousandths(placed.y1 - placed.y0);
     return fz_translate(-placed.x0, -placed.y0);
 }
 

@@ -310,6 +310,44 @@ TEST_F(PageTables, WhatCountsAsPageContent) {
     EXPECT_TRUE(o.curves.empty());
 }
 
+// MuPDF computes in float: a box drawn from x = 387.96 with width 9.24 ends at
+// 397.19998, and one drawn at 400.2 starts at 400.20001, 3.00003 apart. The
+// collected coordinates are the file's (to 1/1000 pt), so a gap of exactly
+// 3 pt snaps and joins as the tolerance says: the two boxes make one table.
+TEST_F(PageTables, CoordinatesAreJudgedAsWritten) {
+    struct Case {
+        double second_x;
+        const char* right_half;
+    };
+    for (const Case& c : {Case{400.2, R"([[["a","b"]]])"}, Case{400.21, "[]"}}) {
+        SCOPED_TRACE(c.second_x);
+        PdfBuilder pdf;
+        pdf.page().raw("387.96 " + y(109.24) + " 9.24 9.24 re S");
+        pdf.raw(testing::pdf_number(c.second_x) + " " + y(109.24) + " 9.24 9.24 re S");
+        t(pdf, 389, 107, "a"), t(pdf, c.second_x + 1.5, 107, "b");
+        const auto pages = read(pdf);
+        const auto& rects = pages.at(0).objects.rects;
+        ASSERT_EQ(rects.size(), 2u);
+        EXPECT_EQ(rects[0], (Box{387.96, 100, 397.2, 109.24}));
+        EXPECT_EQ(rects[1].x0, c.second_x);
+        EXPECT_EQ(to_json(find_tables(pages[0].objects, {306, 0, 612, 792})), json::parse(c.right_half));
+    }
+}
+
+// The page size is taken as written too: on an A4 page (595.276 pt wide) a
+// vertical rule drawn on the middle stays in both halves.
+TEST_F(PageTables, RuleOnTheMiddleOfTheMediaBoxStaysInBothHalves) {
+    PdfBuilder pdf;
+    pdf.page(595.276, 841.89).line(297.638, 100, 297.638, 200);
+    const auto pages = read(pdf);
+    const PageContent& page = pages.at(0);
+    EXPECT_EQ(page.width, 595.276);
+    EXPECT_EQ(page.height, 841.89);
+    const double middle = page.width / 2;
+    EXPECT_EQ(within_bbox(page.objects, {0, 0, middle, page.height}).lines.size(), 1u);
+    EXPECT_EQ(within_bbox(page.objects, {middle, 0, page.width, page.height}).lines.size(), 1u);
+}
+
 TEST_F(PageTables, FailuresSayWhyTheFileCannotBeRead) {
     const auto missing = dir_ / "missing.pdf";
     try {
