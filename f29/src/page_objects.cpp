@@ -38,6 +38,15 @@ struct LastFill {
     std::vector<Subpath> subpaths;
 };
 
+// The latest clipping path, kept until the next call shows whether a pattern
+// or a shading paints it.
+struct PendingClip {
+    const fz_path* path = nullptr;
+    fz_matrix ctm{};
+    std::vector<Subpath> subpaths;
+    bool stroke = false;  // from clip_stroke_path
+};
+
 // Everything one page run collects, plus its scratch state.
 struct Collector {
     PageObjects objects;
@@ -49,6 +58,8 @@ struct Collector {
     const fz_text* last_text = nullptr;  // a kept reference
     LastFill last_fill;
     bool have_last_fill = false;
+    std::optional<PendingClip> pending_clip;
+    int tile_depth = 0;  // inside a tiling pattern's cell: nothing is collected
     // Path walking state.
     std::vector<Subpath> subpaths;
     fz_matrix walk_ctm{};
@@ -219,6 +230,59 @@ double descent_of_font(fz_context* ctx, Collector& c, fz_font* font) {
     return descent;
 }
 
+// ---------------------------------------------------------------- shadings
+
+// 1 when `dict` is a shading pattern that the document has loaded as `shade`.
+int is_shading_pattern_of(fz_context* ctx, pdf_obj* dict, const fz_shade* shade) {
+    int match = 0;
+    fz_shade* loaded = nullptr;
+    fz_var(loaded);
+    fz_var(match);
+    fz_try(ctx) {
+        if (pdf_dict_get_int(ctx, dict, PDF_NAME(PatternType)) == 2) {
+            loaded = static_cast<fz_shade*>(pdf_find_item(ctx, fz_drop_shade_imp, dict));
+            match = loaded == shade;
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_shade(ctx, loaded);
+    }
+    fz_catch(ctx) {
+        match = 0;
+    }
+    return match;
+}
+
+// Whether `shade` is one of the shading patterns of `resources` or of the
+// Form XObjects they reach. The interpreter loads a shading pattern (cached by
+// its dictionary) when the page selects it as a colour, so the one painting a
+// path is found; a shading painted with `sh` comes from /Shading instead.
+void find_shading_pattern(fz_context* ctx, Collector* c, pdf_obj* resources, const fz_shade* shade, int depth,
+                          int* found) {
+    if (!resources || depth > 32 || *found) return;
+    pdf_obj* patterns = pdf_dict_get(ctx, resources, PDF_NAME(Pattern));
+    const int n_patterns = pdf_dict_len(ctx, patterns);
+    for (int i = 0; i < n_patterns && !*found; ++i)
+        if (is_shading_pattern_of(ctx, pdf_dict_get_val(ctx, patterns, i), shade)) *found = 1;
+    pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    const int n_xobjects = pdf_dict_len(ctx, xobjects);
+    for (int i = 0; i < n_xobjects && !*found; ++i) {
+        pdf_obj* inner = form_resources_at(ctx, xobjects, i);
+        if (!inner) continue;
+        bool seen = false;
+        if (!first_visit(*c, inner, &seen)) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while finding patterns");
+        if (!seen) find_shading_pattern(ctx, c, inner, shade, depth + 1, found);
+    }
+}
+
+bool is_shading_pattern(fz_context* ctx, Collector& c, const fz_shade* shade) {
+    int found = 0;
+    if (!guarded([&] { c.visited_resources.clear(); }))
+        fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while finding patterns");
+    find_shading_pattern(ctx, &c, c.resources, shade, 0, &found);
+    return found != 0;
+}
+
 // ---------------------------------------------------------------- device
 
 struct CollectorDevice {
@@ -284,7 +348,9 @@ bool size_text_scratch(Collector& c, const fz_text* text) noexcept {
 
 void collect_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
     Collector& c = collector_of(dev);
+    if (c.tile_depth > 0) return;
     c.have_last_fill = false;
+    c.pending_clip.reset();
     // Fill-and-stroke and clip modes send the same text object twice. The kept
     // reference makes the pointer comparison safe.
     if (text == c.last_text) return;
@@ -383,33 +449,43 @@ void classify_subpath(PageObjects& out, const Subpath& s) {
     out.curves.push_back(Curve{p});
 }
 
-bool add_subpaths(Collector& c, const fz_path* path, fz_matrix ctm, bool fill) noexcept {
-    return guarded([&] {
-        // A path that is filled and stroked arrives twice; count it once.
-        const bool repeat = !fill && c.have_last_fill && c.last_fill.path == path &&
-                            std::memcmp(&c.last_fill.ctm, &ctm, sizeof ctm) == 0 &&
-                            c.last_fill.subpaths == c.subpaths;
-        c.have_last_fill = false;
-        if (repeat) return;
-        for (const Subpath& s : c.subpaths) classify_subpath(c.objects, s);
-        if (fill) {
-            c.last_fill.path = path;
-            c.last_fill.ctm = ctm;
-            c.last_fill.subpaths = c.subpaths;
-            c.have_last_fill = true;
-        }
-    });
+// Classifies the walked subpaths (c.subpaths) of a painted path.
+void record_painted_path(Collector& c, const fz_path* path, fz_matrix ctm, bool fill) {
+    // A path that is filled and stroked arrives twice; count it once.
+    const bool repeat = !fill && c.have_last_fill && c.last_fill.path == path &&
+                        std::memcmp(&c.last_fill.ctm, &ctm, sizeof ctm) == 0 &&
+                        c.last_fill.subpaths == c.subpaths;
+    c.have_last_fill = false;
+    if (repeat) return;
+    for (const Subpath& s : c.subpaths) classify_subpath(c.objects, s);
+    if (fill) {
+        c.last_fill.path = path;
+        c.last_fill.ctm = ctm;
+        c.last_fill.subpaths = c.subpaths;
+        c.have_last_fill = true;
+    }
 }
 
-void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matrix ctm, bool fill) {
+bool add_subpaths(Collector& c, const fz_path* path, fz_matrix ctm, bool fill) noexcept {
+    return guarded([&] { record_painted_path(c, path, ctm, fill); });
+}
+
+// Walks a path into c.subpaths.
+void walk_path(fz_context* ctx, Collector& c, const fz_path* path, fz_matrix ctm) {
     static const fz_path_walker walker = {walk_moveto, walk_lineto, walk_curveto, walk_closepath,
                                           nullptr,     nullptr,     nullptr,      nullptr};
-    Collector& c = collector_of(dev);
     c.walk_failed = !guarded([&] { c.subpaths.clear(); });
     c.walk_ctm = ctm;
     if (!c.walk_failed) fz_walk_path(ctx, path, &walker, &c);
-    if (c.walk_failed || !add_subpaths(c, path, ctm, fill))
-        fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while reading paths");
+    if (c.walk_failed) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while reading paths");
+}
+
+void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matrix ctm, bool fill) {
+    Collector& c = collector_of(dev);
+    if (c.tile_depth > 0) return;
+    c.pending_clip.reset();
+    walk_path(ctx, c, path, ctm);
+    if (!add_subpaths(c, path, ctm, fill)) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while reading paths");
 }
 
 void on_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_colorspace*,
@@ -419,6 +495,76 @@ void on_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_
 void on_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*,
                     fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
     collect_path(ctx, dev, path, ctm, false);
+}
+
+// Patterns and shadings. MuPDF paints a path with a pattern or a shading as a
+// clip to the path's shape (clip_path, or clip_stroke_path for a stroke)
+// followed by the paint: begin_tile, the pattern's cell and end_tile for a
+// tiling pattern, fill_shade for a shading pattern; then pop_clip. A text
+// extractor counts such a path like any painted one and never looks inside a
+// pattern's cell, so the clip's shape is collected once the paint shows up and
+// nothing between begin_tile and end_tile is. An ordinary clipping path
+// (`W n`) paints nothing and is dropped with the next call.
+// Limitation: when the shape fits within one repeat of a tiling pattern (at
+// most one step across and down), MuPDF draws the pattern's cell directly
+// inside the clip instead of a tile. That cannot be told from an ordinary
+// clipping path, so the shape is missed and the cell's drawing is collected
+// instead.
+
+bool hold_clip(Collector& c, const fz_path* path, fz_matrix ctm, bool stroke) noexcept {
+    return guarded([&] { c.pending_clip = PendingClip{path, ctm, std::move(c.subpaths), stroke}; });
+}
+
+void remember_clip(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matrix ctm, bool stroke) {
+    Collector& c = collector_of(dev);
+    if (c.tile_depth > 0) return;
+    c.pending_clip.reset();
+    walk_path(ctx, c, path, ctm);
+    if (!hold_clip(c, path, ctm, stroke)) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while reading paths");
+}
+
+// The pending clip was painted: collect its shape as a filled or stroked path.
+void paint_pending_clip(fz_context* ctx, Collector& c) {
+    const bool ok = guarded([&] {
+        if (!c.pending_clip) return;
+        PendingClip clip = std::move(*c.pending_clip);
+        c.pending_clip.reset();
+        c.subpaths = std::move(clip.subpaths);
+        record_painted_path(c, clip.path, clip.ctm, !clip.stroke);
+    });
+    if (!ok) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while reading paths");
+}
+
+void on_clip_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_rect) {
+    remember_clip(ctx, dev, path, ctm, false);
+}
+void on_clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*,
+                         fz_matrix ctm, fz_rect) {
+    remember_clip(ctx, dev, path, ctm, true);
+}
+int on_begin_tile(fz_context* ctx, fz_device* dev, fz_rect, fz_rect, float, float, fz_matrix, int) {
+    Collector& c = collector_of(dev);
+    if (c.tile_depth == 0) paint_pending_clip(ctx, c);
+    ++c.tile_depth;
+    return 0;  // the cell is run (another device may need it) but not collected
+}
+void on_end_tile(fz_context*, fz_device* dev) {
+    Collector& c = collector_of(dev);
+    if (c.tile_depth > 0) --c.tile_depth;
+}
+// A shading painted with `sh` inside a clip is not a painted path; only a
+// shading pattern filling or stroking one is.
+void on_fill_shade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix, float, fz_color_params) {
+    Collector& c = collector_of(dev);
+    if (c.tile_depth > 0 || !c.pending_clip) return;
+    if (is_shading_pattern(ctx, c, shade))
+        paint_pending_clip(ctx, c);
+    else
+        c.pending_clip.reset();
+}
+void on_pop_clip(fz_context*, fz_device* dev) { collector_of(dev).pending_clip.reset(); }
+void on_clip_image_mask(fz_context*, fz_device* dev, fz_image*, fz_matrix, fz_rect) {
+    collector_of(dev).pending_clip.reset();
 }
 
 // ---------------------------------------------------------------- pages
@@ -466,6 +612,13 @@ void collect_page(fz_context* ctx, fz_page* page, Collector* c, fz_device* also,
         dev->collector = c;
         dev->super.fill_path = on_fill_path;
         dev->super.stroke_path = on_stroke_path;
+        dev->super.clip_path = on_clip_path;
+        dev->super.clip_stroke_path = on_clip_stroke_path;
+        dev->super.begin_tile = on_begin_tile;
+        dev->super.end_tile = on_end_tile;
+        dev->super.fill_shade = on_fill_shade;
+        dev->super.pop_clip = on_pop_clip;
+        dev->super.clip_image_mask = on_clip_image_mask;
         dev->super.fill_text = on_fill_text;
         dev->super.stroke_text = on_stroke_text;
         dev->super.clip_text = on_clip_text;

@@ -13,7 +13,9 @@
 #include <mupdf/pdf.h>
 
 #include "f29/convierte_pdf.hpp"
+#include "f29/mupdf_support.hpp"
 #include "f29/page_objects.hpp"
+#include "f29/page_text.hpp"
 #include "f29/table_finder.hpp"
 #include "support/pdf_builder.hpp"
 
@@ -308,6 +310,80 @@ TEST_F(PageTables, WhatCountsAsPageContent) {
     EXPECT_EQ(o.rects, (std::vector<Box>{{100, 172, 150, 192}}));
     EXPECT_EQ(o.lines, (std::vector<Box>{{200, 292, 300, 292}}));
     EXPECT_TRUE(o.curves.empty());
+}
+
+// A path painted with a pattern or a shading counts like any painted path
+// (MuPDF sends it as a clip to its shape followed by the paint), once, with
+// its ordinary classification. Clipping paths, a shading painted into a clip
+// with `sh` and the drawing inside a pattern's cell are not page content.
+TEST_F(PageTables, PatternAndShadingPaintsCountAsPaths) {
+    struct Case {
+        const char* name;
+        const char* operators;
+        std::vector<Box> rects, lines;
+        std::size_t chars = 0;
+    };
+    const Box thin_rule{100, 291.28, 300, 292};  // 100 500 200 0.72 re
+    const Box frame{100, 172, 150, 192};         // 100 600 50 20 re
+    const Box rule{100, 392, 300, 392};          // 100 400 m 300 400 l
+    const std::vector<Case> cases = {
+        {"tiling pattern fill", "/Pattern cs /P1 scn 100 500 200 0.72 re f", {thin_rule}, {}},
+        {"shading pattern fill", "/Pattern cs /Sh1 scn 100 500 200 0.72 re f", {thin_rule}, {}},
+        {"tiling pattern stroke", "/Pattern CS /P1 SCN 100 400 m 300 400 l S", {}, {rule}},
+        {"shading pattern stroke", "/Pattern CS /Sh1 SCN 100 400 m 300 400 l S", {}, {rule}},
+        {"pattern fill, plain stroke", "/Pattern cs /P1 scn 100 600 50 20 re B", {frame}, {}},
+        {"pattern fill and stroke", "/Pattern cs /P1 scn /Pattern CS /Sh1 SCN 100 600 50 20 re B", {frame}, {}},
+        {"plain fill, pattern stroke", "/Pattern CS /P1 SCN 100 600 50 20 re B", {frame}, {}},
+        {"pattern fill inside a clip", "q 0 0 612 792 re W n /Pattern cs /P1 scn 100 500 200 0.72 re f Q",
+         {thin_rule}, {}},
+        {"shading painted into a clip", "q 100 500 200 0.72 re W n /Sh2 sh Q", {}, {}},
+        {"pattern-filled text inside a clip",
+         "q 100 500 200 0.72 re W n BT /F1 10 Tf /Pattern cs /P1 scn 1 0 0 1 100 700 Tm (x) Tj ET Q", {}, {}, 1},
+    };
+    PdfBuilder pdf;
+    for (const Case& c : cases) {
+        // The pattern's cell is a small filled square: never page content.
+        pdf.page().tiling_pattern("P1", 4, "0 0 2 2 re f");
+        pdf.shading("Sh1").shading("Sh2", PdfBuilder::ShadingUse::sh_operator);
+        pdf.raw(c.operators);
+    }
+    const auto pages = read(pdf);
+    ASSERT_EQ(pages.size(), cases.size());
+    const mupdf::Document doc(mupdf::thread_context(), (dir_ / "t.pdf").string());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const PageObjects& o = pages[i].objects;
+        EXPECT_EQ(o.rects, cases[i].rects);
+        EXPECT_EQ(o.lines, cases[i].lines);
+        EXPECT_TRUE(o.curves.empty());
+        EXPECT_EQ(o.chars.size(), cases[i].chars);
+        // The same when the interpretation also feeds the text reader, as on a
+        // declaration's first page (the pattern's cell then runs).
+        const mupdf::Page page(doc, static_cast<int>(i));
+        PageTextCapture text(page, page.bounds());
+        const PageObjects shared = read_page_objects(page, text.device()).objects;
+        EXPECT_EQ(shared.rects, o.rects);
+        EXPECT_EQ(shared.lines, o.lines);
+        EXPECT_EQ(shared.chars.size(), o.chars.size());
+    }
+}
+
+// The horizontal rules of a table drawn as thin rectangles filled with a
+// pattern or a shading: the table is found as with plain rules.
+TEST_F(PageTables, RulesPaintedWithAPatternMakeTheirTable) {
+    for (const char* paint : {"/Pattern cs /P1 scn", "/Pattern cs /Sh1 scn"}) {
+        SCOPED_TRACE(paint);
+        PdfBuilder pdf;
+        pdf.page().tiling_pattern("P1", 4, "0 0 2 2 re f").shading("Sh1");
+        std::string rules = std::string(paint);
+        for (double top : {100, 120, 140}) rules += " 320 " + y(top + 0.36) + " 160 0.72 re f";
+        pdf.raw(rules);
+        v_rules(pdf, {320, 400, 480}, 100, 140);
+        t(pdf, 323, 114, "a"), t(pdf, 403, 114, "b"), t(pdf, 323, 134, "c"), t(pdf, 403, 134, "d");
+        const auto pages = read(pdf);
+        EXPECT_EQ(to_json(find_tables(pages.at(0).objects, {306, 0, 612, 792})),
+                  json::parse(R"([[["a","b"],["c","d"]]])"));
+    }
 }
 
 // MuPDF computes in float: a box drawn from x = 387.96 with width 9.24 ends at
