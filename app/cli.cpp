@@ -1,6 +1,7 @@
 // dalmiro-cli: the processing run and the PDF reader without a window.
 //   dalmiro-cli run FOLDER     writes the workbook into FOLDER
 //   dalmiro-cli inspect PDF    prints what is read from one PDF as JSON
+//   dalmiro-cli tables PDF     prints every ruled table of every page as JSON
 
 #include <cstdio>
 #include <iostream>
@@ -18,7 +19,10 @@
 #endif
 
 #include "app/engine.hpp"
+#include "f29/convierte_pdf.hpp"
 #include "f29/declaracion.hpp"
+#include "f29/section_reader.hpp"
+#include "f29/table_finder.hpp"
 
 namespace {
 
@@ -26,7 +30,8 @@ constexpr int kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitNoPdf = 3;
 
 int usage() {
     std::cerr << "Uso: dalmiro-cli run CARPETA\n"
-                 "     dalmiro-cli inspect ARCHIVO.pdf\n";
+                 "     dalmiro-cli inspect ARCHIVO.pdf\n"
+                 "     dalmiro-cli tables ARCHIVO.pdf\n";
     return kExitUsage;
 }
 
@@ -112,6 +117,40 @@ int inspect(const std::string& pdf) {
     return d.identidad && d.sections ? kExitOk : kExitFailure;
 }
 
+// Every ruled table of every page, found on the whole page: one array per
+// page, per table and per row; an entry is null for no cell, else the cell's
+// text. Throws PdfError when the PDF cannot be read.
+nlohmann::ordered_json tables_json(const std::string& pdf) {
+    nlohmann::ordered_json pages = nlohmann::ordered_json::array();
+    for (const std::vector<dalmiro::tables::Table>& page : dalmiro::extract_page_tables(pdf)) {
+        nlohmann::ordered_json page_json = nlohmann::ordered_json::array();
+        for (const dalmiro::tables::Table& table : page) {
+            nlohmann::ordered_json table_json = nlohmann::ordered_json::array();
+            for (const dalmiro::tables::Row& row : table) {
+                nlohmann::ordered_json row_json = nlohmann::ordered_json::array();
+                for (const dalmiro::tables::Entry& entry : row)
+                    row_json.push_back(entry ? nlohmann::ordered_json(*entry) : nlohmann::ordered_json(nullptr));
+                table_json.push_back(std::move(row_json));
+            }
+            page_json.push_back(std::move(table_json));
+        }
+        pages.push_back(std::move(page_json));
+    }
+    return pages;
+}
+
+int tables(const std::string& pdf) {
+    nlohmann::ordered_json pages;
+    try {
+        pages = tables_json(pdf);
+    } catch (const std::exception& e) {
+        std::cerr << dalmiro::fallo_en(pdf, e.what()) << '\n';
+        return kExitFailure;
+    }
+    std::cout << pages.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    return kExitOk;
+}
+
 int run(const std::string& folder) {
     PrintingListener listener;
     dalmiro::ejecutar_logica(folder, listener);
@@ -125,5 +164,6 @@ int main(int argc, char** argv) {
     const std::string_view command = argv[1];
     if (command == "run") return run(argv[2]);
     if (command == "inspect") return inspect(argv[2]);
+    if (command == "tables") return tables(argv[2]);
     return usage();
 }

@@ -101,6 +101,13 @@ Sections extract_both_sections(const std::string& path) {
     return sections;
 }
 
+std::vector<std::vector<tables::Table>> extract_page_tables(const std::string& path) {
+    std::vector<std::vector<Table>> pages;
+    for (const tables::PageContent& page : tables::read_page_objects(path))
+        pages.push_back(tables::find_tables(page.objects));
+    return pages;
+}
+
 RowList extract_right_section_data(const std::string& path) { return extract_section_data(path, Half::right); }
 
 RowList extract_left_section_data(const std::string& path) { return extract_section_data(path, Half::left); }

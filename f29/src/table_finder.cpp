@@ -625,9 +625,12 @@ std::string chars_to_text(const std::vector<const Char*>& chars) {
 }
 
 std::vector<Table> find_tables(const PageObjects& page, const Box& box) {
-    const PageObjects part = within_bbox(page, box);
-    const std::vector<Box> cells = find_cells(merge_edges(page_edges(part)));
-    const CharIndex index(part.chars);
+    return find_tables(within_bbox(page, box));
+}
+
+std::vector<Table> find_tables(const PageObjects& objects) {
+    const std::vector<Box> cells = find_cells(merge_edges(page_edges(objects)));
+    const CharIndex index(objects.chars);
     std::vector<Table> tables;
     for (const std::vector<Box>& table_cells : group_tables(cells))
         tables.push_back(extract_table(table_cells, index));

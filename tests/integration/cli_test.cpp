@@ -1,4 +1,4 @@
-// The command line: exit statuses and the JSON of `inspect`.
+// The command line: exit statuses and the JSON of `inspect` and `tables`.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@ TEST_F(CliTest, ExitStatusTellsHowTheRunEnded) {
         {{}, 2, "Uso: dalmiro-cli"},
         {{"run"}, 2, "Uso: dalmiro-cli"},
         {{"otra", "cosa"}, 2, "Uso: dalmiro-cli"},
+        {{"tables"}, 2, "Uso: dalmiro-cli"},
         {{"run", (dir / "vacia").string()}, 3, "No hay archivos PDF en la carpeta.\n"},
         {{"run", (dir / "rota").string()}, 1, "Procesando: x.pdf\nFallo en proceso: Fallo en x.pdf: "},
         {{"run", (dir / "buena").string()}, 0, "Procesando: F29.pdf\n"},
@@ -96,6 +97,44 @@ TEST_F(CliTest, InspectReportsIdentityAndTablesFailuresApart) {
         if (!c.tables_error.empty()) {
             EXPECT_EQ(j.at("tables_error"), c.tables_error);
         }
+    }
+}
+
+// `tables` finds the tables on the whole page from every object of it: also a
+// table across the middle and one reaching past the page's left edge, which
+// the half-page readers never see. One array per page, an empty one for a page
+// without tables; null for no cell.
+TEST_F(CliTest, TablesPrintsEveryTableOfEveryPage) {
+    dalmiro::testing::PdfBuilder pdf;
+    pdf.page().grid({250, 300, 400}, {100, 120, 140});
+    pdf.text(253, 114, "a", 8).text(303, 114, "b", 8).text(253, 134, "c", 8);
+    pdf.page();
+    pdf.page().grid({-20, 40, 100}, {100, 120, 140}).line(-20, 140, -20, 160).line(100, 140, 100, 160);
+    pdf.line(-20, 160, 100, 160);
+    pdf.text(43, 114, "x", 8).text(-10, 154, "fusionada", 8);
+    pdf.save(dir / "tablas.pdf");
+
+    const auto r = run_program(DALMIRO_CLI, {"tables", (dir / "tablas.pdf").string()});
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+    EXPECT_EQ(nlohmann::ordered_json::parse(r.output), nlohmann::ordered_json::parse(R"([
+      [[["a", "b"], ["c", ""]]],
+      [],
+      [[["", "x"], ["", ""], ["fusionada", null]]]])"));
+}
+
+TEST_F(CliTest, TablesReportsAPdfThatCannotBeRead) {
+    dalmiro::testing::write_file(dir / "rota.pdf", "no es un pdf");
+    struct Case { std::string file; std::string message_start; };
+    const std::vector<Case> cases{
+        {"falta.pdf", "Fallo en falta.pdf: el archivo no existe\n"},
+        {"rota.pdf", "Fallo en rota.pdf: no se puede leer como PDF ("},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> args{"tables", (dir / c.file).string()};
+        const auto r = run_program(DALMIRO_CLI, args);
+        EXPECT_EQ(r.exit_status, 1) << r.output;
+        EXPECT_TRUE(r.output.starts_with(c.message_start)) << r.output;
+        EXPECT_EQ(run_program(DALMIRO_CLI, args, false).output, "");  // the message goes to standard error
     }
 }
 

@@ -4,6 +4,7 @@
 // tables.
 
 #include <string>
+#include <vector>
 
 #include "f29/code_row.hpp"
 #include "f29/page_objects.hpp"
@@ -26,5 +27,11 @@ Sections extract_both_sections(const std::string& path);
 
 // Appends the rows of one page's right half and of its left half.
 void append_page_sections(const tables::PageContent& page, Sections& sections);
+
+// Every ruled table of every page, one list per page, found on the whole page
+// from all of its objects (also those reaching past its edges), with the same
+// rules as the halves. For diagnosing a new layout or a PDF from a new writer.
+// Throws PdfError like the section readers.
+std::vector<std::vector<tables::Table>> extract_page_tables(const std::string& path);
 
 }  // namespace dalmiro

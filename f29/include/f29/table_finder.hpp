@@ -111,6 +111,8 @@ using Table = std::vector<Row>;
 
 // Tables found from the ruling lines of the objects lying wholly inside `box`.
 std::vector<Table> find_tables(const PageObjects& page, const Box& box);
+// Tables found from the ruling lines of all the objects given, wherever they lie.
+std::vector<Table> find_tables(const PageObjects& objects);
 
 // White space as Python's str.isspace / str.strip understand it.
 bool is_white_space(char32_t c);
