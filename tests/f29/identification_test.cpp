@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "f29/convierte_pdf.hpp"
+#include "f29/declaracion.hpp"
 #include "f29/identificacion.hpp"
 #include "support/pdf_builder.hpp"
 
@@ -65,6 +66,11 @@ std::vector<Case> cases()
     c.push_back({"short_folio_found_by_page_search",
                  save(corner({"FOLIO [07] 123456", "RUT [03] 1-9", "PERIODO [15] 202301"})),
                  {"123456", "1-9", "202301"}});
+    // Six digits after box 15 that do not begin with "20" are no period for
+    // the corner search; the corner's next six-character number is.
+    c.push_back({"period_needs_its_20",
+                 save(corner({"FOLIO [07] 9123456701", "RUT [03] 1-9", "PERIODO [15] 199912", "202301"})),
+                 {"9123456701", "1-9", "202301"}});
     c.push_back({"period_of_seven_digits",
                  save(corner({"FOLIO [07] 9123456701", "RUT [03] 1-9", "PERIODO [15] 2023015"})),
                  {"9123456701", "1-9", "202301"}});
@@ -130,29 +136,40 @@ protected:
     fs::path dir_;
 };
 
+// The identity as each way of reading gives it: extraer_datos_especificos on
+// its own, and the one reading of a declaration that the run uses (the first
+// page interpreted once for its text and its rules).
+using Reading = std::function<Identidad(const fs::path&)>;
+const std::vector<std::pair<const char*, Reading>> kReadings = {
+    {"extraer_datos_especificos", [](const fs::path& p) { return dalmiro::extraer_datos_especificos(p.string()); }},
+    {"leer_declaracion", [](const fs::path& p) { return dalmiro::leer_declaracion(p.string()).identidad_o_error(); }},
+};
+
 TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder)
 {
     for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
         const fs::path path = dir_ / (c.name + ".pdf");
         c.make(path);
-        if (c.error.empty()) {
-            EXPECT_EQ(dalmiro::extraer_datos_especificos(path.string()), c.expected);
-            continue;
-        }
-        try {
-            const Identidad got = dalmiro::extraer_datos_especificos(path.string());
-            ADD_FAILURE() << "no failure, got " << got.folio << " / " << got.rut << " / " << got.periodo;
-        } catch (const dalmiro::PdfError& e) {
-            const std::string prefix = "Fallo en " + c.name + ".pdf: ";
-            const std::string message = e.what();
-            ASSERT_EQ(message.substr(0, prefix.size()), prefix);
-            const std::string reason = message.substr(prefix.size());
-            if (c.error == kAnyMupdfReason) {
-                EXPECT_FALSE(reason.empty());
-                EXPECT_NE(reason, kSinIdentidad);
-            } else {
-                EXPECT_EQ(reason, c.error);
+        for (const auto& [way, read] : kReadings) {
+            SCOPED_TRACE(c.name + " through " + way);
+            if (c.error.empty()) {
+                EXPECT_EQ(read(path), c.expected);
+                continue;
+            }
+            try {
+                const Identidad got = read(path);
+                ADD_FAILURE() << "no failure, got " << got.folio << " / " << got.rut << " / " << got.periodo;
+            } catch (const dalmiro::PdfError& e) {
+                const std::string prefix = "Fallo en " + c.name + ".pdf: ";
+                const std::string message = e.what();
+                ASSERT_EQ(message.substr(0, prefix.size()), prefix);
+                const std::string reason = message.substr(prefix.size());
+                if (c.error == kAnyMupdfReason) {
+                    EXPECT_FALSE(reason.empty());
+                    EXPECT_NE(reason, kSinIdentidad);
+                } else {
+                    EXPECT_EQ(reason, c.error);
+                }
             }
         }
     }

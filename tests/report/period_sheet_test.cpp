@@ -128,6 +128,22 @@ TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
     }
 }
 
+// A declaration has 30 to 40 rows: equal codes keep the order of the row list
+// also when there are too many rows for a sort to keep it by chance.
+TEST(PeriodSheet, EqualCodesKeepTheirOrderInALongDeclaration) {
+    const char* const codes[] = {"538", "20", "91", "142", "Glosa"};
+    RowList rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(CodeRow::table(codes[i % 5], "g", std::to_string(i)));
+    const wb::Sheet sheet = period_sheet(rows, "202301");
+    Grid expected;
+    for (int code : {20, 91, 142, 538})
+        for (int i = 0; i < 40; ++i)
+            if (codes[i % 5] == std::to_string(code)) expected.push_back({std::to_string(code), "'" + std::to_string(i), "'g"});
+    for (int i = 4; i < 40; i += 5) expected.push_back({"'Glosa", "'" + std::to_string(i), "'g"});
+    const Grid grid = sheet_grid(sheet);
+    EXPECT_EQ(Grid(grid.begin() + 1, grid.end()), expected);
+}
+
 TEST(PeriodSheet, HeaderCellsCarryTheHeaderStyleAndNothingElseIsSet) {
     TempDir dir;
     export_to_excel(with_identity({CodeRow::table("20", "x", "1")}), dir / "Kestrova.xlsx", "202301");
