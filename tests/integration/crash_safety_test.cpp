@@ -16,6 +16,7 @@
 
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
+#include "support/process.hpp"
 #include "workbook/model.hpp"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,31 @@ TEST_F(CrashSafety, FullDiskDuringASaveKeepsTheSheetsBefore) {
     EXPECT_GE(loaded.sheets.size(), 1u);
     EXPECT_LT(loaded.sheets.size(), 12u);
     expect_sound_workbook();
+}
+
+// A disk really full (a small file system of its own, in a mount namespace
+// of the run's own) while the first sheet creates the workbook: the run ends
+// with our message alone, no line of the XLSX library before it, and leaves
+// no workbook and no temporary file.
+TEST(FullDisk, CreatingTheWorkbookFailsWithOurMessageAlone) {
+    const fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-lleno");
+    dalmiro::testing::write_declaration(dir / "F29.pdf", "202301", some_lines(20), some_lines(20));
+    fs::create_directory(dir / "disco");
+    const std::string script =
+        "mount -t tmpfs -o size=256k tmpfs \"$1/disco\" || { echo sin-montaje; exit 0; }\n"
+        "cp \"$1/F29.pdf\" \"$1/disco/\"\n"
+        "cat /dev/zero > \"$1/disco/relleno\" 2>/dev/null\n"
+        "\"$2\" run \"$1/disco\"; echo \"estado $?\"; ls -A \"$1/disco\"\n";
+    const auto r = dalmiro::testing::run_program("unshare", {"--map-root-user", "--mount", "sh", "-c", script, "sh",
+                                                             dir.string(), DALMIRO_CLI});
+    fs::remove_all(dir);
+    if (r.output.find("estado ") == std::string::npos) GTEST_SKIP() << "no mount namespace here: " << r.output;
+    EXPECT_EQ(r.output,
+              "Procesando: F29.pdf\n"
+              "Fallo en proceso: No se pudo guardar el libro Kestrova.xlsx: No space left on device\n"
+              "estado 1\n"
+              "F29.pdf\n"
+              "relleno\n");
 }
 
 }  // namespace

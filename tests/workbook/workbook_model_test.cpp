@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include "workbook/model.hpp"
@@ -137,13 +140,15 @@ TEST(WorkbookSave, FailureLeavesTheOldFileAndNoTemporaryFile) {
 
     Workbook bad = one_number_book(2);
     bad.add_sheet("nombre/prohibido");
+    ::testing::internal::CaptureStderr();
     try {
         save(bad, target);
-        FAIL() << "se esperaba un error";
+        ADD_FAILURE() << "se esperaba un error";
     } catch (const WorkbookError& e) {
         EXPECT_NE(std::string(e.what()).find("No se pudo guardar el libro libro.xlsx: "), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("nombre/prohibido"), std::string::npos) << e.what();
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the XLSX library printed";
     EXPECT_EQ(file_bytes(target), before);
     EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"libro.xlsx"});
 }
@@ -173,6 +178,44 @@ TEST(WorkbookSave, TargetThatCannotBeReplacedIsReported) {
     EXPECT_TRUE(fs::is_directory(dir / "carpeta.xlsx"));
     EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"carpeta.xlsx", "ocupada"}));
     EXPECT_EQ(folder_entries(dir / "ocupada"), std::vector<std::string>{"dentro.xlsx"});
+}
+
+// A new workbook never takes the place of anything that holds its name.
+TEST(WorkbookSaveAsNew, NeverReplacesWhatHoldsTheName) {
+    TempDir dir;
+    EXPECT_TRUE(save_as_new(one_number_book(1), dir / "libro.xlsx"));
+    const std::string first = file_bytes(dir / "libro.xlsx");
+    fs::create_directory(dir / "carpeta.xlsx");
+    fs::create_symlink(dir / "no-existe.xlsx", dir / "enlace.xlsx");
+    for (const char* taken : {"libro.xlsx", "carpeta.xlsx", "enlace.xlsx"})
+        EXPECT_FALSE(save_as_new(one_number_book(2), dir / taken)) << taken;
+    EXPECT_EQ(file_bytes(dir / "libro.xlsx"), first);
+    EXPECT_EQ(load(dir / "libro.xlsx"), one_number_book(1));
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"carpeta.xlsx", "enlace.xlsx", "libro.xlsx"}));
+}
+
+// Creating a workbook removes the temporary files that saves killed midway
+// left in its folder, and nothing else: not a temporary file a save is still
+// writing (it holds it locked), nor names that only look alike.
+TEST(WorkbookSaveAsNew, RemovesTheTemporaryFilesOfKilledSaves) {
+    TempDir dir;
+    const std::vector<std::string> stale{"Kestrova.xlsx.tmpab12cd", "Kestrova_v1.xlsx.tmp0z9y8x"};
+    const std::vector<std::string> kept{"Kestrova.xlsx.tmpAB12CD", "Kestrova.xlsx.tmpab12c", "Kestrova.xlsx.tmpab12cde",
+                                        "Kestrova.xlsx.tmp-b12cd", "notas.txt.tmpab12cd", "Kestrova.xlsx"};
+    for (const auto& name : stale) dalmiro::testing::write_file(dir / name, "PK");
+    for (const auto& name : kept) dalmiro::testing::write_file(dir / name, "PK");
+    fs::create_directory(dir / "carpeta.xlsx.tmpab12cd");
+    dalmiro::testing::write_file(dir / "Kestrova_v2.xlsx.tmpenuso1", "PK");
+    const int in_use = ::open((dir / "Kestrova_v2.xlsx.tmpenuso1").c_str(), O_RDONLY);
+    ASSERT_GE(in_use, 0);
+    ASSERT_EQ(::flock(in_use, LOCK_EX), 0);
+
+    ASSERT_TRUE(save_as_new(one_number_book(1), dir / "Kestrova_v3.xlsx"));
+    ::close(in_use);
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"carpeta.xlsx.tmpab12cd", "Kestrova_v2.xlsx.tmpenuso1", "Kestrova_v3.xlsx"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder_entries(dir.path()), expected);
 }
 
 // Texts that XML cannot carry are refused before anything is written; control

@@ -5,7 +5,6 @@
 #include "workbook/xlsx_append.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -511,21 +510,18 @@ SourcePtr build_package(zip_t* old, const fs::path& target, const std::map<std::
     return buffer;
 }
 
-// Copies the package in `buffer` to the file `temp`, a piece at a time.
-void write_file(zip_source_t* buffer, const fs::path& temp, const fs::path& target) {
+// Copies the package in `buffer` into `file`, a piece at a time.
+void write_file(zip_source_t* buffer, AtomicReplace& file, const fs::path& target) {
     auto fail = [&](const std::string& reason) { throw WorkbookError(save_failure(target, reason)); };
     if (zip_source_open(buffer) != 0) fail(zip_error_strerror(zip_source_error(buffer)));
     std::unique_ptr<zip_source_t, int (*)(zip_source_t*)> opened(buffer, zip_source_close);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(temp.string().c_str(), "wb"), std::fclose);
-    if (!f) fail(std::strerror(errno));
-    char piece[65536];
+    std::vector<char> piece(65536);
     for (;;) {
-        const zip_int64_t n = zip_source_read(buffer, piece, sizeof piece);
+        const zip_int64_t n = zip_source_read(buffer, piece.data(), piece.size());
         if (n < 0) fail(zip_error_strerror(zip_source_error(buffer)));
         if (n == 0) break;
-        if (std::fwrite(piece, 1, static_cast<std::size_t>(n), f.get()) != static_cast<std::size_t>(n)) fail(std::strerror(errno));
+        file.write(piece.data(), static_cast<std::size_t>(n));
     }
-    if (std::fclose(f.release()) != 0) fail(std::strerror(errno));
 }
 
 }  // namespace
@@ -570,7 +566,7 @@ bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck
 
         const SourcePtr package = build_package(old.get(), path, replaced, {part, std::move(worksheet)});
         AtomicReplace file(path);
-        write_file(package.get(), file.temp_path(), path);
+        write_file(package.get(), file, path);
         file.commit();
         return true;
     } catch (const NotApplicable&) {

@@ -1,6 +1,8 @@
 // Writing the model to an XLSX file with libxlsxwriter.
 #include <clocale>
 #include <cmath>
+#include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +15,11 @@
 #include "workbook/xlsx_parts.hpp"
 
 #include <locale.h>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace dalmiro::wb {
 namespace fs = std::filesystem;
@@ -165,14 +172,14 @@ std::string range_name(const Range& r) {
 
 class Writer {
 public:
-    Writer(const Workbook& book, const fs::path& target, const fs::path& temp)
-        : book_(book), target_(target), temp_(temp) {}
+    // `output`: where libxlsxwriter writes the package (UTF-8).
+    Writer(const Workbook& book, const fs::path& target, const std::string& output)
+        : book_(book), target_(target), output_(output) {}
 
     void write() {
         lxw_workbook_options options{};
         options.constant_memory = LXW_FALSE;
-        std::string temp_name = temp_.string();
-        lxw_workbook* wb = workbook_new_opt(temp_name.c_str(), &options);
+        lxw_workbook* wb = workbook_new_opt(output_.c_str(), &options);
         if (!wb) fail("no se pudo crear el libro");
         FormatCache formats(wb);
         try {
@@ -196,7 +203,9 @@ private:
     void write_sheet(lxw_workbook* wb, FormatCache& formats, const Sheet& sheet, int index) {
         if (!valid_utf8(sheet.name) || has_control_character(sheet.name))
             fail("el nombre de hoja \"" + sheet.name + "\" no es texto válido");
-        lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.c_str());
+        // Checked first: workbook_add_worksheet prints a warning of its own.
+        lxw_worksheet* ws =
+            workbook_validate_sheet_name(wb, sheet.name.c_str()) == LXW_NO_ERROR ? workbook_add_worksheet(wb, sheet.name.c_str()) : nullptr;
         if (!ws) fail("el nombre de hoja \"" + sheet.name + "\" no es válido en un libro XLSX o ya está en uso");
         // Merged ranges first, without value or format: the cells of the model
         // written below then fill them exactly as the model holds them.
@@ -258,20 +267,101 @@ private:
 
     const Workbook& book_;
     const fs::path& target_;
-    const fs::path& temp_;
+    std::string output_;
     double merged_total_ = 0;
 };
+
+std::string utf8(const fs::path& p) {
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Where libxlsxwriter writes the package. The library opens that file itself
+// and prints its failures to standard error ("[ERROR] workbook_close(): ..."),
+// a full disk being the usual one. So it writes where a full disk cannot stop
+// it: into memory on Linux (a memfd, reached through /proc), elsewhere into
+// a file of the system's temporary folder. Our own code then copies the
+// bytes into the workbook's temporary file and words any failure itself.
+class LibraryOutput {
+public:
+    explicit LibraryOutput(const fs::path& target) : target_(target) {
+#ifdef __linux__
+        memfd_ = memfd_create("dalmiro-xlsx", MFD_CLOEXEC);
+        if (memfd_ >= 0) {
+            path_ = "/proc/self/fd/" + std::to_string(memfd_);
+            if (::access(path_.c_str(), F_OK) == 0) return;
+            ::close(memfd_);
+            memfd_ = -1;
+        }
+#endif
+        std::error_code ec;
+        const fs::path folder = fs::temp_directory_path(ec);
+        if (ec) fail("no se encontró la carpeta temporal del sistema (" + ec.message() + ")");
+        path_ = folder / ("dalmiro-" + std::to_string(std::random_device{}()) + "-" + std::to_string(std::random_device{}()) + ".xlsx");
+    }
+
+    ~LibraryOutput() {
+#ifdef __linux__
+        if (memfd_ >= 0) {
+            ::close(memfd_);
+            return;
+        }
+#endif
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+
+    LibraryOutput(const LibraryOutput&) = delete;
+    LibraryOutput& operator=(const LibraryOutput&) = delete;
+
+    std::string name() const { return utf8(path_); }
+
+    void copy_to(AtomicReplace& file) const {
+        std::ifstream in(path_, std::ios::binary);
+        if (!in) fail("no se pudo leer el libro escrito por libxlsxwriter");
+        std::vector<char> piece(1 << 16);
+        while (in) {
+            in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+            file.write(piece.data(), static_cast<std::size_t>(in.gcount()));
+        }
+        if (in.bad()) fail("no se pudo leer el libro escrito por libxlsxwriter");
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& reason) const { throw WorkbookError(save_failure(target_, reason)); }
+
+    fs::path target_;
+    fs::path path_;
+#ifdef __linux__
+    int memfd_ = -1;
+#endif
+};
+
+// The whole workbook, written into `file`.
+void write_workbook(const Workbook& book, const fs::path& path, AtomicReplace& file) {
+    LibraryOutput output(path);
+    {
+        CNumericLocale c_numbers;
+        Writer(book, path, output.name()).write();
+    }
+    output.copy_to(file);
+}
 
 }  // namespace
 
 void save(const Workbook& book, const fs::path& path) {
     if (book.sheets.empty()) throw WorkbookError(save_failure(path, "el libro no tiene hojas"));
     AtomicReplace file(path);
-    {
-        CNumericLocale c_numbers;
-        Writer(book, path, file.temp_path()).write();
-    }
+    write_workbook(book, path, file);
     file.commit();
+}
+
+bool save_as_new(const Workbook& book, const fs::path& path) {
+    if (book.sheets.empty()) throw WorkbookError(save_failure(path, "el libro no tiene hojas"));
+    remove_stale_temporaries(path);
+    AtomicReplace file(path);
+    write_workbook(book, path, file);
+    return file.commit_as_new();
 }
 
 }  // namespace dalmiro::wb

@@ -102,6 +102,12 @@ struct Workbook {
 // folder, then a rename. On failure the old file is left as it was.
 void save(const Workbook& book, const std::filesystem::path& path);
 
+// Writes the workbook to a new file at `path` the same way, but only when no
+// entry exists there: false, with nothing written, when one does (also one
+// that another process made while this one was writing). Temporary files
+// that killed saves left in the folder are removed first.
+bool save_as_new(const Workbook& book, const std::filesystem::path& path);
+
 // Reads an XLSX file back into the model. Throws WorkbookError.
 Workbook load(const std::filesystem::path& path);
 
