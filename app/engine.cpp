@@ -9,6 +9,7 @@
 #include "f29/declaracion.hpp"
 #include "report/detalle_excel.hpp"
 #include "report/period_sheet.hpp"
+#include "workbook/atomic_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +50,24 @@ std::string obtener_nombre_archivo_unico(const std::string& carpeta, const std::
     return candidate.string();
 }
 
+namespace {
+
+constexpr const char* kNombreBase = "Kestrova";
+
+// The first period sheet creates the workbook, only where no entry exists.
+// Another run on the same folder may have taken the chosen name since it was
+// chosen: the workbook then goes to the next free name. Returns the path used.
+std::string crear_libro(const wb::Sheet& hoja, const std::string& carpeta, std::string excel_path) {
+    constexpr int kIntentos = 100;
+    for (int intento = 0; intento < kIntentos; ++intento) {
+        if (create_with_period_sheet(hoja, excel_path)) return excel_path;
+        excel_path = obtener_nombre_archivo_unico(carpeta, kNombreBase);
+    }
+    throw wb::WorkbookError(wb::save_failure(excel_path, "otro proceso ocupó el nombre en cada intento"));
+}
+
+}  // namespace
+
 std::vector<std::string> listar_pdfs(const std::string& carpeta) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -63,7 +82,7 @@ std::vector<std::string> listar_pdfs(const std::string& carpeta) {
 
 void ejecutar_logica(const std::string& carpeta, RunListener& listener, const RunOptions& options) {
     try {
-        const std::string excel_path = obtener_nombre_archivo_unico(carpeta, "Kestrova");
+        std::string excel_path = obtener_nombre_archivo_unico(carpeta, kNombreBase);
         const std::vector<std::string> pdfs = listar_pdfs(carpeta);
         if (pdfs.empty()) {
             listener.on_warning("Aviso", "No hay archivos PDF en la carpeta.");
@@ -81,11 +100,14 @@ void ejecutar_logica(const std::string& carpeta, RunListener& listener, const Ru
         // What the Detalle sheet takes from each period sheet, kept as the
         // sheets are written: the summary needs no reading back.
         std::vector<RegistroPeriodo> registros;
+        bool libro_creado = false;
         for (std::size_t i = 0; i < pdfs.size(); ++i) {
             listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
             const Declaracion declaracion = lecturas.take(i);
             const wb::Sheet hoja = period_sheet(filas_de(declaracion), declaracion.identidad_o_error().periodo);
-            add_period_sheet(hoja, excel_path);
+            if (!libro_creado) excel_path = crear_libro(hoja, carpeta, excel_path);
+            else add_period_sheet(hoja, excel_path);
+            libro_creado = true;
             registros.push_back(leer_hoja_periodo(hoja));
         }
         escribir_detalle(registros, excel_path);

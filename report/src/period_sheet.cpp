@@ -184,6 +184,12 @@ void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path) {
     wb::save(book, path);
 }
 
+bool create_with_period_sheet(const wb::Sheet& sheet, const std::string& excel_path) {
+    wb::Workbook book;
+    book.add_sheet(sheet.name) = sheet;
+    return wb::save_as_new(book, fs::path(excel_path));
+}
+
 void export_to_excel(const RowList& data, const std::string& excel_path, const std::string& sheet_name) {
     add_period_sheet(period_sheet(data, sheet_name), excel_path);
 }

@@ -31,4 +31,9 @@ wb::Sheet period_sheet(const RowList& data, const std::string& sheet_name);
 // aside) is refused with a wb::WorkbookError.
 void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path);
 
+// Creates the workbook `excel_path` holding `sheet` alone. Returns false,
+// with nothing written, when an entry exists at that path already (another
+// run on the folder may have taken the name since it was chosen).
+bool create_with_period_sheet(const wb::Sheet& sheet, const std::string& excel_path);
+
 }  // namespace dalmiro

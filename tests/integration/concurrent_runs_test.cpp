@@ -1,0 +1,122 @@
+// Two runs of the command line started together on one folder: each ends with
+// a workbook of its own, whole, and neither takes nor replaces the other's.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/declarations.hpp"
+#include "support/files.hpp"
+#include "workbook/model.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Started {
+    pid_t pid = -1;
+    int output = -1;  // the read end of the run's standard output and error
+};
+
+// Starts `dalmiro-cli run folder`; it waits until the parent closes the
+// write end of the pipe `gate`, so that both runs start at the same moment.
+Started start_run(const fs::path& folder, const int (&gate)[2]) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(gate[1]);
+        char byte = 0;
+        while (read(gate[0], &byte, 1) > 0) {
+        }
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(DALMIRO_CLI, DALMIRO_CLI, "run", folder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    return {pid, out[0]};
+}
+
+struct Finished {
+    int exit_status = -1;
+    std::string output;
+};
+
+Finished finish(const Started& run) {
+    Finished f;
+    std::array<char, 4096> buffer{};
+    ssize_t n = 0;
+    while ((n = read(run.output, buffer.data(), buffer.size())) > 0) f.output.append(buffer.data(), static_cast<std::size_t>(n));
+    close(run.output);
+    int status = 0;
+    waitpid(run.pid, &status, 0);
+    f.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return f;
+}
+
+std::string workbook_named_in(const std::string& output) {
+    const std::string marker = "Archivo generado: ";
+    const auto at = output.rfind(marker);
+    if (at == std::string::npos) return {};
+    const auto end = output.find('\n', at);
+    return output.substr(at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
+}
+
+TEST(ConcurrentRuns, TwoRunsOnOneFolderEachEndWithTheirOwnWorkbook) {
+    const fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-dos");
+    std::vector<std::string> expected_sheets{"Detalle"};
+    for (int m = 1; m <= 6; ++m) {
+        const std::string period = "20230" + std::to_string(m);
+        dalmiro::testing::write_declaration(dir / ("F29_" + period + ".pdf"), period, {{"538", "Débito", "1.900"}});
+        expected_sheets.push_back(period);
+    }
+    std::sort(expected_sheets.begin(), expected_sheets.end());
+
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() != ".pdf") fs::remove_all(e.path());
+
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        const Started first = start_run(dir, gate);
+        const Started second = start_run(dir, gate);
+        close(gate[0]);
+        close(gate[1]);  // both go
+        ASSERT_GE(first.pid, 0);
+        ASSERT_GE(second.pid, 0);
+        const Finished a = finish(first);
+        const Finished b = finish(second);
+
+        ASSERT_EQ(a.exit_status, 0) << a.output;
+        ASSERT_EQ(b.exit_status, 0) << b.output;
+        const std::set<std::string> books{workbook_named_in(a.output), workbook_named_in(b.output)};
+        EXPECT_EQ(books, (std::set<std::string>{"Kestrova.xlsx", "Kestrova_v1.xlsx"})) << a.output << b.output;
+        for (const std::string& name : books) {
+            dalmiro::wb::Workbook book;
+            ASSERT_NO_THROW(book = dalmiro::wb::load(dir / name)) << name;
+            std::vector<std::string> sheets;
+            for (const auto& s : book.sheets) sheets.push_back(s.name);
+            std::sort(sheets.begin(), sheets.end());
+            EXPECT_EQ(sheets, expected_sheets) << name;
+        }
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+        EXPECT_EQ(entries, 6u + 2u) << "something besides the PDFs and the two workbooks";
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
