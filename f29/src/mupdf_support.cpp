@@ -1,11 +1,46 @@
 #include "f29/mupdf_support.hpp"
 
+#include <array>
 #include <filesystem>
+#include <string_view>
 
 namespace dalmiro::mupdf {
 namespace {
 
 void ignore_message(void*, const char*) {}
+
+struct KnownReason {
+    std::string_view mupdf_words;  // found anywhere in MuPDF's message
+    const char* plain;
+};
+
+// First match wins. Found by opening real broken files: text and other
+// non-PDF files, PDFs cut short or overwritten in places, pipes, unreadable
+// files, unknown encryption, broken page trees.
+constexpr std::array kKnownReasons{
+    KnownReason{"no objects found", "el archivo no es un PDF"},
+    KnownReason{"Illegal seek", "es una tubería, no un archivo común"},
+    KnownReason{"cannot seek", "no es un archivo común"},
+    KnownReason{"cannot tell", "no es un archivo común"},
+    KnownReason{"Permission denied", "no hay permiso para leer el archivo"},
+    KnownReason{"cannot open file", "no se pudo abrir el archivo"},
+    KnownReason{"cannot read", "no se pudo leer el archivo"},
+    KnownReason{"crypt", "el PDF usa un cifrado que no se puede leer"},
+    KnownReason{"page tree", "las páginas del PDF están dañadas"},
+    KnownReason{"cannot find page", "las páginas del PDF están dañadas"},
+    KnownReason{"malloc", "no hay memoria suficiente para leer el PDF"},
+    KnownReason{"out of memory", "no hay memoria suficiente para leer el PDF"},
+    // The file's structure: cut short or overwritten in places.
+    KnownReason{"xref", "el PDF está dañado o incompleto"},
+    KnownReason{"not closed", "el PDF está dañado o incompleto"},
+    KnownReason{"invalid key", "el PDF está dañado o incompleto"},
+    KnownReason{"expected", "el PDF está dañado o incompleto"},
+    KnownReason{"cannot parse", "el PDF está dañado o incompleto"},
+    KnownReason{"out of range", "el PDF está dañado o incompleto"},
+    KnownReason{"corrupt", "el PDF está dañado o incompleto"},
+    KnownReason{"unknown keyword", "el PDF está dañado o incompleto"},
+    KnownReason{"truncated", "el PDF está dañado o incompleto"},
+};
 
 // Plain reasons for the common cases MuPDF words cryptically ("cannot tell
 // in file" for an empty file or a folder).
@@ -21,6 +56,14 @@ const char* refusal_before_opening(const std::string& path)
 }
 
 }  // namespace
+
+std::string plain_reason(const std::string& mupdf_message, const std::string& fallback)
+{
+    for (const KnownReason& known : kKnownReasons)
+        if (mupdf_message.find(known.mupdf_words) != std::string::npos)
+            return std::string(known.plain) + " (" + mupdf_message + ")";
+    return fallback + " (" + mupdf_message + ")";
+}
 
 std::string caught_message(fz_context* ctx)
 {
@@ -66,7 +109,7 @@ Document::Document(const Context& ctx, const std::string& path, Pages pages) : c
         });
     } catch (const Error& e) {
         fz_drop_document(ctx_, doc);
-        throw Error(std::string(kUnreadable) + " (" + e.what() + ")");
+        throw Error(plain_reason(e.what()));
     }
     const char* refusal = needs_password                               ? kNeedsPassword
                           : count < 1 && pages == Pages::required ? kNoPages
@@ -83,7 +126,11 @@ Document::~Document() { fz_drop_document(ctx_, doc_); }
 
 Page::Page(const Document& doc, int number) : ctx_(doc.ctx())
 {
-    call(ctx_, [&] { page_ = fz_load_page(ctx_, doc.get(), number); });
+    try {
+        call(ctx_, [&] { page_ = fz_load_page(ctx_, doc.get(), number); });
+    } catch (const Error& e) {
+        throw Error(plain_reason(e.what(), "no se puede leer la página " + std::to_string(number + 1)));
+    }
 }
 
 Page::~Page() { fz_drop_page(ctx_, page_); }

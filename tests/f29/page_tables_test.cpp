@@ -437,8 +437,8 @@ TEST_F(PageTables, FailuresSayWhyTheFileCannotBeRead) {
         read_page_objects((dir_ / "junk.pdf").string());
         FAIL() << "no error";
     } catch (const PdfError& e) {
-        // MuPDF's own reason follows in parentheses.
-        EXPECT_EQ(std::string(e.what()).rfind("no se puede leer como PDF (", 0), 0u) << e.what();
+        // MuPDF's own words follow in parentheses.
+        EXPECT_EQ(std::string(e.what()), "el archivo no es un PDF (no objects found)");
     }
 
     PdfBuilder locked;

@@ -405,7 +405,7 @@ TEST_F(SectionReader, FailuresPassThrough) {
         const std::vector<std::pair<std::string, std::string>> failures{
             {"missing.pdf", "el archivo no existe"},
             {"empty.pdf", "el archivo está vacío"},
-            {"text.pdf", "no se puede leer como PDF ("},  // MuPDF's own reason follows
+            {"text.pdf", "el archivo no es un PDF (no objects found)"},
         };
         for (const auto& [name, reason] : failures) {
             try {

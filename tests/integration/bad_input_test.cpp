@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <iostream>
 
 #include "support/declarations.hpp"
@@ -17,6 +20,7 @@
 namespace fs = std::filesystem;
 using dalmiro::testing::PdfBuilder;
 using dalmiro::testing::write_declaration;
+using dalmiro::testing::shell_quote;
 using dalmiro::testing::write_file;
 
 namespace {
@@ -71,15 +75,26 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// A page tree promising a page it does not hold.
+constexpr std::string_view kEmptyPageTree =
+    "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    "2 0 obj\n<< /Type /Pages /Kids [] /Count 1 >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+
+// Encrypted by a security handler that no reader knows.
+constexpr std::string_view kUnknownEncryption =
+    "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    "2 0 obj\n<< /Type /Pages /Kids [] /Count 1 >>\nendobj\n3 0 obj\n<< /Filter /OtraClave /V 9 >>\nendobj\n"
+    "trailer\n<< /Root 1 0 R /Encrypt 3 0 R /ID [<00> <00>] >>\n%%EOF\n";
+
 const std::string kScanned = "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
 
 std::vector<Case> cases() {
     const std::vector<std::string> year{"Detalle", "202301"};
     return {
         {"zero_byte_pdf", [](const fs::path& d) { write_file(d / "vacio.pdf", ""); }, 1,
-         "Fallo en proceso: Fallo en vacio.pdf: …", {}},
+         "Fallo en proceso: Fallo en vacio.pdf: el archivo está vacío", {}},
         {"text_file_named_PDF", [](const fs::path& d) { write_file(d / "nota.PDF", "Esto es una nota.\n"); }, 1,
-         "Fallo en proceso: Fallo en nota.PDF: …", {}},
+         "Fallo en proceso: Fallo en nota.PDF: el archivo no es un PDF (no objects found)", {}},
         {"truncated_pdf",
          [](const fs::path& d) {
              write_declaration(d / "entero.tmp", "202301");
@@ -87,7 +102,22 @@ std::vector<Case> cases() {
              write_file(d / "cortado.pdf", bytes.substr(0, bytes.size() / 3));
              fs::remove(d / "entero.tmp");
          },
-         1, "Fallo en proceso: Fallo en cortado.pdf: …", {}},
+         1, "Fallo en proceso: Fallo en cortado.pdf: el PDF está dañado o incompleto (…", {}},
+        {"broken_page_tree", [](const fs::path& d) { write_file(d / "arbol.pdf", kEmptyPageTree); }, 1,
+         "Fallo en proceso: Fallo en arbol.pdf: las páginas del PDF están dañadas (malformed page tree)", {}},
+        {"unknown_encryption", [](const fs::path& d) { write_file(d / "cifrado.pdf", kUnknownEncryption); }, 1,
+         "Fallo en proceso: Fallo en cifrado.pdf: el PDF usa un cifrado que no se puede leer (unknown encryption "
+         "handler: 'OtraClave')", {}},
+        {"pipe_named_pdf",
+         [](const fs::path& d) {
+             const fs::path fifo = d / "tuberia" / "F29.pdf";
+             fs::create_directory(d / "tuberia");
+             ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+             // A writer that gives up after a while if the run never reads.
+             const std::string writer = "timeout 60 sh -c 'echo %PDF-1.7 > \"$0\"' " + shell_quote(fifo.string()) + " &";
+             ASSERT_EQ(std::system(writer.c_str()), 0);
+         },
+         1, "Fallo en proceso: Fallo en F29.pdf: es una tubería, no un archivo común (cannot seek: Illegal seek)", {}},
         {"password_pdf",
          [](const fs::path& d) {
              PdfBuilder pdf;
@@ -100,7 +130,7 @@ std::vector<Case> cases() {
         {"identity_only_on_page_two", [](const fs::path& d) { identity_on_page_two(d / "p2.pdf"); }, 1,
          "Fallo en proceso: Fallo en p2.pdf: " + kScanned, {}},
         {"folder_named_pdf", [](const fs::path& d) { fs::create_directory(d / "carpeta.pdf"); }, 1,
-         "Fallo en proceso: Fallo en carpeta.pdf: …", {}},
+         "Fallo en proceso: Fallo en carpeta.pdf: es una carpeta, no un archivo PDF", {}},
         {"two_pdfs_of_one_period",
          [](const fs::path& d) {
              write_declaration(d / "a.pdf", "202301");
@@ -113,7 +143,7 @@ std::vector<Case> cases() {
              fs::permissions(d, fs::perms::all);
              fs::permissions(d / "cerrado.pdf", fs::perms::none);
          },
-         1, "Fallo en proceso: Fallo en cerrado.pdf: …", {}, true},
+         1, "Fallo en proceso: Fallo en cerrado.pdf: no hay permiso para leer el archivo (…", {}, true},
         {"read_only_folder",
          [](const fs::path& d) {
              write_declaration(d / "F29.pdf", "202301");

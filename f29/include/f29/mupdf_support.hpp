@@ -32,8 +32,14 @@ inline constexpr const char* kNoPages = "el PDF no tiene páginas";
 inline constexpr const char* kMissing = "el archivo no existe";
 inline constexpr const char* kFolder = "es una carpeta, no un archivo PDF";
 inline constexpr const char* kEmptyFile = "el archivo está vacío";
-// Followed by MuPDF's own reason in parentheses.
+// Followed by MuPDF's own reason in parentheses when no plainer one fits.
 inline constexpr const char* kUnreadable = "no se puede leer como PDF";
+
+// MuPDF's reason for failing to open a document or load a page, put in plain
+// Spanish for the common cases, MuPDF's own words following in parentheses:
+// "el archivo no es un PDF (no objects found)". Any other reason becomes
+// "<fallback> (<MuPDF's words>)".
+std::string plain_reason(const std::string& mupdf_message, const std::string& fallback = kUnreadable);
 
 // One MuPDF context with the document handlers registered and MuPDF's warning
 // and error lines silenced. A context belongs to one thread.
@@ -75,7 +81,8 @@ private:
     int page_count_ = 0;
 };
 
-// One loaded page (number counted from 0).
+// One loaded page (number counted from 0). A page that cannot be loaded is
+// refused with plain_reason's wording.
 class Page {
 public:
     Page(const Document& doc, int number);
