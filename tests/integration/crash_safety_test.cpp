@@ -86,6 +86,19 @@ protected:
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().extension() != ".pdf") fs::remove_all(e.path());
     }
+
+    // Removes the workbooks and leaves whatever else a killed run left.
+    void remove_workbooks() const {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".xlsx") fs::remove(e.path());
+    }
+
+    std::set<std::string> outputs() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() != ".pdf") names.insert(e.path().filename().string());
+        return names;
+    }
 };
 
 TEST_F(CrashSafety, KilledAtFiftyMomentsLeavesNoDamagedWorkbook) {
@@ -96,7 +109,7 @@ TEST_F(CrashSafety, KilledAtFiftyMomentsLeavesNoDamagedWorkbook) {
     const auto full_run = Clock::now() - t0;
 
     for (int i = 0; i < 50; ++i) {
-        clear_outputs();
+        remove_workbooks();
         const pid_t pid = start_run();
         std::this_thread::sleep_for(full_run * i / 45);  // the last few land after the end
         kill(pid, SIGKILL);
@@ -104,6 +117,11 @@ TEST_F(CrashSafety, KilledAtFiftyMomentsLeavesNoDamagedWorkbook) {
         SCOPED_TRACE("kill " + std::to_string(i));
         expect_sound_workbook();
     }
+    // Whatever temporary files the kills left behind, the next run clears.
+    remove_workbooks();
+    waitpid(start_run(), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(outputs(), std::set<std::string>{"Kestrova.xlsx"});
 }
 
 TEST_F(CrashSafety, FullDiskDuringASaveKeepsTheSheetsBefore) {
