@@ -127,7 +127,7 @@ TEST_F(CliTest, TablesReportsAPdfThatCannotBeRead) {
     struct Case { std::string file; std::string message_start; };
     const std::vector<Case> cases{
         {"falta.pdf", "Fallo en falta.pdf: el archivo no existe\n"},
-        {"rota.pdf", "Fallo en rota.pdf: no se puede leer como PDF ("},
+        {"rota.pdf", "Fallo en rota.pdf: el archivo no es un PDF (no objects found)\n"},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> args{"tables", (dir / c.file).string()};
