@@ -337,12 +337,20 @@ private:
 #endif
 };
 
-// The whole workbook, written into `file`.
+// The whole workbook, written into `file`. libxlsxwriter builds each part in
+// a temporary file of its own and does not check those writes: a full system
+// temporary folder would give a package with parts cut short and no error.
+// So the package must read back before it goes anywhere near the target.
 void write_workbook(const Workbook& book, const fs::path& path, AtomicReplace& file) {
     LibraryOutput output(path);
     {
         CNumericLocale c_numbers;
         Writer(book, path, output.name()).write();
+    }
+    try {
+        load(output.name());
+    } catch (const WorkbookError& e) {
+        throw WorkbookError(save_failure(path, std::string("el libro escrito no se puede leer (") + e.what() + ")"));
     }
     output.copy_to(file);
 }
