@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "f29/identificacion.hpp"
 #include "f29/mupdf_support.hpp"
@@ -45,6 +46,16 @@ void read_tables(const mupdf::Document& doc, const mupdf::Page& first_page, std:
     }
 }
 
+OpenFailure open_failure_of(const std::string& reason)
+{
+    for (const auto& [text, failure] : {std::pair{mupdf::kMissing, OpenFailure::missing},
+                                        std::pair{mupdf::kFolder, OpenFailure::folder},
+                                        std::pair{mupdf::kEmptyFile, OpenFailure::empty_file},
+                                        std::pair{mupdf::kNeedsPassword, OpenFailure::needs_password}})
+        if (reason == text) return failure;
+    return OpenFailure::unreadable;
+}
+
 }  // namespace
 
 const Identidad& Declaracion::identidad_o_error() const
@@ -69,11 +80,13 @@ Declaracion leer_declaracion(const std::string& path)
     } catch (const std::exception& e) {
         d.identity_error = fallo_en(path, e.what());
         d.tables_error = e.what();
+        d.open_failure = open_failure_of(e.what());
         return d;
     }
     if (doc->page_count() == 0) {
         d.identity_error = fallo_en(path, mupdf::kNoPages);
         d.sections = Sections{};
+        d.open_failure = OpenFailure::no_pages;
         return d;
     }
     std::unique_ptr<mupdf::Page> first_page;
@@ -82,19 +95,24 @@ Declaracion leer_declaracion(const std::string& path)
     } catch (const std::exception& e) {
         d.identity_error = fallo_en(path, e.what());
         d.tables_error = e.what();
+        d.open_failure = OpenFailure::unreadable;
         return d;
     }
 
     std::optional<std::string> corner;
+    std::optional<std::string> whole_page;
     std::optional<tables::PageContent> first_objects;
     try {
         const fz_rect area = area_metadatos(first_page->bounds());
         read_first_page_together(*first_page, area, corner, first_objects);
         if (!corner) corner = page_text(*first_page, &area);
-        d.identidad = identidad_completa(
-            buscar_identidad(*corner, [&] { return page_text(*first_page, nullptr); }));
+        d.identidad = identidad_completa(buscar_identidad(*corner, [&] {
+            whole_page = page_text(*first_page, nullptr);
+            return *whole_page;
+        }));
     } catch (const std::exception& e) {
         d.identity_error = fallo_en(path, e.what());
+        d.first_page_text = std::move(whole_page);
     }
     read_tables(*doc, *first_page, std::move(first_objects), d);
     return d;

@@ -10,6 +10,9 @@
 
 namespace dalmiro {
 
+// Why a file could not be opened as a document at all.
+enum class OpenFailure { none, missing, folder, empty_file, needs_password, no_pages, unreadable };
+
 // What one reading found. Each part holds its result or, when it failed, the
 // message of its failure, so that a caller can report either.
 struct Declaracion {
@@ -17,6 +20,11 @@ struct Declaracion {
     std::string identity_error;  // "Fallo en <name>: <reason>" when identidad is empty
     std::optional<Sections> sections;
     std::string tables_error;    // the table reader's message when sections is empty
+    // What a caller needs to explain a failure: why the file did not open,
+    // and the first page's whole text when it opened but no identity was
+    // found on it (empty for a page without a text layer).
+    OpenFailure open_failure = OpenFailure::none;
+    std::optional<std::string> first_page_text;
 
     // The identity, or PdfError with its failure.
     const Identidad& identidad_o_error() const;
