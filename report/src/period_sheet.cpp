@@ -91,25 +91,8 @@ void refuse_control_characters(const std::string& text, const std::string& what,
 }
 
 void check_sheet_name(const std::string& name) {
-    auto refuse = [&](const std::string& why) {
-        throw wb::WorkbookError("El nombre de hoja \"" + name + "\" no es válido en un libro XLSX: " + why);
-    };
-    if (name.empty()) refuse("está vacío");
-    int32_t characters = 0;
-    for (int32_t i = 0, n = static_cast<int32_t>(name.size()); i < n; ++characters) {
-        UChar32 cp = next_code_point(name, i);
-        if (cp < 0) refuse("no es texto UTF-8 válido");
-        if (cp < 0x20) refuse("contiene un carácter de control");
-    }
-    if (characters > 31) refuse("tiene más de 31 caracteres");
-    if (name.find_first_of(":\\/?*[]") != std::string::npos) refuse("contiene alguno de los caracteres : \\ / ? * [ ]");
-    if (name.front() == '\'' || name.back() == '\'') refuse("empieza o termina con un apóstrofo");
-}
-
-// Spreadsheet programs take sheet names regardless of letter case: "abc" and
-// "ABC" cannot stand in one workbook.
-bool same_sheet_name(const std::string& a, const std::string& b) {
-    return icu::UnicodeString::fromUTF8(a).caseCompare(icu::UnicodeString::fromUTF8(b), U_FOLD_CASE_DEFAULT) == 0;
+    if (auto problem = sheet_name_problem(name))
+        throw wb::WorkbookError("El nombre de hoja \"" + name + "\" no es válido en un libro XLSX: " + *problem);
 }
 
 wb::Style header_style() {
@@ -137,6 +120,28 @@ void write_sheet(wb::Sheet& sheet, const std::vector<SheetRow>& rows, bool with_
 }
 
 }  // namespace
+
+std::optional<std::string> sheet_name_problem(const std::string& name) {
+    if (name.empty()) return "está vacío";
+    int32_t characters = 0;
+    for (int32_t i = 0, n = static_cast<int32_t>(name.size()); i < n; ++characters) {
+        UChar32 cp = next_code_point(name, i);
+        if (cp < 0) return "no es texto UTF-8 válido";
+        if (cp < 0x20) return "contiene un carácter de control";
+    }
+    if (characters > 31) return "tiene más de 31 caracteres";
+    if (name.find_first_of(":\\/?*[]") != std::string::npos) return "contiene alguno de los caracteres : \\ / ? * [ ]";
+    if (name.front() == '\'' || name.back() == '\'') return "empieza o termina con un apóstrofo";
+    return std::nullopt;
+}
+
+// Spreadsheet programs take sheet names regardless of letter case: "abc" and
+// "ABC" cannot stand in one workbook.
+std::string sheet_name_key(const std::string& name) {
+    std::string key;
+    icu::UnicodeString::fromUTF8(name).foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(key);
+    return key;
+}
 
 CodeValue convert_code(const std::string& codigo) {
     if (auto value = decimal_value(codigo)) return *value;
@@ -168,7 +173,8 @@ void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path) {
     const bool exists = fs::exists(path, ec);
     if (ec) throw wb::WorkbookError("No se pudo abrir el libro " + path.filename().string() + ": " + ec.message());
     auto refuse_taken_name = [&](const std::vector<std::string>& names) {
-        if (std::any_of(names.begin(), names.end(), [&](const std::string& name) { return same_sheet_name(name, sheet.name); }))
+        const std::string key = sheet_name_key(sheet.name);
+        if (std::any_of(names.begin(), names.end(), [&](const std::string& name) { return sheet_name_key(name) == key; }))
             throw wb::WorkbookError("El período " + sheet.name + " ya tiene una hoja en " + path.filename().string() +
                                     ": dos declaraciones de la carpeta declaran el mismo período (suele ser una original y su rectificatoria).");
     };

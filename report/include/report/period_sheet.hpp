@@ -2,6 +2,7 @@
 // One period sheet per declaration: its code rows sorted by code.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -25,6 +26,14 @@ void export_to_excel(const RowList& data, const std::string& excel_path, const s
 // memory: a header row, then the rows sorted by code (numbers first). Throws
 // wb::WorkbookError for a name or a text that an XLSX file cannot hold.
 wb::Sheet period_sheet(const RowList& data, const std::string& sheet_name);
+
+// Why `name` cannot name a sheet of an XLSX file (too long, a forbidden
+// character, ...), or nothing when it can.
+std::optional<std::string> sheet_name_problem(const std::string& name);
+
+// What makes sheet names the same for spreadsheet programs, which ignore
+// letter case in them: two names stand for one sheet when their keys are equal.
+std::string sheet_name_key(const std::string& name);
 
 // Adds the sheet as the last one of the workbook at `excel_path`, creating
 // the file when there is none. A name already taken there (letter case
