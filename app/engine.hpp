@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "f29/declaracion.hpp"
+
 namespace dalmiro {
 
 // What the run reports. The window posts each event to its UI thread (the
@@ -28,11 +30,22 @@ std::string obtener_nombre_archivo_unico(const std::string& carpeta, const std::
 // Names directly inside `carpeta` ending in ".pdf" in any case, in directory order.
 std::vector<std::string> listar_pdfs(const std::string& carpeta);
 
+// A period sheet's rows: the identity rows, then the right halves' rows,
+// then the left halves'. Throws PdfError with the identity's failure, which
+// counts first, or the tables'.
+RowList filas_de(const Declaracion& declaracion);
+
 struct RunOptions {
     unsigned threads = 0;  // PDF readers; 0 for one per core
+    // Of the declarations that share a RUT and a period, only the one with
+    // the highest folio makes a sheet; each one set aside is named in a line.
+    bool latest_amendment = false;
 };
 
 // The body of a run. Never throws: every failure becomes one on_error.
+// Besides what a file or the workbook may refuse, the run ends on a
+// declaration of another taxpayer than the ones before it, and on a period
+// that already has a sheet; nothing written before is removed.
 void ejecutar_logica(const std::string& carpeta, RunListener& listener, const RunOptions& options = {});
 
 }  // namespace dalmiro

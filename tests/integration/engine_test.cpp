@@ -178,15 +178,40 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
     }
 }
 
-TEST_F(EngineTest, TwoDeclarationsOfOnePeriodStopTheRun) {
-    write_declaration(dir / "original.pdf", "202305");
-    write_declaration(dir / "rectificatoria.pdf", "202305", {}, {}, "9123456799");
-    RecordingListener listener;
-    dalmiro::ejecutar_logica(folder(), listener);
-    ASSERT_EQ(listener.events.size(), 4u) << ::testing::PrintToString(listener.events);
-    EXPECT_TRUE(listener.events[2].starts_with("error Error: Fallo en proceso: ")) << listener.events[2];
-    EXPECT_NE(listener.events[2].find("202305"), std::string::npos) << listener.events[2];
-    EXPECT_EQ(sheet_names(dir / "Kestrova.xlsx"), std::vector<std::string>{"202305"});
+// What a folder must not mix ends the run at the declaration that mixes it,
+// with a message naming the files involved: the window shows it too.
+TEST_F(EngineTest, AFolderOfOneTaxpayerAndOneDeclarationPerPeriod) {
+    struct Case {
+        std::string second_period, second_rut;
+        std::string message;  // {1}: the first file in listing order, {2}: the second
+    };
+    const std::vector<Case> cases{
+        {"202305", "76.543.210-K",
+         "El período 202305 ya tiene una hoja en Kestrova.xlsx, escrita desde {1} (folio 9123456701): {2} (folio "
+         "9123456799) declara el mismo período. Deje en la carpeta solo una de las dos; la de folio mayor, {2}, suele "
+         "ser la rectificatoria."},
+        {"202306", "78.204.915-2",
+         "El RUT de {2} (78.204.915-2) no es el de las declaraciones anteriores de la carpeta (76.543.210-K): una "
+         "carpeta debe tener las declaraciones de un solo contribuyente."},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        write_file(dir / "a.pdf", "");
+        write_file(dir / "b.pdf", "");
+        const std::vector<std::string> order = dalmiro::listar_pdfs(folder());
+        write_declaration(dir / order[0], "202305");
+        write_declaration(dir / order[1], c.second_period, {}, {}, "9123456799", c.second_rut);
+
+        RecordingListener listener;
+        dalmiro::ejecutar_logica(folder(), listener);
+        std::string message = c.message;
+        for (const auto& [mark, name] : {std::pair{"{1}", order[0]}, std::pair{"{2}", order[1]}})
+            for (std::size_t at; (at = message.find(mark)) != std::string::npos;) message.replace(at, 3, name);
+        EXPECT_EQ(listener.events, (std::vector<std::string>{"progress " + order[0], "progress " + order[1],
+                                                             "error Error: Fallo en proceso: " + message, "reset"}));
+        EXPECT_EQ(sheet_names(dir / "Kestrova.xlsx"), std::vector<std::string>{"202305"});
+    }
 }
 
 TEST_F(EngineTest, MissingFolderIsAnErrorNotACrash) {
