@@ -16,6 +16,7 @@ pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(pugixml REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
+find_package(CLI11 2.1 CONFIG REQUIRED)
 
 if(DALMIRO_BUILD_GUI)
   find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets Test)
