@@ -4,11 +4,14 @@
 
 #include <deque>
 #include <filesystem>
+#include <set>
 
 #include "app/commands.hpp"
 #include "app/console.hpp"
 #include "app/engine.hpp"
 #include "app/folder_pool.hpp"
+
+namespace fs = std::filesystem;
 
 namespace dalmiro::cli {
 namespace {
@@ -37,7 +40,7 @@ public:
         exit_status = kExitFailure;
     }
     // Nothing to reveal in a terminal; the name goes into the summary.
-    void on_reveal(const std::string& ruta) override { workbook = std::filesystem::path(ruta).filename().string(); }
+    void on_reveal(const std::string& ruta) override { workbook = fs::path(ruta).filename().string(); }
     void on_reset() override {}
 
 private:
@@ -60,6 +63,18 @@ std::size_t count_pdfs(const std::vector<std::string>& folders) {
     return total;
 }
 
+// Two runs of one folder at once would both take its first free workbook name.
+void refuse_repeated_folders(const std::vector<std::string>& folders) {
+    std::set<fs::path> seen;
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        fs::path path = fs::weakly_canonical(fs::path(folder), ec);
+        if (ec) path = fs::absolute(fs::path(folder)).lexically_normal();
+        if (!path.has_filename()) path = path.parent_path();  // "a/" is "a"
+        if (!seen.insert(path).second) throw UsageError("la carpeta " + folder + " está más de una vez", "run");
+    }
+}
+
 std::string summary(const std::vector<std::string>& folders, const std::deque<FolderPrinter>& printers) {
     std::size_t succeeded = 0;
     std::string lines;
@@ -78,6 +93,7 @@ std::string summary(const std::vector<std::string>& folders, const std::deque<Fo
 std::string folder_heading(const std::string& folder) { return "Carpeta: " + folder + "\n"; }
 
 int run_folders(const FolderArgs& args, const Terminal& terminal) {
+    refuse_repeated_folders(args.folders);
     Console console(terminal.out, terminal.err, terminal.progress_bar, terminal.width);
     console.set_total(count_pdfs(args.folders));
     const std::size_t count = args.folders.size();

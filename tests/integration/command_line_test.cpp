@@ -54,6 +54,8 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
         {{"run", "x", "-j"}, 2, "", usage_run, "dalmiro-cli run: a una opción le falta su valor\n"},
         {{"run", "--json", "x"}, 2, "", usage_run, "dalmiro-cli run: opción desconocida: --json\n"},
         {{"inspect", "a.pdf", "b.pdf"}, 2, "", "Uso: dalmiro-cli inspect ARCHIVO.pdf\n", "argumento de más: b.pdf\n"},
+        // Two runs of one folder at once would write one workbook.
+        {{"run", ".", "./"}, 2, "", usage_run, "dalmiro-cli run: la carpeta ./ está más de una vez\n"},
     };
     const CommandLine command_line;
     for (const Case& c : cases) {
