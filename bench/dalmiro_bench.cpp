@@ -1,5 +1,8 @@
-// Measures each stage of a run and whole runs of the command line over
-// generated folders, and prints one table (medians of several runs).
+// Speed and memory of the program: the reading of one declaration and the
+// two workbook writes measured inside this process, and whole runs of the
+// command line as separate processes (wall time, peak resident memory), over
+// folders of example-style declarations (two or three pages each). Prints one
+// table with the targets the figures are held to and the ratio to each.
 //   dalmiro_bench [--sizes 12,100,500] [--runs 5]
 
 #include <sys/resource.h>
@@ -11,23 +14,22 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "app/engine.hpp"
-#include "f29/convierte_pdf.hpp"
-#include "f29/section_reader.hpp"
-#include "support/declarations.hpp"
-#include "support/pdf_builder.hpp"
+#include "f29/declaracion.hpp"
 #include "report/detalle_excel.hpp"
 #include "report/period_sheet.hpp"
+#include "support/example_declarations.hpp"
+#include "support/files.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using dalmiro::testing::TableLine;
 
 namespace {
 
@@ -42,59 +44,89 @@ double seconds_of(const std::function<void()>& f) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// A declaration of typical size: 30 code lines in each half of the page.
-std::vector<TableLine> lines(int seed, int count) {
-    std::vector<TableLine> out;
-    for (int i = 0; i < count; ++i) {
-        const int code = 20 + (seed * 7 + i * 13) % 580;
-        std::ostringstream value;
-        value << (1 + (seed * 31 + i * 17) % 900) << '.' << 100 + (i * 37) % 900 << '.' << 100 + (seed * 11) % 900;
-        out.push_back({std::to_string(code), "Linea de prueba " + std::to_string(i), value.str()});
-    }
-    return out;
+std::vector<fs::path> pdfs_in(const fs::path& dir) {
+    std::vector<fs::path> pdfs;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".pdf") pdfs.push_back(e.path());
+    std::sort(pdfs.begin(), pdfs.end());
+    return pdfs;
 }
 
-void make_folder(const fs::path& dir, int count) {
-    fs::create_directories(dir);
-    for (int i = 0; i < count; ++i) {
-        const int year = 2000 + i / 12, month = i % 12 + 1;
-        char period[16];
-        std::snprintf(period, sizeof period, "%04d%02d", year, month);
-        dalmiro::testing::write_declaration(dir / ("F29_" + std::string(period) + ".pdf"), period, lines(i, 30),
-                                            lines(i + 1000, 30));
-    }
-}
-
-struct RunFigures { double seconds; long peak_kib; };
+struct RunFigures {
+    double seconds;
+    long peak_kib;
+};
 
 // One run of the command line as a child process: wall time and peak RSS.
-RunFigures run_cli(const fs::path& dir) {
+RunFigures run_cli(const fs::path& dir, unsigned threads) {
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().extension() == ".xlsx") fs::remove(e.path());
+    const std::string jobs = std::to_string(threads);
     std::fflush(stdout);  // the child must not print our buffered lines again
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        execl(DALMIRO_CLI, DALMIRO_CLI, "run", dir.c_str(), static_cast<char*>(nullptr));
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(126);
+        execl(DALMIRO_CLI, DALMIRO_CLI, "run", "-j", jobs.c_str(), dir.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::cerr << "run failed in " << dir << '\n';
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code != 0 && code != 3) std::fprintf(stderr, "run failed in %s (status %d)\n", dir.c_str(), code);
     return {s, usage.ru_maxrss};
 }
 
-void print_row(const std::string& what, const std::string& figure) {
-    std::printf("| %-46s | %18s |\n", what.c_str(), figure.c_str());
+RunFigures median_run(const fs::path& dir, unsigned threads, int runs) {
+    std::vector<double> secs;
+    long peak = 0;
+    run_cli(dir, threads);  // warm-up: caches, page cache
+    for (int r = 0; r < runs; ++r) {
+        const RunFigures f = run_cli(dir, threads);
+        secs.push_back(f.seconds);
+        peak = std::max(peak, f.peak_kib);
+    }
+    return {median(secs), peak};
+}
+
+std::string machine() {
+    std::string cpu = "unknown processor";
+    std::ifstream info("/proc/cpuinfo");
+    for (std::string line; std::getline(info, line);)
+        if (line.starts_with("model name")) {
+            cpu = line.substr(line.find(':') + 2);
+            break;
+        }
+    const double gib = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE)) / (1u << 30);
+    std::ostringstream out;
+    out << cpu << ", " << std::thread::hardware_concurrency() << " cores, " << static_cast<int>(gib + 0.5) << " GiB";
+    return out.str();
 }
 
 std::string ms(double s) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f ms", s * 1000);
+    std::snprintf(buf, sizeof buf, s < 1 ? "%.1f ms" : "%.2f s", s < 1 ? s * 1000 : s);
     return buf;
+}
+
+std::string mb(long kib) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f MB", static_cast<double>(kib) / 1024.0);
+    return buf;
+}
+
+// One line of the table; `target` and the ratio only where a figure has one.
+void row(const std::string& what, const std::string& figure, double value = 0, std::optional<double> target = {},
+         const std::string& target_text = "") {
+    std::string ratio;
+    if (target) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2f", value / *target);
+        ratio = buf;
+    }
+    std::printf("| %-52s | %16s | %10s | %6s |\n", what.c_str(), figure.c_str(), target_text.c_str(), ratio.c_str());
 }
 
 }  // namespace
@@ -110,57 +142,65 @@ int main(int argc, char** argv) {
             for (std::string n; std::getline(list, n, ',');) sizes.push_back(std::stoi(n));
         }
     }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const fs::path root = dalmiro::testing::make_temp_dir("dalmiro-bench");
-    const fs::path year = root / "12";
-    make_folder(year, 12);
-    std::vector<fs::path> pdfs;
-    for (const auto& e : fs::directory_iterator(year)) pdfs.push_back(e.path());
+    const fs::path year = root / "year";
+    dalmiro::testing::write_example_declarations(year, 2023, 12);
+    const std::vector<fs::path> pdfs = pdfs_in(year);
 
-    std::vector<double> ident, tables, sheets, detalle;
+    // Inside one process: one reading of a declaration on a warm thread, the
+    // period sheet added to a workbook of twelve, the Detalle sheet's save.
+    std::vector<double> reading, sheet, detalle;
+    for (const fs::path& pdf : pdfs) dalmiro::leer_declaracion(pdf.string());
     for (int r = 0; r < runs; ++r) {
-        for (const auto& pdf : pdfs) {
-            ident.push_back(seconds_of([&] { dalmiro::extraer_datos_especificos(pdf.string()); }));
-            tables.push_back(seconds_of([&] { dalmiro::extract_both_sections(pdf.string()); }));
-        }
-        const fs::path book = root / ("sheets" + std::to_string(r) + ".xlsx");
-        for (const auto& pdf : pdfs) {
-            const auto id = dalmiro::extraer_datos_especificos(pdf.string());
-            dalmiro::RowList rows{dalmiro::CodeRow::identity("Folio", id.folio),
-                                  dalmiro::CodeRow::identity("RUT", id.rut),
+        std::vector<dalmiro::Declaracion> read;
+        for (const fs::path& pdf : pdfs)
+            reading.push_back(seconds_of([&] { read.push_back(dalmiro::leer_declaracion(pdf.string())); }));
+        const std::string book = (root / ("libro" + std::to_string(r) + ".xlsx")).string();
+        std::vector<dalmiro::RegistroPeriodo> registros;
+        for (const dalmiro::Declaracion& d : read) {
+            const dalmiro::Identidad& id = d.identidad_o_error();
+            dalmiro::RowList rows{dalmiro::CodeRow::identity("Folio", id.folio), dalmiro::CodeRow::identity("RUT", id.rut),
                                   dalmiro::CodeRow::identity("Periodo", id.periodo)};
-            dalmiro::Sections halves = dalmiro::extract_both_sections(pdf.string());
-            rows.insert(rows.end(), halves.right.begin(), halves.right.end());
-            rows.insert(rows.end(), halves.left.begin(), halves.left.end());
-            sheets.push_back(seconds_of([&] { dalmiro::export_to_excel(rows, book.string(), id.periodo); }));
+            rows.insert(rows.end(), d.sections->right.begin(), d.sections->right.end());
+            rows.insert(rows.end(), d.sections->left.begin(), d.sections->left.end());
+            const dalmiro::wb::Sheet s = dalmiro::period_sheet(rows, id.periodo);
+            sheet.push_back(seconds_of([&] { dalmiro::add_period_sheet(s, book); }));
+            registros.push_back(dalmiro::leer_hoja_periodo(s));
         }
-        std::ostringstream quiet;
-        auto* old = std::cout.rdbuf(quiet.rdbuf());
-        detalle.push_back(seconds_of([&] {
-            dalmiro::generar_hoja_detalle(book.string());
-            dalmiro::actualizar_calculos_detalle(book.string());
-        }));
-        std::cout.rdbuf(old);
+        detalle.push_back(seconds_of([&] { dalmiro::escribir_detalle(registros, book); }));
     }
 
-    std::printf("| %-46s | %18s |\n|%s|%s|\n", "measure (median)", "figure", std::string(48, '-').c_str(),
-                std::string(20, '-').c_str());
-    print_row("identification, per PDF", ms(median(ident)));
-    print_row("table extraction, both halves, per PDF", ms(median(tables)));
-    print_row("period sheet write (12-sheet workbook), per sheet", ms(median(sheets)));
-    print_row("Detalle sheet and derived columns", ms(median(detalle)));
+    std::printf("Machine: %s\n\n", machine().c_str());
+    std::printf("| %-52s | %16s | %10s | %6s |\n|%s|%s|%s|%s|\n", "measure (median)", "figure", "target", "ratio",
+                std::string(54, '-').c_str(), std::string(18, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(8, '-').c_str());
+    row("reading one declaration, one thread", ms(median(reading)), median(reading), 4.5e-3, "4.5 ms");
+    row("period sheet added to a workbook of 12", ms(median(sheet)));
+    row("Detalle sheet written, 12 periods (one save)", ms(median(detalle)));
+
+    const fs::path empty = root / "empty";
+    fs::create_directories(empty);
+    const RunFigures none = median_run(empty, 1, std::max(runs, 15));
+    row("whole run, empty folder", ms(none.seconds), none.seconds, 5e-3, "5 ms");
+
     for (int n : sizes) {
         const fs::path dir = root / ("run" + std::to_string(n));
-        make_folder(dir, n);
-        std::vector<double> secs;
-        long peak = 0;
-        for (int r = 0; r < (n > 100 ? std::min(runs, 3) : runs); ++r) {
-            const RunFigures f = run_cli(dir);
-            secs.push_back(f.seconds);
-            peak = std::max(peak, f.peak_kib);
+        if (n == 12) fs::copy(year, dir);
+        else dalmiro::testing::write_example_declarations(dir, 2000, n);
+        const int count = n > 100 ? std::min(runs, 3) : runs;
+        for (unsigned threads : {1u, cores}) {
+            if (threads == cores && cores == 1) break;
+            const RunFigures f = median_run(dir, threads, count);
+            const bool all = threads == cores;
+            const std::string label = "whole run, " + std::to_string(n) + " PDFs, " +
+                                      (all ? std::to_string(threads) + " threads" : std::string("one thread"));
+            const std::string figure = ms(f.seconds) + ", " + mb(f.peak_kib);
+            if (n == 12 && all) row(label, figure, f.seconds, 0.050, "50 ms");
+            else if (n == 500 && all) row(label, figure, f.seconds, 4.0, "4 s");
+            else row(label, figure);
+            if (n == 500 && all) row("  its peak memory", mb(f.peak_kib), static_cast<double>(f.peak_kib) / 1024.0, 60, "60 MB");
         }
-        char fig[64];
-        std::snprintf(fig, sizeof fig, "%.3f s, %.1f MB", median(secs), static_cast<double>(peak) / 1024.0);
-        print_row("whole run, " + std::to_string(n) + " PDFs (time, peak RSS)", fig);
     }
     fs::remove_all(root);
     return 0;
