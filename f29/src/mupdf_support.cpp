@@ -43,16 +43,23 @@ constexpr std::array kKnownReasons{
 };
 
 // Plain reasons for the common cases MuPDF words cryptically ("cannot tell
-// in file" for an empty file or a folder).
+// in file" for an empty file or a folder). Only regular files are opened: a
+// pipe without a writer would block the opening for ever, and a device such as
+// /dev/zero would keep MuPDF reading.
 const char* refusal_before_opening(const std::string& path)
 {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return kMissing;
-    if (status.type() == std::filesystem::file_type::directory) return kFolder;
-    if (status.type() == std::filesystem::file_type::regular && std::filesystem::file_size(path, ec) == 0 && !ec)
-        return kEmptyFile;
-    return nullptr;
+    const auto status = fs::status(path, ec);
+    switch (status.type()) {
+        case fs::file_type::not_found: return kMissing;
+        case fs::file_type::directory: return kFolder;
+        case fs::file_type::fifo: return kPipe;
+        case fs::file_type::regular: return fs::file_size(path, ec) == 0 && !ec ? kEmptyFile : nullptr;
+        case fs::file_type::none:
+        case fs::file_type::unknown: return nullptr;  // unknown here: MuPDF says why it cannot open it
+        default: return kNotRegular;
+    }
 }
 
 }  // namespace

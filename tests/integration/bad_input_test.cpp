@@ -20,7 +20,6 @@
 namespace fs = std::filesystem;
 using dalmiro::testing::PdfBuilder;
 using dalmiro::testing::write_declaration;
-using dalmiro::testing::shell_quote;
 using dalmiro::testing::write_file;
 
 namespace {
@@ -108,16 +107,13 @@ std::vector<Case> cases() {
         {"unknown_encryption", [](const fs::path& d) { write_file(d / "cifrado.pdf", kUnknownEncryption); }, 1,
          "Fallo en proceso: Fallo en cifrado.pdf: el PDF usa un cifrado que no se puede leer (unknown encryption "
          "handler: 'OtraClave')", {}},
+        // A pipe nobody writes to would block the opening for ever, a device
+        // keep MuPDF reading: neither is opened.
         {"pipe_named_pdf",
-         [](const fs::path& d) {
-             const fs::path fifo = d / "tuberia" / "F29.pdf";
-             fs::create_directory(d / "tuberia");
-             ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-             // A writer that gives up after a while if the run never reads.
-             const std::string writer = "timeout 60 sh -c 'echo %PDF-1.7 > \"$0\"' " + shell_quote(fifo.string()) + " &";
-             ASSERT_EQ(std::system(writer.c_str()), 0);
-         },
-         1, "Fallo en proceso: Fallo en F29.pdf: es una tubería, no un archivo común (cannot seek: Illegal seek)", {}},
+         [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "F29.pdf").c_str(), 0600), 0); },
+         1, "Fallo en proceso: Fallo en F29.pdf: es una tubería, no un archivo común", {}},
+        {"device_named_pdf", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "F29.pdf"); }, 1,
+         "Fallo en proceso: Fallo en F29.pdf: no es un archivo común", {}},
         {"password_pdf",
          [](const fs::path& d) {
              PdfBuilder pdf;

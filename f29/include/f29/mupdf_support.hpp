@@ -32,6 +32,8 @@ inline constexpr const char* kNoPages = "el PDF no tiene páginas";
 inline constexpr const char* kMissing = "el archivo no existe";
 inline constexpr const char* kFolder = "es una carpeta, no un archivo PDF";
 inline constexpr const char* kEmptyFile = "el archivo está vacío";
+inline constexpr const char* kPipe = "es una tubería, no un archivo común";
+inline constexpr const char* kNotRegular = "no es un archivo común";
 // Followed by MuPDF's own reason in parentheses when no plainer one fits.
 inline constexpr const char* kUnreadable = "no se puede leer como PDF";
 
