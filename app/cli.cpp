@@ -16,6 +16,7 @@
 #endif
 
 #include "app/command_line.hpp"
+#include "app/engine.hpp"
 
 namespace {
 
@@ -31,6 +32,7 @@ int terminal_width() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    dalmiro::preparar_proceso();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const bool bar = isatty(fileno(stderr)) != 0;
     const dalmiro::cli::Terminal terminal{std::cout, std::cerr, bar, bar ? terminal_width() : 80};

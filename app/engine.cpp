@@ -1,6 +1,8 @@
 #include "engine.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
@@ -137,6 +139,13 @@ RowList filas_de(const Declaracion& d) {
     rows.insert(rows.end(), halves.right.begin(), halves.right.end());
     rows.insert(rows.end(), halves.left.begin(), halves.left.end());
     return rows;
+}
+
+void preparar_proceso() {
+#if defined(__GLIBC__)
+    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);  // what glibc reads when TZ is unset
+    tzset();
+#endif
 }
 
 std::string obtener_nombre_archivo_unico(const std::string& carpeta, const std::string& nombre_base) {

@@ -42,6 +42,12 @@ struct RunOptions {
     bool latest_amendment = false;
 };
 
+// Set-up of a program that runs the engine; its main calls it first. The
+// local time zone is read once: glibc otherwise looks at /etc/localtime again
+// at every localtime() call, and libzip makes one for every entry of every
+// save (a run of 500 PDFs made 130,000 of them).
+void preparar_proceso();
+
 // The body of a run. Never throws: every failure becomes one on_error.
 // Besides what a file or the workbook may refuse, the run ends on a
 // declaration of another taxpayer than the ones before it, and on a period

@@ -12,6 +12,7 @@
 #include "app/state_file.hpp"
 
 int main(int argc, char** argv) {
+    dalmiro::preparar_proceso();
     // The per-user data directory exists before any window does.
     dalmiro::obtener_ruta_estado();
 

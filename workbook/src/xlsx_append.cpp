@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -436,78 +437,63 @@ std::optional<std::string> read_file(const fs::path& path) {
     return bytes;
 }
 
-// An archive reading `bytes`, which must outlive it; null when they are no
-// zip archive.
-ZipPtr open_in_memory(const std::string& bytes) {
+// The old package open for changes, in memory: libzip writes the changed
+// package back into the same buffer source when the archive is closed, and
+// copies every entry that was not changed as stored (its compressed bytes,
+// its header), so a save costs about a copy of the file.
+struct PackageInMemory {
+    SourcePtr source;  // our reference; the new package can be read from it after close()
+    ZipPtr zip;
+};
+
+// `bytes` must outlive the package; nothing when they are no zip archive, or
+// one that names an entry twice (left to the whole-workbook way).
+std::optional<PackageInMemory> open_in_memory(const std::string& bytes) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_t* zip = nullptr;
-    if (zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error)) {
-        zip = zip_open_from_source(src, ZIP_RDONLY, &error);
-        if (!zip) zip_source_free(src);  // still ours when the open failed
+    PackageInMemory package;
+    package.source.reset(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
+    if (package.source) {
+        zip_source_keep(package.source.get());  // the archive takes a reference of its own
+        package.zip.reset(zip_open_from_source(package.source.get(), 0, &error));
+        if (!package.zip) zip_source_free(package.source.get());  // the archive's reference, when it did not take it
     }
     zip_error_fini(&error);
-    return ZipPtr(zip);
-}
-
-// The whole entry (start 0, length -1) of a zip source comes over as stored:
-// its compressed bytes are copied, not inflated and compressed again, as long
-// as the new entry keeps the old one's compression method.
-void copy_entry(zip_t* out, zip_t* old, zip_uint64_t old_index, zip_uint64_t new_index) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(old, old_index, 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_METHOD) ||
-        zip_set_file_compression(out, new_index, st.comp_method, 0) != 0)
-        not_applicable();
-}
-
-// A new package, in memory, holding every entry of `old` in its order (the
-// ones in `replaced` with new contents, the others copied as stored, still
-// compressed), then the new entry `added`.
-SourcePtr build_package(zip_t* old, const fs::path& target, const std::map<std::string, Replacement>& replaced,
-                          const std::pair<std::string, std::string>& added) {
-    auto fail = [&](const std::string& reason) { throw WorkbookError(save_failure(target, reason)); };
-    zip_error_t error;
-    zip_error_init(&error);
-    SourcePtr buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
-    zip_error_fini(&error);
-    if (!buffer) throw std::bad_alloc();
-    zip_source_keep(buffer.get());  // the archive drops its reference when closed; ours reads the result
-    zip_error_init(&error);
-    ZipPtr out(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
-    zip_error_fini(&error);
-    if (!out) {
-        zip_source_free(buffer.get());  // the archive's reference
-        throw std::bad_alloc();
-    }
-    auto add = [&](const std::string& name, zip_source_t* src) {
-        if (!src) fail(zip_strerror(out.get()));
-        const zip_int64_t index = zip_file_add(out.get(), name.c_str(), src, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(src);
-            // A package naming one entry twice is left to the whole-workbook way.
-            if (zip_error_code_zip(zip_get_error(out.get())) == ZIP_ER_EXISTS) not_applicable();
-            fail(zip_strerror(out.get()));
-        }
-        return static_cast<zip_uint64_t>(index);
-    };
-    const zip_int64_t entries = zip_get_num_entries(old, 0);
+    if (!package.zip) return std::nullopt;
+    std::unordered_set<std::string_view> names;
+    const zip_int64_t entries = zip_get_num_entries(package.zip.get(), 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        const char* name = zip_get_name(old, index, 0);
-        if (!name) not_applicable();
-        if (auto it = replaced.find(name); it != replaced.end()) {
-            const Replacement& r = it->second;
-            zip_uint64_t added_index = add(name, zip_source_buffer(out.get(), r.bytes.data(), r.bytes.size(), 0));
-            if (!r.compressed) zip_set_file_compression(out.get(), added_index, ZIP_CM_STORE, 0);
-        } else {
-            copy_entry(out.get(), old, index, add(name, zip_source_zip(out.get(), old, index, 0, 0, -1)));
-        }
+        const char* name = zip_get_name(package.zip.get(), static_cast<zip_uint64_t>(i), 0);
+        if (!name || !names.insert(name).second) return std::nullopt;
     }
-    add(added.first, zip_source_buffer(out.get(), added.second.data(), added.second.size(), 0));
-    if (zip_close(out.get()) != 0) fail(zip_strerror(out.get()));
-    out.release();  // closed and freed by zip_close
-    return buffer;
+    return package;
+}
+
+// Gives the changed entries their new contents, adds the new one after the
+// others, and writes the package into its buffer source.
+void change_package(PackageInMemory& package, const fs::path& target, const std::map<std::string, Replacement>& replaced,
+                    const std::pair<std::string, std::string>& added) {
+    zip_t* zip = package.zip.get();
+    auto fail = [&](const std::string& reason) { throw WorkbookError(save_failure(target, reason)); };
+    for (const auto& [name, r] : replaced) {
+        const zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
+        if (index < 0) not_applicable();
+        zip_source_t* src = zip_source_buffer(zip, r.bytes.data(), r.bytes.size(), 0);
+        if (!src) fail(zip_strerror(zip));
+        if (zip_file_replace(zip, static_cast<zip_uint64_t>(index), src, 0) != 0) {
+            zip_source_free(src);
+            fail(zip_strerror(zip));
+        }
+        zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), r.compressed ? ZIP_CM_DEFAULT : ZIP_CM_STORE, 0);
+    }
+    zip_source_t* src = zip_source_buffer(zip, added.second.data(), added.second.size(), 0);
+    if (!src) fail(zip_strerror(zip));
+    if (zip_file_add(zip, added.first.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(src);
+        fail(zip_strerror(zip));
+    }
+    if (zip_close(zip) != 0) fail(zip_strerror(zip));
+    package.zip.release();  // closed and freed by zip_close
 }
 
 // Copies the package in `buffer` into `file`, a piece at a time.
@@ -530,43 +516,44 @@ bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck
     try {
         const std::optional<std::string> old_bytes = read_file(path);
         if (!old_bytes) return false;
-        ZipPtr old = open_in_memory(*old_bytes);
-        if (!old) return false;
-        require_standard_workbook_part(old.get());
-        pugi::xml_document workbook = parse_part(old.get(), workbook_part);
+        std::optional<PackageInMemory> package = open_in_memory(*old_bytes);
+        if (!package) return false;
+        zip_t* old = package->zip.get();
+        require_standard_workbook_part(old);
+        pugi::xml_document workbook = parse_part(old, workbook_part);
         const std::vector<std::string> names = sheet_names(workbook);
         if (names.empty()) return false;
         check_names(names);
         if (std::find(names.begin(), names.end(), sheet.name) != names.end()) return false;
         if (!valid_utf8(sheet.name)) return false;
 
-        pugi::xml_document rels = parse_part(old.get(), workbook_rels_part);
+        pugi::xml_document rels = parse_part(old, workbook_rels_part);
         const std::optional<std::string> styles_name = styles_part(rels);
-        StylesPart styles(styles_name ? parse_part(old.get(), *styles_name) : pugi::xml_document{});
+        StylesPart styles(styles_name ? parse_part(old, *styles_name) : pugi::xml_document{});
         if (styles_name && !styles.usable()) not_applicable();
         std::string worksheet = worksheet_xml(sheet, styles, place == SheetPlace::first_active);
 
         std::map<std::string, Replacement> replaced;
         if (place == SheetPlace::first_active)
-            if (auto unselected = make_first_sheet_active(old.get(), workbook, rels))
+            if (auto unselected = make_first_sheet_active(old, workbook, rels))
                 replaced[unselected->first] = {std::move(unselected->second), true};
-        const std::string part = new_sheet_part(old.get(), names.size());
+        const std::string part = new_sheet_part(old, names.size());
         add_sheet_entry(workbook, sheet.name, add_sheet_relationship(rels, part), place);
-        pugi::xml_document types = parse_part(old.get(), content_types_part);
+        pugi::xml_document types = parse_part(old, content_types_part);
         add_content_type(types, part);
         replaced[workbook_part] = {serialise(workbook)};
         replaced[workbook_rels_part] = {serialise(rels)};
         replaced[content_types_part] = {serialise(types)};
         if (styles.changed()) replaced[*styles_name] = {serialise(styles.document())};
-        if (zip_name_locate(old.get(), app_part.c_str(), 0) >= 0) {
-            pugi::xml_document app = parse_part(old.get(), app_part);
+        if (zip_name_locate(old, app_part.c_str(), 0) >= 0) {
+            pugi::xml_document app = parse_part(old, app_part);
             add_title(app, sheet.name, place);
             replaced[app_part] = {serialise(app)};
         }
 
-        const SourcePtr package = build_package(old.get(), path, replaced, {part, std::move(worksheet)});
+        change_package(*package, path, replaced, {part, std::move(worksheet)});
         AtomicReplace file(path);
-        write_file(package.get(), file, path);
+        write_file(package->source.get(), file, path);
         file.commit();
         return true;
     } catch (const NotApplicable&) {
