@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <string_view>
 
+// MuPDF's PDF reader; its headers leave it undeclared (MuPDF's own
+// document-all.c declares it the same way).
+extern "C" fz_document_handler pdf_document_handler;
+
 namespace dalmiro::mupdf {
 namespace {
 
@@ -85,7 +89,11 @@ Context::Context()
     fz_set_warning_callback(ctx_, ignore_message, nullptr);
     fz_set_error_callback(ctx_, ignore_message, nullptr);
     try {
-        call(ctx_, [&] { fz_register_document_handlers(ctx_); });
+        // Only the PDF reader. fz_open_document picks a reader by the file
+        // name's extension alone, so every "*.pdf" reaches this one anyway;
+        // fz_register_document_handlers would link every other reader (HTML and
+        // EPUB with HarfBuzz, XPS, SVG, images) and their libraries for nothing.
+        call(ctx_, [&] { fz_register_document_handler(ctx_, &pdf_document_handler); });
     } catch (const Error&) {
         fz_drop_context(ctx_);
         throw;

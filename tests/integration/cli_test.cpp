@@ -60,6 +60,19 @@ TEST_F(CliTest, InspectPrintsIdentityAndRowsInOrder) {
     EXPECT_EQ(j, expected);
 }
 
+// Only MuPDF's PDF reader is registered: a declaration is read as a PDF
+// whatever its name ends in, also names that MuPDF's other readers (images,
+// XPS, EPUB) would have claimed.
+TEST_F(CliTest, InspectReadsAPdfWhateverItsName) {
+    for (const std::string name : {"F29.PDF", "F29", "F29.png", "F29.xps", "F29.epub"}) {
+        SCOPED_TRACE(name);
+        dalmiro::testing::write_declaration(dir / name, "202307", {{"538", "Débito", "1.900"}});
+        const auto r = run_program(DALMIRO_CLI, {"inspect", (dir / name).string()}, false);
+        ASSERT_EQ(r.exit_status, 0) << r.output;
+        EXPECT_EQ(nlohmann::ordered_json::parse(r.output).at("periodo"), "202307");
+    }
+}
+
 // Identity and tables fail apart: the tables are read even when the identity
 // is not found, and are null (not an empty list) when the file cannot be read.
 TEST_F(CliTest, InspectReportsIdentityAndTablesFailuresApart) {
