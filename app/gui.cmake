@@ -18,7 +18,7 @@ add_library(dalmiro_gui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wrap_label.hpp)
 set_target_properties(dalmiro_gui PROPERTIES AUTOMOC ON)
 target_include_directories(dalmiro_gui PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(dalmiro_gui PUBLIC dalmiro_engine Qt6::Widgets nlohmann_json::nlohmann_json)
+target_link_libraries(dalmiro_gui PUBLIC dalmiro_core Qt6::Widgets nlohmann_json::nlohmann_json)
 dalmiro_warnings(dalmiro_gui)
 
 # Qt's own Spanish texts (the folder chooser, the buttons of the message
@@ -61,6 +61,7 @@ add_executable(dalmiro WIN32 MACOSX_BUNDLE ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${
 target_link_libraries(dalmiro PRIVATE dalmiro_gui)
 set_target_properties(dalmiro PROPERTIES
   AUTOMOC ON
+  INSTALL_RPATH "${DALMIRO_INSTALL_RPATH}"
   MACOSX_BUNDLE_BUNDLE_NAME Dalmiro
   MACOSX_BUNDLE_GUI_IDENTIFIER com.kestrova.dalmiro
   MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
