@@ -8,7 +8,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Resumen en Excel de declaraciones F29 en PDF")
 set(CPACK_PACKAGE_DESCRIPTION
   "Lee una carpeta de declaraciones mensuales de IVA (Formulario 29 del SII) en PDF y escribe un libro XLSX con una hoja por periodo y la hoja Detalle.")
-set(CPACK_PACKAGE_CONTACT "Kestrova <soporte@kestrova.cl>")
+# The DEB names a maintainer; Kestrova without an address, as it has none a user could write to.
+set(CPACK_PACKAGE_CONTACT "Kestrova")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Dalmiro)
 set(CPACK_PACKAGE_EXECUTABLES dalmiro Dalmiro)
 set(CPACK_STRIP_FILES ON)
