@@ -8,6 +8,10 @@
 #include <system_error>
 #include <unordered_map>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/folder_rules.hpp"
 #include "app/read_ahead.hpp"
 #include "f29/declaracion.hpp"
@@ -145,6 +149,8 @@ void preparar_proceso() {
 #if defined(__GLIBC__)
     if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);  // what glibc reads when TZ is unset
     tzset();
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
 #endif
 }
 
