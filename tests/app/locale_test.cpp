@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "support/fixtures.hpp"
 #include "window_test_support.hpp"
 
 namespace dalmiro::testing {
@@ -23,7 +24,7 @@ TEST_F(PruebaVentana, WholeRunUnderChileanSpanish) {
     const fs::path carpeta = raiz_ / "año 2022";
     fs::create_directories(carpeta);
     std::set<QString> pdfs;
-    for (const auto& entrada : fs::directory_iterator(fs::path(DALMIRO_FIXTURES_DIR) / "cases" / "year_reportlab")) {
+    for (const auto& entrada : fs::directory_iterator(dalmiro::testing::fixtures_dir() / "cases" / "year_reportlab")) {
         fs::copy_file(entrada.path(), carpeta / entrada.path().filename());
         pdfs.insert(QStringLiteral("Procesando: ") + q(entrada.path().filename()));
     }

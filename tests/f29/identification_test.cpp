@@ -12,6 +12,7 @@
 #include "f29/convierte_pdf.hpp"
 #include "f29/declaracion.hpp"
 #include "f29/identificacion.hpp"
+#include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 
 namespace {
@@ -225,8 +226,7 @@ TEST(IdentificationSearch, UnicodeDigitsBoundariesAndWhiteSpace)
 // Every sample declaration gives the identity (or the failure) recorded for it.
 TEST(IdentificationFixtures, SampleDeclarations)
 {
-    const fs::path root = DALMIRO_FIXTURES_DIR;
-    ASSERT_TRUE(fs::is_directory(root / "cases")) << root;
+    const fs::path& root = dalmiro::testing::fixtures_dir();
     int checked = 0;
     for (const auto& case_dir : fs::directory_iterator(root / "cases")) {
         for (const auto& file : fs::directory_iterator(case_dir.path())) {

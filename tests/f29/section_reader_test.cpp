@@ -17,6 +17,7 @@
 #include "f29/convierte_pdf.hpp"
 #include "f29/section_reader.hpp"
 #include "f29/table_finder.hpp"
+#include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 
 namespace dalmiro {
@@ -433,8 +434,7 @@ RowList rows_from_json(const nlohmann::json& rows) {
 }
 
 TEST(SampleDeclarations, BothHalvesMatchTheExpectedRows) {
-    const fs::path root = DALMIRO_FIXTURES_DIR;
-    ASSERT_TRUE(fs::is_directory(root / "cases")) << root;
+    const fs::path& root = testing::fixtures_dir();
     int files = 0;
     for (const auto& case_dir : fs::directory_iterator(root / "cases")) {
         for (const auto& file : fs::directory_iterator(case_dir.path())) {

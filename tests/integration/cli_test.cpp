@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/declarations.hpp"
+#include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 #include "support/process.hpp"
 
@@ -153,7 +154,7 @@ TEST_F(CliTest, TablesReportsAPdfThatCannotBeRead) {
 
 // Every sample declaration reads exactly as recorded.
 TEST(CliFixtures, InspectMatchesTheRecordedReading) {
-    const fs::path fixtures = DALMIRO_FIXTURES_DIR;
+    const fs::path& fixtures = dalmiro::testing::fixtures_dir();
     int checked = 0;
     for (const auto& c : fs::directory_iterator(fixtures / "cases")) {
         for (const auto& pdf : fs::directory_iterator(c.path())) {

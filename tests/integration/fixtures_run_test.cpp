@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 #include "support/process.hpp"
 #include "workbook/model.hpp"
@@ -19,21 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixtures = DALMIRO_FIXTURES_DIR;
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
-}
-
-std::vector<std::string> cases() {
-    std::vector<std::string> names;
-    if (!fs::is_directory(kFixtures / "cases")) return names;
-    for (const auto& e : fs::directory_iterator(kFixtures / "cases")) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class FixtureRun : public ::testing::TestWithParam<std::string> {
@@ -43,15 +34,16 @@ protected:
 };
 
 TEST_P(FixtureRun, MatchesTheRecordedRun) {
+    const fs::path& fixtures = dalmiro::testing::fixtures_dir();
     const std::string name = GetParam();
-    for (const auto& e : fs::directory_iterator(kFixtures / "cases" / name)) {
+    for (const auto& e : fs::directory_iterator(fixtures / "cases" / name)) {
         fs::copy_file(e.path(), dir / e.path().filename());
         fs::permissions(dir / e.path().filename(), fs::perms::owner_read | fs::perms::owner_write);
     }
     const auto result = dalmiro::testing::run_program(DALMIRO_CLI, {"run", dir.string()});
     std::vector<std::string> got = lines_of(result.output);
     got.push_back("exit: " + std::to_string(result.exit_status));
-    std::vector<std::string> expected = lines_of(dalmiro::testing::file_bytes(kFixtures / "expected" / (name + ".stdout")));
+    std::vector<std::string> expected = lines_of(dalmiro::testing::file_bytes(fixtures / "expected" / (name + ".stdout")));
 
     // "Procesando" lines follow the directory order: compare them as sets,
     // everything else line by line.
@@ -74,7 +66,7 @@ TEST_P(FixtureRun, MatchesTheRecordedRun) {
     EXPECT_EQ(got_progress, exp_progress);
     EXPECT_EQ(got_rest, exp_rest) << result.output;
 
-    const fs::path expected_book = kFixtures / "expected" / (name + ".xlsx");
+    const fs::path expected_book = fixtures / "expected" / (name + ".xlsx");
     if (!fs::exists(expected_book)) {
         EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
         return;
@@ -90,7 +82,7 @@ TEST_P(FixtureRun, MatchesTheRecordedRun) {
     std::vector<std::string> periods{"Detalle"};
     for (const auto& l : lines_of(result.output)) {
         if (!l.starts_with("Procesando: ")) continue;
-        const fs::path json = kFixtures / "expected" / name / (l.substr(12) + ".json");
+        const fs::path json = fixtures / "expected" / name / (l.substr(12) + ".json");
         periods.push_back(nlohmann::json::parse(dalmiro::testing::file_bytes(json)).at("periodo").get<std::string>());
     }
     std::vector<std::string> sheets;
@@ -98,7 +90,7 @@ TEST_P(FixtureRun, MatchesTheRecordedRun) {
     EXPECT_EQ(sheets, periods);
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleDeclarations, FixtureRun, ::testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(SampleDeclarations, FixtureRun, ::testing::ValuesIn(dalmiro::testing::fixture_cases()),
                          [](const auto& param_info) { return param_info.param; });
 
 }  // namespace

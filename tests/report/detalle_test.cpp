@@ -12,7 +12,8 @@
 #include "report/detalle_excel.hpp"
 #include "workbook/model.hpp"
 #include "report/period_sheet.hpp"
-#include "workbook_test_support.hpp"
+#include "support/fixtures.hpp"
+#include "workbook/workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace dalmiro;
@@ -24,8 +25,6 @@ using dalmiro::testing::file_bytes;
 using dalmiro::testing::TempDir;
 
 namespace {
-
-const fs::path kFixtures{DALMIRO_FIXTURES_DIR};
 
 const std::string kNota =
     "Las columnas '000', '001', '002', '003', '004', '005' en amarillo no están en el F29, "
@@ -540,7 +539,7 @@ Workbook detalle_por(Camino camino, const std::vector<Sheet>& periodos) {
 // Each sample workbook: its own period sheets, both ways, give its Detalle sheet.
 TEST(DetalleFiles, SampleWorkbooks) {
     int casos = 0;
-    for (const auto& entrada : fs::directory_iterator(kFixtures / "expected")) {
+    for (const auto& entrada : fs::directory_iterator(dalmiro::testing::fixtures_dir() / "expected")) {
         if (entrada.path().extension() != ".xlsx") continue;
         ++casos;
         const Workbook esperado = wb::load(entrada.path());

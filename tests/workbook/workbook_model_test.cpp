@@ -15,6 +15,7 @@
 #include <zip.h>
 
 #include "workbook/model.hpp"
+#include "support/fixtures.hpp"
 #include "workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -388,7 +389,7 @@ TEST(WorkbookLoad, ReadsTheSampleRunWorkbooks) {
     header.halign = HAlign::center;
     header.valign = VAlign::top;
     int period_sheets = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(DALMIRO_FIXTURES_DIR) / "expected")) {
+    for (const auto& entry : fs::directory_iterator(dalmiro::testing::fixtures_dir() / "expected")) {
         if (entry.path().extension() != ".xlsx") continue;
         SCOPED_TRACE(entry.path().filename().string());
         Workbook book = load(entry.path());
@@ -417,7 +418,7 @@ TEST(WorkbookLoad, ReadsTheSampleRunWorkbooks) {
     EXPECT_GT(period_sheets, 0);
 
     // One sheet in detail, and the Detalle layout another writer produced.
-    Workbook book = load(fs::path(DALMIRO_FIXTURES_DIR) / "expected" / "codes_and_values.xlsx");
+    Workbook book = load(dalmiro::testing::fixtures_dir() / "expected" / "codes_and_values.xlsx");
     const Sheet* s = book.find("202109");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(*s->find(0, 2), Cell::str("Glosa", header));
