@@ -40,7 +40,7 @@
 #include "app/reveal.hpp"
 #include "app/state_file.hpp"
 #include "app/theme.hpp"
-#include "app/utf8_path.hpp"
+#include "text/utf8_path.hpp"
 #include "app/wrap_label.hpp"
 
 namespace fs = std::filesystem;
@@ -363,7 +363,7 @@ void DalmiroApp::seleccionar_carpeta() {
     QString inicial;
     if (ultima_ruta_cache) {
         std::error_code ec;
-        if (fs::is_directory(ruta_desde_utf8(*ultima_ruta_cache), ec)) inicial = QString::fromStdString(*ultima_ruta_cache);
+        if (fs::is_directory(path_from_utf8(*ultima_ruta_cache), ec)) inicial = QString::fromStdString(*ultima_ruta_cache);
     }
     const QString elegida = dialogo_carpeta_(this, inicial);
     if (elegida.isEmpty()) return;  // cancelled: nothing changes
@@ -468,7 +468,7 @@ void DalmiroApp::establecer_icono() {
 #else
     const std::string ruta_png = resource_path("icon.png");
     std::error_code ec;
-    if (!fs::exists(ruta_desde_utf8(ruta_png), ec)) return;  // no picture, no icon, nothing to say
+    if (!fs::exists(path_from_utf8(ruta_png), ec)) return;  // no picture, no icon, nothing to say
     const QString ruta = QString::fromStdString(ruta_png);
 #endif
     QImageReader lector(ruta);

@@ -18,6 +18,7 @@
 #include "report/detalle_excel.hpp"
 #include "report/period_sheet.hpp"
 #include "workbook/atomic_file.hpp"
+#include "text/utf8_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +90,7 @@ private:
     void rechazar_periodo_tomado(const Declarada& nueva) const {
         const auto tomada = hojas_.find(sheet_name_key(nueva.periodo));
         if (tomada != hojas_.end())
-            throw std::runtime_error(mensaje_periodo_tomado(fs::path(excel_path_).filename().string(),
+            throw std::runtime_error(mensaje_periodo_tomado(utf8_file_name(excel_path_),
                                                             escritas_[tomada->second], nueva));
     }
 
@@ -155,10 +156,10 @@ void preparar_proceso() {
 }
 
 std::string obtener_nombre_archivo_unico(const std::string& carpeta, const std::string& nombre_base) {
-    fs::path candidate = fs::path(carpeta) / (nombre_base + ".xlsx");
+    fs::path candidate = path_from_utf8(carpeta) / (nombre_base + ".xlsx");
     for (unsigned long long n = 1; entry_exists(candidate); ++n)
-        candidate = fs::path(carpeta) / (nombre_base + "_v" + std::to_string(n) + ".xlsx");
-    return candidate.string();
+        candidate = path_from_utf8(carpeta) / (nombre_base + "_v" + std::to_string(n) + ".xlsx");
+    return utf8_from_path(candidate);
 }
 
 
@@ -167,7 +168,7 @@ std::vector<std::string> listar_pdfs(const std::string& carpeta) {
     std::error_code ec;
     // Directory order, no sorting; subfolders named *.pdf count too.
     for (fs::directory_iterator it(carpeta, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+        std::string name = utf8_from_path(it->path().filename());
         if (ends_with_pdf(name)) names.push_back(std::move(name));
     }
     if (ec) throw std::runtime_error("No se puede leer la carpeta " + carpeta + ": " + ec.message());
@@ -185,7 +186,7 @@ void ejecutar_logica(const std::string& carpeta, RunListener& listener, const Ru
         }
         std::vector<std::string> paths;
         paths.reserve(pdfs.size());
-        for (const std::string& name : pdfs) paths.push_back((fs::path(carpeta) / name).string());
+        for (const std::string& name : pdfs) paths.push_back(utf8_from_path(path_from_utf8(carpeta) / path_from_utf8(name)));
         // The PDFs are read ahead on every core; their sheets are written
         // strictly in listing order, each on disk before the next one.
         const unsigned threads = reader_threads(options.threads);
@@ -196,7 +197,7 @@ void ejecutar_logica(const std::string& carpeta, RunListener& listener, const Ru
         libro.escribir_resumen();
         excel_path = libro.excel_path();
         listener.on_line(std::string(kLineaCalculos));
-        listener.on_information("Éxito", "Archivo generado: " + fs::path(excel_path).filename().string());
+        listener.on_information("Éxito", "Archivo generado: " + utf8_file_name(excel_path));
         listener.on_reveal(excel_path);
     } catch (const std::exception& e) {
         listener.on_error("Error", std::string("Fallo en proceso: ") + e.what());

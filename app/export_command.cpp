@@ -12,6 +12,7 @@
 #include "app/export_table.hpp"
 #include "app/read_ahead.hpp"
 #include "f29/declaracion.hpp"
+#include "text/utf8_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +25,7 @@ class Sink {
 public:
     Sink(Console& console, const std::string& path) : console_(console) {
         if (path.empty()) return;
-        file_.open(fs::path(path), std::ios::binary | std::ios::trunc);
+        file_.open(path_from_utf8(path), std::ios::binary | std::ios::trunc);
         if (!file_) throw std::runtime_error("No se puede escribir " + path + ".");
     }
     void write(const std::string& text) {
@@ -79,7 +80,7 @@ int export_folders(const FolderArgs& args, const Terminal& terminal) {
         for (std::size_t f = 0; f < args.folders.size(); ++f) {
             const std::string& folder = args.folders[f];
             std::vector<std::string> paths;
-            for (const std::string& name : listings[f]) paths.push_back((fs::path(folder) / name).string());
+            for (const std::string& name : listings[f]) paths.push_back(utf8_from_path(path_from_utf8(folder) / path_from_utf8(name)));
             const unsigned threads = reader_threads(args.threads);
             ReadAhead lecturas(paths, threads, 2 * std::size_t{threads});
             for (std::size_t i = 0; i < paths.size(); ++i) {

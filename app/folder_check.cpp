@@ -12,6 +12,7 @@
 #include "app/read_ahead.hpp"
 #include "f29/declaracion.hpp"
 #include "report/period_sheet.hpp"
+#include "text/utf8_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -187,7 +188,7 @@ RevisionCarpeta revisar_carpeta(const std::string& carpeta, const CheckOptions& 
         return revision;
     }
     std::vector<std::string> paths;
-    for (const std::string& name : pdfs) paths.push_back((fs::path(carpeta) / name).string());
+    for (const std::string& name : pdfs) paths.push_back(utf8_from_path(path_from_utf8(carpeta) / path_from_utf8(name)));
     const unsigned threads = reader_threads(options.threads);
     ReadAhead lecturas(paths, threads, 2 * std::size_t{threads});
 

@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "app/utf8_path.hpp"
+#include "text/utf8_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +27,7 @@ std::string resource_path(const std::string& relative_path) {
     const fs::path cwd = fs::current_path(ec);
     fs::path programa;
     if (QCoreApplication::instance() != nullptr)
-        programa = ruta_desde_utf8(QCoreApplication::applicationDirPath().toStdString());
+        programa = path_from_utf8(QCoreApplication::applicationDirPath().toStdString());
 #if defined(__APPLE__)
     constexpr bool es_macos = true;
 #else
@@ -37,7 +37,7 @@ std::string resource_path(const std::string& relative_path) {
         std::error_code error;
         return fs::is_directory(p, error);
     });
-    return utf8_desde_ruta(directorio / ruta_desde_utf8(relative_path));
+    return utf8_from_path(directorio / path_from_utf8(relative_path));
 }
 
 }  // namespace dalmiro

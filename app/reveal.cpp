@@ -9,7 +9,7 @@
 #include <QStringList>
 
 #include "app/state_file.hpp"
-#include "app/utf8_path.hpp"
+#include "text/utf8_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +18,9 @@ namespace {
 
 // The absolute, lexically normalised path without a trailing separator.
 std::string ruta_absoluta_normal(const std::string& ruta) {
-    fs::path normal = fs::absolute(ruta_desde_utf8(ruta)).lexically_normal();
+    fs::path normal = fs::absolute(path_from_utf8(ruta)).lexically_normal();
     if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
-    return utf8_desde_ruta(normal);
+    return utf8_from_path(normal);
 }
 
 bool lanzar_con_qprocess(const Comando& comando) {
@@ -102,7 +102,7 @@ Comando comando_revelar_windows(const std::string& ruta) {
 void revelar_en_explorador(const std::string& ruta, std::string_view sistema, const LanzadorPrograma& lanzar) {
     try {
         std::error_code ec;
-        const fs::file_status estado = fs::symlink_status(ruta_desde_utf8(ruta), ec);
+        const fs::file_status estado = fs::symlink_status(path_from_utf8(ruta), ec);
         if (ec || estado.type() == fs::file_type::not_found) return;
         if (sistema == "Darwin") {
             const std::vector<Comando> comandos = comandos_revelar_macos(ruta_absoluta_normal(ruta));

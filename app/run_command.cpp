@@ -10,6 +10,7 @@
 #include "app/console.hpp"
 #include "app/engine.hpp"
 #include "app/folder_pool.hpp"
+#include "text/utf8_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,7 @@ public:
         exit_status = kExitFailure;
     }
     // Nothing to reveal in a terminal; the name goes into the summary.
-    void on_reveal(const std::string& ruta) override { workbook = fs::path(ruta).filename().string(); }
+    void on_reveal(const std::string& ruta) override { workbook = utf8_file_name(ruta); }
     void on_reset() override {}
 
 private:
@@ -68,8 +69,8 @@ void refuse_repeated_folders(const std::vector<std::string>& folders) {
     std::set<fs::path> seen;
     for (const std::string& folder : folders) {
         std::error_code ec;
-        fs::path path = fs::weakly_canonical(fs::path(folder), ec);
-        if (ec) path = fs::absolute(fs::path(folder)).lexically_normal();
+        fs::path path = fs::weakly_canonical(path_from_utf8(folder), ec);
+        if (ec) path = fs::absolute(path_from_utf8(folder)).lexically_normal();
         if (!path.has_filename()) path = path.parent_path();  // "a/" is "a"
         if (!seen.insert(path).second) throw UsageError("la carpeta " + folder + " está más de una vez", "run");
     }

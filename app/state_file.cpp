@@ -11,7 +11,7 @@
 #include <QStandardPaths>
 #include <QString>
 
-#include "app/utf8_path.hpp"
+#include "text/utf8_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,7 @@ std::string& ruta_estado_guardada() {
 }
 
 std::optional<std::string> leer_bytes(const std::string& ruta_archivo) {
-    std::ifstream entrada(ruta_desde_utf8(ruta_archivo), std::ios::binary);
+    std::ifstream entrada(path_from_utf8(ruta_archivo), std::ios::binary);
     if (!entrada) return std::nullopt;
     std::string bytes((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
     if (entrada.bad()) return std::nullopt;
@@ -162,9 +162,9 @@ std::string nombre_sistema() {
 fs::path directorio_datos_usuario(std::string_view sistema, const char* home, const char* localappdata,
                                   const fs::path& datos_usuario) {
     if (sistema == "Darwin")
-        return ruta_desde_utf8(home ? home : "") / "Library" / "Application Support" / "Kestrova";
+        return path_from_utf8(home ? home : "") / "Library" / "Application Support" / "Kestrova";
     if (sistema == "Windows")
-        return localappdata ? ruta_desde_utf8(localappdata) / "Kestrova" : fs::path(".") / "Kestrova";
+        return localappdata ? path_from_utf8(localappdata) / "Kestrova" : fs::path(".") / "Kestrova";
     return (datos_usuario.empty() ? fs::path(".") : datos_usuario) / "Kestrova";
 }
 
@@ -172,13 +172,13 @@ std::string obtener_ruta_estado() {
     std::error_code ec;
     // Needs no QCoreApplication: this runs before the window exists.
     const fs::path datos_usuario =
-        ruta_desde_utf8(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString());
+        path_from_utf8(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString());
     const fs::path directorio = directorio_datos_usuario(nombre_sistema(), std::getenv("HOME"),
                                                          std::getenv("LOCALAPPDATA"), datos_usuario);
     // A directory that cannot be made leaves a state file that cannot be
     // written, which the window already treats as absent.
     fs::create_directories(directorio, ec);
-    ruta_estado_guardada() = utf8_desde_ruta(directorio / kNombreArchivoEstado);
+    ruta_estado_guardada() = utf8_from_path(directorio / kNombreArchivoEstado);
     return ruta_estado_guardada();
 }
 
@@ -199,7 +199,7 @@ std::optional<std::string> leer_ultima_ruta(const std::string& ruta_archivo) {
 bool guardar_ultima_ruta(const std::string& ruta_archivo, const std::string& carpeta) {
     try {
         std::error_code ec;
-        const fs::file_status estado = fs::status(ruta_desde_utf8(ruta_archivo), ec);
+        const fs::file_status estado = fs::status(path_from_utf8(ruta_archivo), ec);
         nlohmann::ordered_json objeto = nlohmann::ordered_json::object();
         if (estado.type() != fs::file_type::not_found) {
             if (ec) return false;

@@ -7,6 +7,7 @@
 #include "f29/identificacion.hpp"
 #include "f29/mupdf_support.hpp"
 #include "f29/page_text.hpp"
+#include "text/utf8_path.hpp"
 
 namespace dalmiro {
 
@@ -18,7 +19,7 @@ Identidad identidad_completa(const CamposIdentidad& campos)
 
 std::string fallo_en(const std::string& path, const std::string& reason)
 {
-    return "Fallo en " + std::filesystem::path(path).filename().string() + ": " + reason;
+    return "Fallo en " + utf8_file_name(path) + ": " + reason;
 }
 
 Identidad extraer_datos_especificos(const std::string& path)

@@ -1,11 +1,12 @@
 #include "f29/identificacion.hpp"
 
 #include <unicode/regex.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <memory>
 #include <stdexcept>
+
+#include "text/white_space.hpp"
 
 namespace dalmiro {
 namespace {
@@ -84,7 +85,7 @@ std::string colapsar_espacios(const std::string& texto)
     bool pending_space = false;
     for (int32_t i = 0; i < in.length(); i = in.moveIndex32(i, 1)) {
         const UChar32 c = in.char32At(i);
-        if (u_isUWhiteSpace(c)) {
+        if (text::is_white_space(static_cast<char32_t>(c))) {
             pending_space = !out.isEmpty();
             continue;
         }

@@ -11,6 +11,7 @@
 #include "f29/page_objects.hpp"
 #include "f29/section_reader.hpp"
 #include "f29/table_finder.hpp"
+#include "text/white_space.hpp"
 
 namespace dalmiro {
 
@@ -45,7 +46,7 @@ std::optional<Header> find_header(const Table& table) {
 // No cell and empty text are absent; anything else is its trimmed text.
 std::optional<std::string> field(const Row& row, std::size_t index) {
     if (index >= row.size() || !row[index] || row[index]->empty()) return std::nullopt;
-    return tables::strip_white_space(*row[index]);
+    return std::string(text::strip_white_space_and_separators(*row[index]));
 }
 
 bool present(const std::optional<std::string>& f) { return f && !f->empty(); }

@@ -6,6 +6,8 @@
 #include <numeric>
 #include <utility>
 
+#include "text/white_space.hpp"
+
 namespace dalmiro::tables {
 
 namespace {
@@ -53,46 +55,6 @@ std::vector<std::vector<std::size_t>> chain_clusters(const std::vector<T>& items
     }
     std::erase_if(clusters, [](const auto& c) { return c.empty(); });
     return clusters;
-}
-
-// ---------------------------------------------------------------- UTF-8
-
-// Decodes one code point starting at `i` and advances `i`; malformed bytes come
-// back as U+FFFD, one byte at a time.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    std::size_t extra = 0;
-    char32_t cp = 0;
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = b0 & 0x1Fu;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = b0 & 0x0Fu;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = b0 & 0x07u;
-    } else {
-        ++i;
-        return U'\uFFFD';
-    }
-    if (i + extra >= s.size()) {
-        ++i;
-        return U'\uFFFD';
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return U'\uFFFD';
-        }
-        cp = (cp << 6) | (byte(i + k) & 0x3Fu);
-    }
-    i += extra + 1;
-    return cp;
 }
 
 // ---------------------------------------------------------------- boxes
@@ -233,7 +195,8 @@ std::map<PointKey, Crossing> find_intersections(const std::vector<Edge>& edges) 
 
 // ---------------------------------------------------------------- text
 
-bool is_white_space_char(const Char& c) { return is_white_space_text(c.text); }
+// Words split at white space as Python's str.split() sees it.
+bool is_white_space_char(const Char& c) { return text::is_all_white_space_or_separators(c.text); }
 
 std::string expand_ligature(const std::string& text) {
     static const std::pair<std::string_view, std::string_view> ligatures[] = {
@@ -635,39 +598,6 @@ std::vector<Table> find_tables(const PageObjects& objects) {
     for (const std::vector<Box>& table_cells : group_tables(cells))
         tables.push_back(extract_table(table_cells, index));
     return tables;
-}
-
-bool is_white_space(char32_t c) {
-    switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
-        case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x20:
-        case 0x85: case 0xA0: case 0x1680:
-        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
-bool is_white_space_text(std::string_view utf8) {
-    if (utf8.empty()) return false;
-    for (std::size_t i = 0; i < utf8.size();)
-        if (!is_white_space(next_code_point(utf8, i))) return false;
-    return true;
-}
-
-std::string strip_white_space(std::string_view utf8) {
-    std::size_t first = utf8.size();  // byte offset of the first non-space code point
-    std::size_t last_end = 0;         // byte offset just past the last one
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t at = i;
-        if (!is_white_space(next_code_point(utf8, i))) {
-            first = std::min(first, at);
-            last_end = i;
-        }
-    }
-    if (first >= last_end) return {};
-    return std::string(utf8.substr(first, last_end - first));
 }
 
 }  // namespace dalmiro::tables

@@ -2,6 +2,7 @@
 // totals row, and the six derived columns computed at the 19 % VAT rate.
 #include "report/detalle_excel.hpp"
 
+#include "text/white_space.hpp"
 #include "workbook/xlsx_append.hpp"
 
 #include <algorithm>
@@ -420,25 +421,6 @@ namespace {
 
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
 
-// White space around an amount, as Python's str.strip() sees it (UTF-8): PDF
-// texts may carry no-break spaces.
-constexpr std::array<std::string_view, 29> kEspacios{
-    " ", "\t", "\n", "\v", "\f", "\r", "\x1c", "\x1d", "\x1e", "\x1f",
-    "\xc2\x85", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005",
-    "\u2006", "\u2007", "\u2008", "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f",
-    "\u3000"};
-
-std::string_view sin_espacios(std::string_view s) {
-    for (bool recortado = true; recortado;) {
-        recortado = false;
-        for (std::string_view e : kEspacios) {
-            if (s.starts_with(e)) { s.remove_prefix(e.size()); recortado = true; }
-            if (s.ends_with(e)) { s.remove_suffix(e.size()); recortado = true; }
-        }
-    }
-    return s;
-}
-
 // [sign] digits [. [digits]] | [sign] . digits, then an optional exponent.
 // No "inf", "nan", underscores, hexadecimal or non-ASCII digits.
 bool es_decimal(std::string_view s) {
@@ -492,7 +474,8 @@ std::optional<double> limpiar_monto(std::string_view texto) {
         if (c == '.') continue;
         limpio.push_back(c == ',' ? '.' : c);
     }
-    const std::string_view numero = sin_espacios(limpio);
+    // PDF texts may carry no-break spaces around the amount.
+    const std::string_view numero = text::strip_white_space_and_separators(limpio);
     if (!es_decimal(numero)) return std::nullopt;
 
     // from_chars reads the C format whatever the process locale is; it takes no '+'.

@@ -11,30 +11,15 @@
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
+#include "text/utf8.hpp"
 #include "workbook/xlsx_append.hpp"
+#include "text/utf8_path.hpp"
 
 namespace dalmiro {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The next code point of UTF-8 text from index i, negative for a malformed
-// sequence. (ICU's macro narrows integers internally.)
-UChar32 next_code_point(std::string_view text, int32_t& i) {
-    UChar32 cp = 0;
-    const auto length = static_cast<int32_t>(text.size());
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wconversion"
-#endif
-    U8_NEXT(text.data(), i, length, cp);
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-    return cp;
-}
 
 // The value of a code made only of Unicode decimal digits (ASCII, full-width,
 // Arabic-Indic and the other scripts' digits), or nothing. Characters that are
@@ -45,11 +30,11 @@ std::optional<double> decimal_value(std::string_view text) {
     if (text.empty()) return std::nullopt;
     std::string ascii;
     ascii.reserve(text.size());
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (i < length) {
-        UChar32 cp = next_code_point(text, i);
-        if (cp < 0 || u_charType(cp) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::optional<char32_t> c = text::next_code_point(text, i);
+        if (!c) return std::nullopt;
+        const auto cp = static_cast<UChar32>(*c);
+        if (u_charType(cp) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
         int32_t digit = u_charDigitValue(cp);
         if (digit < 0 || digit > 9) return std::nullopt;
         ascii += static_cast<char>('0' + digit);
@@ -79,15 +64,10 @@ bool code_less(const SheetRow& a, const SheetRow& b) {
     return std::get<std::string>(a.codigo) < std::get<std::string>(b.codigo);
 }
 
-// XML cannot carry control characters other than tab, line feed and
-// carriage return.
 void refuse_control_characters(const std::string& text, const std::string& what, const std::string& sheet_name) {
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            throw wb::WorkbookError("La hoja " + sheet_name + " no se puede escribir: " + what +
-                                    " contiene un carácter de control no permitido en un libro XLSX");
-    }
+    if (text::has_control_outside_xml(text))
+        throw wb::WorkbookError("La hoja " + sheet_name + " no se puede escribir: " + what +
+                                " contiene un carácter de control no permitido en un libro XLSX");
 }
 
 void check_sheet_name(const std::string& name) {
@@ -123,13 +103,10 @@ void write_sheet(wb::Sheet& sheet, const std::vector<SheetRow>& rows, bool with_
 
 std::optional<std::string> sheet_name_problem(const std::string& name) {
     if (name.empty()) return "está vacío";
-    int32_t characters = 0;
-    for (int32_t i = 0, n = static_cast<int32_t>(name.size()); i < n; ++characters) {
-        UChar32 cp = next_code_point(name, i);
-        if (cp < 0) return "no es texto UTF-8 válido";
-        if (cp < 0x20) return "contiene un carácter de control";
-    }
-    if (characters > 31) return "tiene más de 31 caracteres";
+    if (!text::is_valid_utf8(name)) return "no es texto UTF-8 válido";
+    if (std::any_of(name.begin(), name.end(), [](char c) { return text::is_c0_control(static_cast<unsigned char>(c)); }))
+        return "contiene un carácter de control";
+    if (text::code_point_count(name) > 31) return "tiene más de 31 caracteres";
     if (name.find_first_of(":\\/?*[]") != std::string::npos) return "contiene alguno de los caracteres : \\ / ? * [ ]";
     if (name.front() == '\'' || name.back() == '\'') return "empieza o termina con un apóstrofo";
     return std::nullopt;
@@ -171,11 +148,11 @@ void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path) {
     const fs::path path(excel_path);
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
-    if (ec) throw wb::WorkbookError("No se pudo abrir el libro " + path.filename().string() + ": " + ec.message());
+    if (ec) throw wb::WorkbookError("No se pudo abrir el libro " + utf8_from_path(path.filename()) + ": " + ec.message());
     auto refuse_taken_name = [&](const std::vector<std::string>& names) {
         const std::string key = sheet_name_key(sheet.name);
         if (std::any_of(names.begin(), names.end(), [&](const std::string& name) { return sheet_name_key(name) == key; }))
-            throw wb::WorkbookError("El período " + sheet.name + " ya tiene una hoja en " + path.filename().string() +
+            throw wb::WorkbookError("El período " + sheet.name + " ya tiene una hoja en " + utf8_from_path(path.filename()) +
                                     ": dos declaraciones de la carpeta declaran el mismo período (suele ser una original y su rectificatoria).");
     };
     // Adding to an existing file copies its other sheets as they are stored;
@@ -193,7 +170,7 @@ void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path) {
 bool create_with_period_sheet(const wb::Sheet& sheet, const std::string& excel_path) {
     wb::Workbook book;
     book.add_sheet(sheet.name) = sheet;
-    return wb::save_as_new(book, fs::path(excel_path));
+    return wb::save_as_new(book, path_from_utf8(excel_path));
 }
 
 void export_to_excel(const RowList& data, const std::string& excel_path, const std::string& sheet_name) {

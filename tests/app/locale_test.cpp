@@ -56,7 +56,7 @@ TEST_F(PruebaVentana, WholeRunUnderChileanSpanish) {
         }
         EXPECT_EQ(vistos, pdfs);
         EXPECT_EQ(mensajes, std::vector<QString>{QStringLiteral("Éxito | Archivo generado: ") + QString::fromLatin1(nombre)});
-        EXPECT_EQ(revelados, std::vector<std::string>{utf8_desde_ruta(carpeta / nombre)});
+        EXPECT_EQ(revelados, std::vector<std::string>{utf8_from_path(carpeta / nombre)});
         EXPECT_GT(fs::file_size(carpeta / nombre), 0u);
         EXPECT_TRUE(ventana->btn_run->isEnabled());
         EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");

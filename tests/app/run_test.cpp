@@ -55,7 +55,7 @@ struct Registro {
 
 TEST_F(PruebaVentana, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayedReveal) {
     const fs::path carpeta = crear_carpeta("cuatro");
-    const std::string salida = utf8_desde_ruta(carpeta / "Kestrova.xlsx");
+    const std::string salida = utf8_from_path(carpeta / "Kestrova.xlsx");
     auto ventana = pantalla_principal();
     elegir(*ventana, carpeta);
 
@@ -81,7 +81,7 @@ TEST_F(PruebaVentana, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayed
     ventana->btn_run->click();  // disabled: no second run
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return registro.revelado; }, 5000));
-    EXPECT_EQ(carpeta_vista, utf8_desde_ruta(carpeta));
+    EXPECT_EQ(carpeta_vista, utf8_from_path(carpeta));
     const std::vector<QString> esperados = {
         QStringLiteral("Procesando: a.pdf | 0.25"),
         QStringLiteral("Procesando: b.PDF | 0.5"),

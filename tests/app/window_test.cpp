@@ -257,8 +257,8 @@ TEST_F(PruebaVentana, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
         ventana->btn_folder->click();
 
         EXPECT_EQ(inicial, QString());  // no remembered folder: the chooser's own default place
-        EXPECT_EQ(ventana->carpeta_seleccionada, utf8_desde_ruta(carpeta));
-        EXPECT_EQ(ventana->ultima_ruta_cache, utf8_desde_ruta(carpeta));
+        EXPECT_EQ(ventana->carpeta_seleccionada, utf8_from_path(carpeta));
+        EXPECT_EQ(ventana->ultima_ruta_cache, utf8_from_path(carpeta));
         EXPECT_EQ(ventana->label_folder->text(), kCarpetaCargada + q(carpeta));
         EXPECT_TRUE(es_helvetica(ventana->label_folder->font(), 12, true));
         EXPECT_TRUE(ventana->label_folder->styleSheet().contains(QStringLiteral("color: #248A3D")));
@@ -269,7 +269,7 @@ TEST_F(PruebaVentana, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
         EXPECT_TRUE(es_helvetica(ventana->btn_run->font(), 16, true));
         EXPECT_EQ(ventana->btn_run->height(), 60);
         // Only the first state file is created, holding the single member; ó as \u00f3.
-        std::string escrita = utf8_desde_ruta(carpeta);
+        std::string escrita = utf8_from_path(carpeta);
         escrita.replace(escrita.find("ó"), std::string("ó").size(), "\\u00f3");
         EXPECT_EQ(leer_bytes(estado_), "{\"ultima_ruta\": \"" + escrita + "\"}");
     }
@@ -277,7 +277,7 @@ TEST_F(PruebaVentana, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
     // The next start remembers the folder, shows nothing of it, and offers it
     // to the chooser; cancelling changes nothing at all.
     auto ventana = pantalla_principal();
-    EXPECT_EQ(ventana->ultima_ruta_cache, utf8_desde_ruta(carpeta));
+    EXPECT_EQ(ventana->ultima_ruta_cache, utf8_from_path(carpeta));
     EXPECT_FALSE(ventana->carpeta_seleccionada.has_value());
     EXPECT_FALSE(ventana->btn_run->isEnabled());
     EXPECT_EQ(ventana->label_folder->text(), QStringLiteral("Esperando selección de archivos..."));
@@ -292,8 +292,8 @@ TEST_F(PruebaVentana, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
     responder_dialogo(*ventana, QString(), &inicial);
     ventana->btn_folder->click();
     EXPECT_EQ(inicial, q(otra));
-    EXPECT_EQ(ventana->carpeta_seleccionada, utf8_desde_ruta(otra));
-    EXPECT_EQ(ventana->ultima_ruta_cache, utf8_desde_ruta(otra));
+    EXPECT_EQ(ventana->carpeta_seleccionada, utf8_from_path(otra));
+    EXPECT_EQ(ventana->ultima_ruta_cache, utf8_from_path(otra));
     EXPECT_EQ(ventana->label_folder->text(), kCarpetaCargada + q(otra));
     EXPECT_EQ(ventana->btn_run->styleSheet(), hoja_de_estilo);
     EXPECT_TRUE(ventana->btn_run->isEnabled());
@@ -302,7 +302,7 @@ TEST_F(PruebaVentana, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
 
 TEST_F(PruebaVentana, StateFileCasesAtAFolderChoice) {
     const fs::path carpeta = crear_carpeta("nueva");
-    const std::string borrada = utf8_desde_ruta(raiz_ / "borrada");
+    const std::string borrada = utf8_from_path(raiz_ / "borrada");
     struct Caso {
         const char* nombre;
         std::string antes;
@@ -311,9 +311,9 @@ TEST_F(PruebaVentana, StateFileCasesAtAFolderChoice) {
     };
     const Caso casos[] = {
         {"carpeta recordada que ya no existe", "{\"ultima_ruta\": \"" + borrada + "\"}",
-         "{\"ultima_ruta\": \"" + utf8_desde_ruta(carpeta) + "\"}", borrada},
+         "{\"ultima_ruta\": \"" + utf8_from_path(carpeta) + "\"}", borrada},
         {"otros miembros en su orden", "{\n \"a\": [1, {\"b\": null}],\n \"ultima_ruta\": \"\",\n \"z\": \"ñ\"\n}",
-         "{\"a\": [1, {\"b\": null}], \"ultima_ruta\": \"" + utf8_desde_ruta(carpeta) + "\", \"z\": \"\\u00f1\"}",
+         "{\"a\": [1, {\"b\": null}], \"ultima_ruta\": \"" + utf8_from_path(carpeta) + "\", \"z\": \"\\u00f1\"}",
          std::nullopt},
         {"no es JSON", "ultima_ruta = /x", std::nullopt, std::nullopt},
         {"arreglo JSON", "[\"/a\", \"/b\"]\n", std::nullopt, std::nullopt},
@@ -329,7 +329,7 @@ TEST_F(PruebaVentana, StateFileCasesAtAFolderChoice) {
         EXPECT_EQ(inicial, QString());  // a folder that is gone is not offered
         EXPECT_EQ(leer_bytes(estado_), caso.despues.value_or(caso.antes));
         // The choice takes full effect on screen whatever became of the file.
-        EXPECT_EQ(ventana->carpeta_seleccionada, utf8_desde_ruta(carpeta));
+        EXPECT_EQ(ventana->carpeta_seleccionada, utf8_from_path(carpeta));
         EXPECT_EQ(ventana->label_folder->text(), kCarpetaCargada + q(carpeta));
         EXPECT_TRUE(ventana->btn_run->isEnabled());
     }
@@ -480,12 +480,12 @@ TEST_F(PruebaVentana, DroppingAFolderChoosesItLikeTheButton) {
     EXPECT_FALSE(fs::exists(estado_));
 
     ASSERT_TRUE(soltar(*ventana, {QUrl::fromLocalFile(q(carpeta) + QStringLiteral("/"))}));
-    EXPECT_EQ(ventana->carpeta_seleccionada, utf8_desde_ruta(carpeta));
-    EXPECT_EQ(ventana->ultima_ruta_cache, utf8_desde_ruta(carpeta));
+    EXPECT_EQ(ventana->carpeta_seleccionada, utf8_from_path(carpeta));
+    EXPECT_EQ(ventana->ultima_ruta_cache, utf8_from_path(carpeta));
     EXPECT_EQ(ventana->label_folder->text(), kCarpetaCargada + q(carpeta));
     EXPECT_TRUE(ventana->btn_run->isEnabled());
     EXPECT_TRUE(ventana->btn_run->styleSheet().contains(QStringLiteral("#28A745")));
-    EXPECT_EQ(leer_bytes(estado_), "{\"ultima_ruta\": \"" + utf8_desde_ruta(carpeta) + "\"}");
+    EXPECT_EQ(leer_bytes(estado_), "{\"ultima_ruta\": \"" + utf8_from_path(carpeta) + "\"}");
 }
 
 TEST_F(PruebaVentana, ColoursFollowTheSystemAppearanceWhileRunning) {

@@ -17,7 +17,7 @@
 
 #include "app/dalmiro_app.hpp"
 #include "app/state_file.hpp"
-#include "app/utf8_path.hpp"
+#include "text/utf8_path.hpp"
 
 namespace dalmiro::testing {
 
@@ -32,7 +32,7 @@ inline void escribir_bytes(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
-inline QString q(const fs::path& p) { return QString::fromStdString(utf8_desde_ruta(p)); }
+inline QString q(const fs::path& p) { return QString::fromStdString(utf8_from_path(p)); }
 
 class PruebaVentana : public ::testing::Test {
 protected:
@@ -45,7 +45,7 @@ protected:
         anterior_ = fs::current_path();
         fs::current_path(trabajo_);
         estado_ = trabajo_ / "estado.json";
-        establecer_ruta_estado(utf8_desde_ruta(estado_));
+        establecer_ruta_estado(utf8_from_path(estado_));
     }
     void TearDown() override {
         establecer_ruta_estado("");
@@ -59,7 +59,7 @@ protected:
 #endif
 
     fs::path crear_carpeta(const std::string& nombre_utf8) {
-        const fs::path carpeta = raiz_ / ruta_desde_utf8(nombre_utf8);
+        const fs::path carpeta = raiz_ / path_from_utf8(nombre_utf8);
         fs::create_directories(carpeta);
         return carpeta;
     }

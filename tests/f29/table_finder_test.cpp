@@ -185,16 +185,5 @@ TEST(CharsToText, WordsAndLinesFollowTheToleranceRules) {
     for (const TextCase& c : text_cases()) EXPECT_EQ(text_of(c.chars), c.expected) << c.name;
 }
 
-TEST(WhiteSpace, PythonSemantics) {
-    EXPECT_TRUE(is_white_space_text(" \t\u00A0\u2003\u3000\u2028\u0085"));
-    EXPECT_FALSE(is_white_space_text(""));
-    EXPECT_FALSE(is_white_space_text("\u200B"));
-    EXPECT_FALSE(is_white_space_text(" a "));
-    EXPECT_EQ(strip_white_space("\u00A0 1.234 \n\u3000"), "1.234");
-    EXPECT_EQ(strip_white_space(" a \n b "), "a \n b");
-    EXPECT_EQ(strip_white_space("\u200Bx\u200B"), "\u200Bx\u200B");
-    EXPECT_EQ(strip_white_space(" \t "), "");
-}
-
 }  // namespace
 }  // namespace dalmiro::tables

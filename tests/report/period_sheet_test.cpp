@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "report/period_sheet.hpp"
-#include "workbook_test_support.hpp"
+#include "workbook/workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace dalmiro;

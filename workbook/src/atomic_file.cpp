@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "text/utf8_path.hpp"
 #include "workbook/model.hpp"
 
 #ifdef _WIN32
@@ -26,7 +27,7 @@ namespace dalmiro::wb {
 namespace fs = std::filesystem;
 
 std::string save_failure(const fs::path& target, const std::string& reason) {
-    return "No se pudo guardar el libro " + target.filename().string() + ": " + reason;
+    return "No se pudo guardar el libro " + utf8_from_path(target.filename()) + ": " + reason;
 }
 
 namespace {
@@ -63,11 +64,6 @@ bool is_temporary_name(std::string_view name, std::string_view extension) {
     for (char c : suffix)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
     return true;
-}
-
-std::string utf8(const fs::path& p) {
-    const std::u8string text = p.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 fs::path folder_of(const fs::path& target) {
@@ -248,11 +244,11 @@ private:
 };
 
 void remove_stale_temporaries(const fs::path& target) {
-    const std::string extension = utf8(target.extension());
+    const std::string extension = utf8_from_path(target.extension());
     std::error_code ec;
     for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
-        if (!is_temporary_name(utf8(p.filename()), extension)) continue;
+        if (!is_temporary_name(utf8_from_path(p.filename()), extension)) continue;
         const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat open_file {};
@@ -360,12 +356,12 @@ private:
 };
 
 void remove_stale_temporaries(const fs::path& target) {
-    const std::string extension = utf8(target.extension());
+    const std::string extension = utf8_from_path(target.extension());
     std::error_code ec;
     for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
         std::error_code kind_ec;
-        if (!is_temporary_name(utf8(p.filename()), extension) || !fs::is_regular_file(fs::symlink_status(p, kind_ec)))
+        if (!is_temporary_name(utf8_from_path(p.filename()), extension) || !fs::is_regular_file(fs::symlink_status(p, kind_ec)))
             continue;
         DeleteFileW(p.c_str());  // refused while a save holds it open
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "text/utf8.hpp"
 #include "workbook/xlsx_parts.hpp"
 
 namespace dalmiro::wb {
@@ -95,7 +96,7 @@ std::optional<std::size_t> StylesPart::add_format(const Style& style) {
 std::optional<std::string> StylesPart::number_format_id(const std::string& format) {
     if (format.empty()) return std::string("0");
     if (const int builtin = builtin_num_format(format); builtin >= 0) return std::to_string(builtin);
-    if (!valid_utf8(format)) return std::nullopt;
+    if (!text::is_valid_utf8(format)) return std::nullopt;
     pugi::xml_node list = sheet_.child("numFmts");
     int next = 164;  // the first id of formats a file defines
     for (pugi::xml_node f : list.children("numFmt")) {

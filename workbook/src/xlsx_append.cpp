@@ -18,6 +18,8 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include "text/utf8.hpp"
+#include "text/utf8_path.hpp"
 #include "workbook/atomic_file.hpp"
 #include "workbook/xlsx_parts.hpp"
 #include "styles_part.hpp"
@@ -104,7 +106,7 @@ void require_standard_workbook_part(zip_t* zip) {
 // the XML special characters become entities. Nothing for a text holding
 // another control character or malformed UTF-8.
 std::optional<std::string> cell_text_xml(std::string_view text) {
-    if (!valid_utf8(text)) return std::nullopt;
+    if (!text::is_valid_utf8(text)) return std::nullopt;
     const std::string escaped = escape_for_xlsx(std::string(text));
     std::string out;
     out.reserve(escaped.size() + 16);
@@ -115,7 +117,7 @@ std::optional<std::string> cell_text_xml(std::string_view text) {
             case '>': out += "&gt;"; break;
             case '\r': out += "_x000D_"; break;
             default:
-                if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n') return std::nullopt;
+                if (text::is_control_outside_xml(static_cast<unsigned char>(ch))) return std::nullopt;
                 out += ch;
         }
     }
@@ -430,7 +432,7 @@ std::optional<std::string> read_file(const fs::path& path) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec || size > max_package_size) return std::nullopt;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.string().c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(open_file(path, "rb"), std::fclose);
     if (!f) return std::nullopt;
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() || std::fgetc(f.get()) != EOF) return std::nullopt;
@@ -525,7 +527,7 @@ bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck
         if (names.empty()) return false;
         check_names(names);
         if (std::find(names.begin(), names.end(), sheet.name) != names.end()) return false;
-        if (!valid_utf8(sheet.name)) return false;
+        if (!text::is_valid_utf8(sheet.name)) return false;
 
         pugi::xml_document rels = parse_part(old, workbook_rels_part);
         const std::optional<std::string> styles_name = styles_part(rels);

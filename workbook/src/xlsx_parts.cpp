@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "text/utf8.hpp"
+
 namespace dalmiro::wb {
 
 std::string cell_name(int row, int col) { return column_name(col) + std::to_string(row + 1); }
@@ -110,30 +112,6 @@ std::vector<Style> read_cell_formats(pugi::xml_node style_sheet) {
 
 // ---- Texts ----
 
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t extra = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) { ++i; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1Fu; }
-        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0Fu; }
-        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07u; }
-        else return false;
-        if (i + extra >= s.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 namespace {
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -141,24 +119,6 @@ bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
 // The UTF-16 unit of the escape at `i`, when there is one.
 bool escape_at(std::string_view s, std::size_t i, unsigned& unit) {
     return looks_like_escape(s, i) && std::from_chars(s.data() + i + 2, s.data() + i + 6, unit, 16).ec == std::errc();
-}
-
-void append_utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace
@@ -193,11 +153,11 @@ std::string decode_escapes(const std::string& s) {
         unsigned low = 0;
         if (unit >= 0xD800 && unit < 0xDC00 && escape_at(s, i, low) && low >= 0xDC00 && low < 0xE000) {
             i += 7;
-            append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+            text::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         } else if (unit >= 0xD800 && unit < 0xE000) {
-            append_utf8(out, 0xFFFD);  // a lone surrogate is no character
+            text::append_utf8(out, 0xFFFD);  // a lone surrogate is no character
         } else {
-            append_utf8(out, unit);
+            text::append_utf8(out, unit);
         }
     }
     return out;

@@ -13,6 +13,7 @@
 
 #include "workbook/model.hpp"
 #include "workbook/xlsx_parts.hpp"
+#include "text/utf8_path.hpp"
 
 namespace dalmiro::wb {
 namespace fs = std::filesystem;
@@ -63,19 +64,19 @@ private:
     };
 
     [[noreturn]] void invalid(const std::string& reason) const {
-        throw WorkbookError("El archivo " + path_.filename().string() + " no es un libro XLSX válido: " + reason);
+        throw WorkbookError("El archivo " + utf8_from_path(path_.filename()) + " no es un libro XLSX válido: " + reason);
     }
 
     void open_zip() {
         int error = 0;
-        zip_t* z = zip_open(path_.string().c_str(), ZIP_RDONLY, &error);
+        zip_t* z = zip_open(utf8_from_path(path_).c_str(), ZIP_RDONLY, &error);
         if (!z) {
             zip_error_t ze;
             zip_error_init_with_code(&ze, error);
             std::string reason = zip_error_strerror(&ze);
             zip_error_fini(&ze);
             if (error == ZIP_ER_OPEN || error == ZIP_ER_NOENT || error == ZIP_ER_READ)
-                throw WorkbookError("No se pudo abrir el libro " + path_.filename().string() + ": " + reason);
+                throw WorkbookError("No se pudo abrir el libro " + utf8_from_path(path_.filename()) + ": " + reason);
             invalid(reason);
         }
         zip_.reset(z);
@@ -378,7 +379,7 @@ Workbook load(const fs::path& path) {
     try {
         return Reader(path).read();
     } catch (const std::bad_alloc&) {
-        throw WorkbookError("El archivo " + path.filename().string() + " no es un libro XLSX válido: no cabe en memoria");
+        throw WorkbookError("El archivo " + utf8_from_path(path.filename()) + " no es un libro XLSX válido: no cabe en memoria");
     }
 }
 

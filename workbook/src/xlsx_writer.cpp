@@ -10,6 +10,8 @@
 
 #include <xlsxwriter.h>
 
+#include "text/utf8.hpp"
+#include "text/utf8_path.hpp"
 #include "workbook/atomic_file.hpp"
 #include "workbook/model.hpp"
 #include "workbook/xlsx_parts.hpp"
@@ -136,16 +138,6 @@ private:
     std::unordered_map<Style, lxw_format*, StyleHash> formats_;
 };
 
-// Control characters other than tab, line feed and carriage return cannot
-// stand in XML as they are (texts of cells get them escaped by libxlsxwriter).
-bool has_control_character(std::string_view s) {
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
-    }
-    return false;
-}
-
 // Excel stores the column width with the cell padding included; libxlsxwriter
 // takes the width without it and adds the padding (5 px at 7 px per
 // character). The model holds the width as stored, so it is converted back.
@@ -201,7 +193,7 @@ private:
     }
 
     void write_sheet(lxw_workbook* wb, FormatCache& formats, const Sheet& sheet, int index) {
-        if (!valid_utf8(sheet.name) || has_control_character(sheet.name))
+        if (!text::is_valid_utf8(sheet.name) || text::has_control_outside_xml(sheet.name))
             fail("el nombre de hoja \"" + sheet.name + "\" no es texto válido");
         // Checked first: workbook_add_worksheet prints a warning of its own.
         lxw_worksheet* ws =
@@ -235,9 +227,9 @@ private:
         if (!cell.present()) return;
         auto r = static_cast<lxw_row_t>(row);
         auto c = static_cast<lxw_col_t>(col);
-        if (!valid_utf8(cell.text) || (cell.kind == Cell::Kind::formula && has_control_character(cell.text)))
+        if (!text::is_valid_utf8(cell.text) || (cell.kind == Cell::Kind::formula && text::has_control_outside_xml(cell.text)))
             fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": texto no válido");
-        if (!valid_utf8(cell.style.num_format) || has_control_character(cell.style.num_format))
+        if (!text::is_valid_utf8(cell.style.num_format) || text::has_control_outside_xml(cell.style.num_format))
             fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": formato de número no válido");
         lxw_format* format = formats.get(cell.style);
         lxw_error err = LXW_NO_ERROR;
@@ -270,11 +262,6 @@ private:
     std::string output_;
     double merged_total_ = 0;
 };
-
-std::string utf8(const fs::path& p) {
-    const std::u8string text = p.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 // Where libxlsxwriter writes the package. The library opens that file itself
 // and prints its failures to standard error ("[ERROR] workbook_close(): ..."),
@@ -314,7 +301,7 @@ public:
     LibraryOutput(const LibraryOutput&) = delete;
     LibraryOutput& operator=(const LibraryOutput&) = delete;
 
-    std::string name() const { return utf8(path_); }
+    std::string name() const { return utf8_from_path(path_); }
 
     void copy_to(AtomicReplace& file) const {
         std::ifstream in(path_, std::ios::binary);

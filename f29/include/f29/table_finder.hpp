@@ -114,9 +114,4 @@ std::vector<Table> find_tables(const PageObjects& page, const Box& box);
 // Tables found from the ruling lines of all the objects given, wherever they lie.
 std::vector<Table> find_tables(const PageObjects& objects);
 
-// White space as Python's str.isspace / str.strip understand it.
-bool is_white_space(char32_t c);
-bool is_white_space_text(std::string_view utf8);  // non-empty and all white space
-std::string strip_white_space(std::string_view utf8);
-
 }  // namespace dalmiro::tables

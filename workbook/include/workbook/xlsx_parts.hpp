@@ -57,9 +57,6 @@ std::vector<Style> read_cell_formats(pugi::xml_node style_sheet);
 
 // ---- Texts ----
 
-// True when `s` is well-formed UTF-8 (no overlong forms, no surrogates).
-bool valid_utf8(std::string_view s);
-
 // The file format reads "_xHHHH_" inside a text as an escaped character
 // ("_x005F_" for "_" itself).
 bool looks_like_escape(std::string_view s, std::size_t i);
