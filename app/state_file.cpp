@@ -54,96 +54,37 @@ bool escribir_atomico(const std::string& ruta_archivo, const std::string& conten
     return archivo.commit();
 }
 
-void escribir_escape_u(char32_t unidad, std::string& salida) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    salida += "\\u";
-    for (int desplazamiento = 12; desplazamiento >= 0; desplazamiento -= 4)
-        salida += kHex[(unidad >> desplazamiento) & 0xFu];
+// A name, text, number, true, false or null as nlohmann-json writes it with
+// every non-ASCII character escaped; it throws on text that is not UTF-8.
+std::string escalar_ascii(const nlohmann::ordered_json& valor) {
+    return valor.dump(-1, ' ', true);
 }
 
-// Decodes one UTF-8 character starting at `i` and advances `i` past it.
-char32_t siguiente_caracter(const std::string& texto, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(texto[k]); };
-    const unsigned char primero = byte(i);
-    int extra = 0;
-    char32_t cp = 0;
-    if (primero < 0x80) {
-        cp = primero;
-    } else if ((primero & 0xE0) == 0xC0) {
-        cp = primero & 0x1Fu;
-        extra = 1;
-    } else if ((primero & 0xF0) == 0xE0) {
-        cp = primero & 0x0Fu;
-        extra = 2;
-    } else if ((primero & 0xF8) == 0xF0) {
-        cp = primero & 0x07u;
-        extra = 3;
-    } else {
-        throw std::runtime_error("texto que no es UTF-8");
-    }
-    if (i + static_cast<std::size_t>(extra) >= texto.size()) throw std::runtime_error("texto UTF-8 cortado");
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char sigue = byte(i + static_cast<std::size_t>(k));
-        if ((sigue & 0xC0) != 0x80) throw std::runtime_error("texto que no es UTF-8");
-        cp = (cp << 6) | (sigue & 0x3Fu);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) throw std::runtime_error("texto que no es UTF-8");
-    return cp;
-}
-
-void escribir_texto(const std::string& texto, std::string& salida) {
-    salida += '"';
-    for (std::size_t i = 0; i < texto.size();) {
-        const char32_t cp = siguiente_caracter(texto, i);
-        switch (cp) {
-            case U'"': salida += "\\\""; break;
-            case U'\\': salida += "\\\\"; break;
-            case U'\n': salida += "\\n"; break;
-            case U'\r': salida += "\\r"; break;
-            case U'\t': salida += "\\t"; break;
-            case U'\b': salida += "\\b"; break;
-            case U'\f': salida += "\\f"; break;
-            default:
-                if (cp >= 0x20 && cp <= 0x7E) {
-                    salida += static_cast<char>(cp);
-                } else if (cp > 0xFFFF) {
-                    const char32_t resto = cp - 0x10000;
-                    escribir_escape_u(0xD800 + (resto >> 10), salida);
-                    escribir_escape_u(0xDC00 + (resto & 0x3FF), salida);
-                } else {
-                    escribir_escape_u(cp, salida);
-                }
-        }
-    }
-    salida += '"';
-}
-
+// Objects and arrays are spelt out here, since dump() puts no blank after
+// "," and ":" on one line.
 void escribir_valor(const nlohmann::ordered_json& valor, std::string& salida) {
     if (valor.is_object()) {
         salida += '{';
-        bool primero = true;
+        const char* separador = "";
         for (const auto& [nombre, miembro] : valor.items()) {
-            if (!primero) salida += ", ";
-            primero = false;
-            escribir_texto(nombre, salida);
+            salida += separador;
+            salida += escalar_ascii(nombre);
             salida += ": ";
             escribir_valor(miembro, salida);
+            separador = ", ";
         }
         salida += '}';
     } else if (valor.is_array()) {
         salida += '[';
-        bool primero = true;
+        const char* separador = "";
         for (const auto& elemento : valor) {
-            if (!primero) salida += ", ";
-            primero = false;
+            salida += separador;
             escribir_valor(elemento, salida);
+            separador = ", ";
         }
         salida += ']';
-    } else if (valor.is_string()) {
-        escribir_texto(valor.get_ref<const std::string&>(), salida);
     } else {
-        salida += valor.dump();  // numbers, true, false, null
+        salida += escalar_ascii(valor);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "workbook/atomic_file.hpp"
 #include "workbook/xlsx_parts.hpp"
 #include "styles_part.hpp"
+#include "zip_parts.hpp"
 
 namespace dalmiro::wb {
 namespace fs = std::filesystem;
@@ -45,32 +46,17 @@ struct NotApplicable {};
 
 [[noreturn]] void not_applicable() { throw NotApplicable{}; }
 
-struct ZipDiscard {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
-
 // ---- Reading the old file ----
-
-std::optional<std::string> read_part(zip_t* zip, const std::string& name) {
-    zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
-    if (index < 0) return std::nullopt;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) not_applicable();
-    if (!(st.valid & ZIP_STAT_SIZE) || st.size > max_part_size) not_applicable();
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0), zip_fclose);
-    if (!file) not_applicable();
-    std::string bytes(static_cast<std::size_t>(st.size), '\0');
-    zip_int64_t n = zip_fread(file.get(), bytes.data(), st.size);
-    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) not_applicable();
-    return bytes;
-}
 
 // Parsed with everything kept (declaration, white space, comments), so that
 // writing it back changes nothing but what this file adds.
 pugi::xml_document parse_part(zip_t* zip, const std::string& name) {
-    std::optional<std::string> bytes = read_part(zip, name);
+    std::optional<std::string> bytes;
+    try {
+        bytes = read_part(zip, name);
+    } catch (const UnreadablePart&) {
+        not_applicable();  // load() says what is wrong with it
+    }
     if (!bytes) not_applicable();
     pugi::xml_document doc;
     if (!doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_full, pugi::encoding_utf8)) not_applicable();
@@ -445,7 +431,7 @@ std::optional<std::string> read_file(const fs::path& path) {
 // its header), so a save costs about a copy of the file.
 struct PackageInMemory {
     SourcePtr source;  // our reference; the new package can be read from it after close()
-    ZipPtr zip;
+    ZipArchive zip;
 };
 
 // `bytes` must outlive the package; nothing when they are no zip archive, or

@@ -14,6 +14,7 @@
 #include "workbook/model.hpp"
 #include "workbook/xlsx_parts.hpp"
 #include "text/utf8_path.hpp"
+#include "zip_parts.hpp"
 
 namespace dalmiro::wb {
 namespace fs = std::filesystem;
@@ -55,9 +56,6 @@ public:
     }
 
 private:
-    struct ZipCloser {
-        void operator()(zip_t* z) const { zip_discard(z); }
-    };
     struct Relationships {
         std::unordered_map<std::string, std::string> by_id;    // rId -> part name
         std::unordered_map<std::string, std::string> by_type;  // relationship_kind() of the type -> part name
@@ -82,36 +80,23 @@ private:
         zip_.reset(z);
     }
 
-    // The bytes of one part of the package; empty optional-like flag when absent.
-    bool read_part(const std::string& name, std::string& out) const {
-        zip_int64_t index = zip_name_locate(zip_.get(), name.c_str(), 0);
-        if (index < 0) return false;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) invalid("no se puede leer " + name);
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > max_part_size) invalid(name + " es demasiado grande");
-        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0), zip_fclose);
-        if (!file) invalid("no se puede leer " + name + ": " + zip_strerror(zip_.get()));
-        out.clear();
-        char buffer[65536];
-        for (;;) {
-            zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
-            if (n < 0) invalid("no se puede leer " + name + ": " + zip_file_strerror(file.get()));
-            if (n == 0) break;
-            out.append(buffer, static_cast<std::size_t>(n));
-            if (out.size() > max_part_size) invalid(name + " es demasiado grande");
+    // The bytes of one part of the package; nothing when it is absent.
+    std::optional<std::string> read(const std::string& name) const {
+        try {
+            return read_part(zip_.get(), name);
+        } catch (const UnreadablePart& e) {
+            invalid(e.what());
         }
-        return true;
     }
 
     pugi::xml_document parse(const std::string& part, bool required) const {
         pugi::xml_document doc;
-        std::string bytes;
-        if (!read_part(part, bytes)) {
+        const std::optional<std::string> bytes = read(part);
+        if (!bytes) {
             if (required) invalid("falta " + part);
             return doc;
         }
-        pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+        pugi::xml_parse_result result = doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_utf8);
         if (!result) invalid(part + ": " + result.description());
         strip_namespaces(doc);
         return doc;
@@ -368,7 +353,7 @@ private:
     }
 
     fs::path path_;
-    std::unique_ptr<zip_t, ZipCloser> zip_;
+    ZipArchive zip_;
     std::vector<std::string> shared_;
     std::vector<Style> styles_;
 };
