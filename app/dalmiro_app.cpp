@@ -183,10 +183,6 @@ private:
 
 }  // namespace
 
-std::string Geometria::texto() const {
-    return std::to_string(ancho) + "x" + std::to_string(alto) + "+" + std::to_string(x) + "+" + std::to_string(y);
-}
-
 Geometria geometria_centrada(int ancho_pantalla, int alto_pantalla, int ancho, int alto) {
     return {ancho, alto, division_entera_hacia_abajo(ancho_pantalla, 2) - division_entera_hacia_abajo(ancho, 2),
             division_entera_hacia_abajo(alto_pantalla, 2) - division_entera_hacia_abajo(alto, 2)};
@@ -431,10 +427,6 @@ void DalmiroApp::resetear_ui(Desenlace desenlace) {
     // The bar stays where the run left it: k/n after a failure at PDF k.
     progress_label->mostrar(texto_desenlace(desenlace));
     en_ejecucion_ = false;
-}
-
-std::string DalmiroApp::obtener_nombre_archivo_unico(const std::string& carpeta, const std::string& nombre_base) {
-    return ::dalmiro::obtener_nombre_archivo_unico(carpeta, nombre_base);
 }
 
 void DalmiroApp::abrir_explorador(const std::string& ruta_archivo) {

@@ -22,11 +22,10 @@ class QTimer;
 
 namespace dalmiro {
 
-// "WxH+X+Y" for a window of `ancho` x `alto` centred on a screen of
-// `ancho_pantalla` x `alto_pantalla`; an offset below zero keeps its sign ("+-25").
+// A window of `ancho` x `alto` centred on a screen of `ancho_pantalla` x
+// `alto_pantalla`, at (x, y); an offset may fall below zero.
 struct Geometria {
     int ancho, alto, x, y;
-    std::string texto() const;
 };
 Geometria geometria_centrada(int ancho_pantalla, int alto_pantalla, int ancho, int alto);
 
@@ -69,7 +68,6 @@ public:
     void ejecutar_logica();  // worker thread
     void actualizar_ui(const QString& archivo, double valor);
     void resetear_ui(Desenlace desenlace);
-    std::string obtener_nombre_archivo_unico(const std::string& carpeta, const std::string& nombre_base);
     void abrir_explorador(const std::string& ruta_archivo);
 
     int ancho_app = 0;

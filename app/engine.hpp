@@ -2,7 +2,6 @@
 // The processing run, free of any widget: lists the PDFs of a folder, reads
 // each one, writes the workbook and reports what happens to a listener.
 
-#include <filesystem>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,6 @@
 // Declaration identification: folio, RUT and period from the first page.
 #include "f29/convierte_pdf.hpp"
 
-#include <filesystem>
 #include <stdexcept>
 
 #include "f29/identificacion.hpp"

@@ -16,19 +16,22 @@ namespace {
 TEST(GeometriaCentrada, FloorHalvesAndKeepsNegativeOffsets) {
     struct Caso {
         int ancho_pantalla, alto_pantalla, ancho, alto;
-        const char* texto;
+        int x, y;
     };
     const Caso casos[] = {
-        {900, 800, 550, 700, "550x700+175+50"},
-        {900, 800, 600, 720, "600x720+150+40"},
-        {500, 800, 550, 700, "550x700+-25+50"},   // narrower screen: minus sign after "+"
-        {500, 600, 600, 720, "600x720+-50+-60"},
-        {1366, 768, 551, 701, "551x701+408+34"},  // 683 - 275, 384 - 350: both halves rounded down
-        {1, 1, 3, 3, "3x3+-1+-1"},
+        {900, 800, 550, 700, 175, 50},
+        {900, 800, 600, 720, 150, 40},
+        {500, 800, 550, 700, -25, 50},  // narrower screen
+        {500, 600, 600, 720, -50, -60},
+        {1366, 768, 551, 701, 408, 34},  // 683 - 275, 384 - 350: both halves rounded down
+        {1, 1, 3, 3, -1, -1},
     };
     for (const Caso& c : casos) {
         const dalmiro::Geometria g = dalmiro::geometria_centrada(c.ancho_pantalla, c.alto_pantalla, c.ancho, c.alto);
-        EXPECT_EQ(g.texto(), c.texto) << c.ancho_pantalla << "x" << c.alto_pantalla;
+        EXPECT_EQ(g.ancho, c.ancho) << c.ancho_pantalla << "x" << c.alto_pantalla;
+        EXPECT_EQ(g.alto, c.alto) << c.ancho_pantalla << "x" << c.alto_pantalla;
+        EXPECT_EQ(g.x, c.x) << c.ancho_pantalla << "x" << c.alto_pantalla;
+        EXPECT_EQ(g.y, c.y) << c.ancho_pantalla << "x" << c.alto_pantalla;
     }
 }
 
