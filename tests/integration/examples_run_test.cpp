@@ -11,6 +11,7 @@
 
 #include "support/pdf_builder.hpp"
 #include "support/process.hpp"
+#include "support/workbook_printer.hpp"
 #include "workbook/model.hpp"
 
 namespace fs = std::filesystem;

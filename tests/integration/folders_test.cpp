@@ -18,6 +18,7 @@
 #include "report/detalle_excel.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
+#include "support/workbook_printer.hpp"
 #include "workbook/model.hpp"
 #include "workbook_diff.hpp"
 

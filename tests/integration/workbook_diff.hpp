@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/workbook_printer.hpp"
 #include "workbook/model.hpp"
 
 namespace dalmiro::testing {

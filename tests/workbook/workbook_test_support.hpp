@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "support/files.hpp"
+#include "support/workbook_printer.hpp"
 #include "workbook/model.hpp"
 
 namespace dalmiro::testing {
