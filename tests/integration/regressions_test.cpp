@@ -1,6 +1,6 @@
 // Inputs that once crashed, hung or leaked in the fuzz targets (fuzz/), kept
-// under tests/regressions/<target>/. Each goes through the same call as its
-// target and must come back as a result or a std::exception.
+// under tests/regressions/<target>/, each with what it answers beside it in
+// <input>.expected. Each goes through the same call as its target.
 
 #include <gtest/gtest.h>
 
@@ -12,66 +12,93 @@
 #include <string>
 #include <vector>
 
-#include "f29/convierte_pdf.hpp"
+#include "f29/declaracion.hpp"
+#include "support/files.hpp"
 #include "support/pdf_builder.hpp"
+#include "support/workbook_printer.hpp"
 #include "workbook/model.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The files under tests/regressions/<target>/, in name order. Read when the
+// The inputs under tests/regressions/<target>/, in name order. Read when the
 // test runs, so a new file needs no rebuild.
 std::vector<fs::path> inputs_of(const std::string& target)
 {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(fs::path(DALMIRO_REGRESSIONS_DIR) / target))
-        if (entry.is_regular_file()) files.push_back(entry.path());
+        if (entry.is_regular_file() && entry.path().extension() != ".expected") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }
 
-// Runs `call` on every input of the target; a std::exception is an answer
-// like any other. The file name is printed first, so that a crash names it.
-void each_input_answers(const std::string& target, const std::function<void(const fs::path&)>& call)
+// Runs `answer` on every input of the target and compares what it says with
+// the input's .expected file. The file name is printed first, so that a
+// crash names it.
+void each_input_answers(const std::string& target, const std::function<std::string(const fs::path&)>& answer)
 {
     const std::vector<fs::path> files = inputs_of(target);
     EXPECT_FALSE(files.empty()) << "no inputs under " << target;
     for (const fs::path& file : files) {
         std::cout << target << ": " << file.filename().string() << std::endl;
+        std::string got;
         try {
-            call(file);
-        } catch (const std::exception&) {
+            got = answer(file);
+        } catch (const std::exception& e) {
+            got = std::string("excepción: ") + e.what() + "\n";
         } catch (...) {
             ADD_FAILURE() << file << " threw something that is not a std::exception";
+            continue;
         }
+        fs::path expected = file;
+        expected += ".expected";
+        if (!fs::exists(expected)) {
+            ADD_FAILURE() << "no " << expected.filename() << " beside the input; it answers:\n" << got;
+            continue;
+        }
+        EXPECT_EQ(got, dalmiro::testing::file_bytes(expected)) << file;
     }
 }
 
-TEST(FuzzRegressions, PdfIdentification)
+// One reading of the PDF, as the run reads it: the identity and the number
+// of code rows of each half, or why each could not be read.
+std::string declaration_answer(const fs::path& file)
 {
-    each_input_answers("fuzz_identification", [](const fs::path& file) { dalmiro::extraer_datos_especificos(file.string()); });
+    const dalmiro::Declaracion d = dalmiro::leer_declaracion(file.string());
+    std::string out;
+    if (d.identidad) out += "identidad: " + d.identidad->folio + " " + d.identidad->rut + " " + d.identidad->periodo;
+    else out += "sin identidad: " + d.identity_error;
+    out += "\n";
+    if (d.sections)
+        out += "filas: " + std::to_string(d.sections->right.size()) + " a la derecha, " +
+               std::to_string(d.sections->left.size()) + " a la izquierda";
+    else out += "sin tablas: " + d.tables_error;
+    return out + "\n";
 }
 
-TEST(FuzzRegressions, PdfTables)
+TEST(FuzzRegressions, Declaration)
 {
-    each_input_answers("fuzz_tables", [](const fs::path& file) {
-        try {
-            dalmiro::extract_right_section_data(file.string());
-        } catch (const std::exception&) {
-        }
-        dalmiro::extract_left_section_data(file.string());
-    });
+    each_input_answers("fuzz_declaration", declaration_answer);
 }
 
-// Whatever loads must also survive being saved and loaded again.
+// The workbook as loaded, saved and loaded again (whatever loads must survive
+// that), or the reader's refusal.
 TEST(FuzzRegressions, WorkbookReaderAndRoundTrip)
 {
     const fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-regressions");
     each_input_answers("fuzz_workbook_reader", [&](const fs::path& file) {
-        const dalmiro::wb::Workbook book = dalmiro::wb::load(file);
-        dalmiro::wb::save(book, dir / "saved.xlsx");
-        dalmiro::wb::load(dir / "saved.xlsx");
+        std::string out;
+        try {
+            const dalmiro::wb::Workbook book = dalmiro::wb::load(file);
+            out += "leído: " + std::to_string(book.sheets.size()) + " hojas\n";
+            dalmiro::wb::save(book, dir / "saved.xlsx");
+            out += "releído: " + std::to_string(dalmiro::wb::load(dir / "saved.xlsx").sheets.size()) + " hojas\n";
+        } catch (const dalmiro::wb::WorkbookError& e) {
+            out += std::string("rechazado: ") + e.what() + "\n";
+        }
+        fs::remove(dir / "saved.xlsx");
+        return out;
     });
     fs::remove_all(dir);
 }

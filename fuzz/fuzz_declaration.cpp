@@ -1,0 +1,20 @@
+// One reading of a declaration from arbitrary bytes, as the run reads each
+// PDF: failures land in the result (or come as a std::exception); anything
+// else (crash, hang, leak) is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+#include "f29/declaracion.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const dalmiro::fuzz::InputFile input("declaration", ".pdf");
+    input.write(data, size);
+    try {
+        dalmiro::leer_declaracion(input.path().string());
+    } catch (const std::exception&) {
+    }
+    return 0;
+}
