@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/engine.hpp"
 #include "recording_listener.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
+#include "support/workbook_printer.hpp"
 #include "workbook/model.hpp"
 
 namespace fs = std::filesystem;
@@ -180,6 +184,38 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
 
 // What a folder must not mix ends the run at the declaration that mixes it,
 // with a message naming the files involved: the window shows it too.
+// Both halves of the page declare code 538, with different amounts. The
+// right half is read first: the Detalle takes its amount, and the period
+// sheet lists it before the left half's.
+TEST_F(EngineTest, TheRightHalfComesBeforeTheLeft) {
+    write_declaration(dir / "F29_202301.pdf", "202301",
+                      {{"538", "Total IVA DF", "1.000"}, {"020", "Exportaciones", "7"}},
+                      {{"538", "Total IVA DF", "2.000"}, {"020", "Exportaciones", "9"}});
+    RecordingListener listener;
+    dalmiro::ejecutar_logica(folder(), listener);
+    const dalmiro::wb::Workbook book = dalmiro::wb::load(dir / "Kestrova.xlsx");
+
+    const dalmiro::wb::Sheet* detalle = book.find("Detalle");
+    ASSERT_NE(detalle, nullptr) << ::testing::PrintToString(listener.events);
+    std::map<std::string, double> first_row;  // code -> amount of the period's row
+    for (int col = 0; col < detalle->col_count(0); ++col) {
+        const dalmiro::wb::Cell* code = detalle->find(0, col);
+        const dalmiro::wb::Cell* amount = detalle->find(2, col);
+        if (code && amount && amount->kind == dalmiro::wb::Cell::Kind::number) first_row[code->text] = amount->number;
+    }
+    EXPECT_EQ(first_row["538"], 1000);
+    EXPECT_EQ(first_row["020"], 7);
+
+    const dalmiro::wb::Sheet* period = book.find("202301");
+    ASSERT_NE(period, nullptr);
+    std::vector<std::string> amounts_538;
+    for (int row = 1; row < period->row_count(); ++row) {
+        const dalmiro::wb::Cell* code = period->find(row, 0);
+        if (code && *code == dalmiro::wb::Cell::num(538)) amounts_538.push_back(period->find(row, 1)->text);
+    }
+    EXPECT_EQ(amounts_538, (std::vector<std::string>{"1.000", "2.000"}));
+}
+
 TEST_F(EngineTest, AFolderOfOneTaxpayerAndOneDeclarationPerPeriod) {
     struct Case {
         std::string second_period, second_rut;
