@@ -10,14 +10,13 @@
 #include "app/engine.hpp"
 #include "app/folder_check.hpp"
 #include "app/folder_pool.hpp"
+#include "text/utf8.hpp"
 
 namespace dalmiro::cli {
 namespace {
 
-std::size_t columns(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
+// Columns taken by UTF-8 text: one per code point.
+std::size_t columns(const std::string& text) { return text::code_point_count(text); }
 
 std::string problems_phrase(std::size_t problems) {
     if (problems == 0) return "ningún problema";

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <ostream>
 
+#include "text/utf8.hpp"
+
 namespace dalmiro::cli {
 namespace {
 
 // Columns taken by UTF-8 text: one per code point.
-std::size_t columns(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
+std::size_t columns(std::string_view text) { return text::code_point_count(text); }
 
 // The last `keep` columns of the text, "…" in front when cut.
 std::string tail_columns(const std::string& text, std::size_t keep) {
