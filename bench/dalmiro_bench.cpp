@@ -99,7 +99,8 @@ std::string machine() {
             cpu = line.substr(line.find(':') + 2);
             break;
         }
-    const double gib = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE)) / (1u << 30);
+    const double gib =
+        static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE)) / (1u << 30);
     std::ostringstream out;
     out << cpu << ", " << std::thread::hardware_concurrency() << " cores, " << static_cast<int>(gib + 0.5) << " GiB";
     return out.str();
@@ -160,7 +161,8 @@ int main(int argc, char** argv) {
         std::vector<dalmiro::RegistroPeriodo> registros;
         for (const dalmiro::Declaracion& d : read) {
             const dalmiro::Identidad& id = d.identidad_o_error();
-            dalmiro::RowList rows{dalmiro::CodeRow::identity("Folio", id.folio), dalmiro::CodeRow::identity("RUT", id.rut),
+            dalmiro::RowList rows{dalmiro::CodeRow::identity("Folio", id.folio),
+                                  dalmiro::CodeRow::identity("RUT", id.rut),
                                   dalmiro::CodeRow::identity("Periodo", id.periodo)};
             rows.insert(rows.end(), d.sections->right.begin(), d.sections->right.end());
             rows.insert(rows.end(), d.sections->left.begin(), d.sections->left.end());
@@ -186,8 +188,10 @@ int main(int argc, char** argv) {
 
     for (int n : sizes) {
         const fs::path dir = root / ("run" + std::to_string(n));
-        if (n == 12) fs::copy(year, dir);
-        else dalmiro::testing::write_example_declarations(dir, 2000, n);
+        if (n == 12)
+            fs::copy(year, dir);
+        else
+            dalmiro::testing::write_example_declarations(dir, 2000, n);
         const int count = n > 100 ? std::min(runs, 3) : runs;
         for (unsigned threads : {1u, cores}) {
             if (threads == cores && cores == 1) break;
@@ -196,10 +200,14 @@ int main(int argc, char** argv) {
             const std::string label = "whole run, " + std::to_string(n) + " PDFs, " +
                                       (all ? std::to_string(threads) + " threads" : std::string("one thread"));
             const std::string figure = ms(f.seconds) + ", " + mb(f.peak_kib);
-            if (n == 12 && all) row(label, figure, f.seconds, 0.050, "50 ms");
-            else if (n == 500 && all) row(label, figure, f.seconds, 4.0, "4 s");
-            else row(label, figure);
-            if (n == 500 && all) row("  its peak memory", mb(f.peak_kib), static_cast<double>(f.peak_kib) / 1024.0, 60, "60 MB");
+            if (n == 12 && all)
+                row(label, figure, f.seconds, 0.050, "50 ms");
+            else if (n == 500 && all)
+                row(label, figure, f.seconds, 4.0, "4 s");
+            else
+                row(label, figure);
+            if (n == 500 && all)
+                row("  its peak memory", mb(f.peak_kib), static_cast<double>(f.peak_kib) / 1024.0, 60, "60 MB");
         }
     }
     fs::remove_all(root);

@@ -8,13 +8,11 @@
 #include "f29/declaracion.hpp"
 #include "fuzz_support.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const dalmiro::fuzz::InputFile input("declaration", ".pdf");
     input.write(data, size);
     try {
         dalmiro::leer_declaracion(input.path().string());
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return 0;
 }

@@ -9,8 +9,7 @@
 #include "fuzz_support.hpp"
 #include "workbook/model.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const dalmiro::fuzz::InputFile input("workbook", ".xlsx");
     static const dalmiro::fuzz::InputFile saved("workbook-saved", ".xlsx");
     input.write(data, size);
@@ -23,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         dalmiro::wb::save(*book, saved.path());
         dalmiro::wb::load(saved.path());
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return 0;
 }

@@ -4,8 +4,8 @@
 // back, stored uncompressed; now and then the package bytes themselves are
 // mutated, to exercise the zip layer.
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -25,8 +25,7 @@ struct ZipDiscard {
 };
 
 // The whole contents of a member, or false.
-bool read_member(zip_t* zip, zip_uint64_t index, std::vector<std::uint8_t>& out)
-{
+bool read_member(zip_t* zip, zip_uint64_t index, std::vector<std::uint8_t>& out) {
     zip_stat_t st;
     if (zip_stat_index(zip, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > (1u << 20)) return false;
     zip_file_t* file = zip_fopen_index(zip, index, 0);
@@ -40,8 +39,7 @@ bool read_member(zip_t* zip, zip_uint64_t index, std::vector<std::uint8_t>& out)
 // Mutates one member of the package in `data`; false when it is no package
 // or the mutated package does not fit. The package is rewritten through a
 // file of this process.
-bool mutate_member(std::uint8_t* data, std::size_t& size, std::size_t max_size, std::mt19937& rng)
-{
+bool mutate_member(std::uint8_t* data, std::size_t& size, std::size_t max_size, std::mt19937& rng) {
     static const dalmiro::fuzz::InputFile package("mutator", ".zip");
     package.write(data, size);
     int error = 0;
@@ -89,8 +87,7 @@ bool mutate_member(std::uint8_t* data, std::size_t& size, std::size_t max_size, 
 }  // namespace
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
-                                               unsigned int seed)
-{
+                                               unsigned int seed) {
     std::mt19937 rng(seed);
     if (rng() % 8 != 0 && mutate_member(data, size, max_size, rng)) return size;
     return LLVMFuzzerMutate(data, size, max_size);

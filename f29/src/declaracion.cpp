@@ -17,22 +17,19 @@ namespace {
 // the page, when its coordinates allow. Leaves either empty when that way does
 // not apply or fails; each is then read on its own, as it would be alone.
 void read_first_page_together(const mupdf::Page& page, const fz_rect& area, std::optional<std::string>& corner,
-                              std::optional<tables::PageContent>& objects)
-{
+                              std::optional<tables::PageContent>& objects) {
     if (!tables::objects_in_page_space(page)) return;
     try {
         PageTextCapture capture(page, area);
         objects = tables::read_page_objects(page, capture.device());
         capture.run_annotations(page);
         corner = capture.finish();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 // Both halves of every page; the first page's objects may already be read.
 void read_tables(const mupdf::Document& doc, const mupdf::Page& first_page, std::optional<tables::PageContent> first,
-                 Declaracion& d)
-{
+                 Declaracion& d) {
     try {
         Sections sections;
         if (!first) first = tables::read_page_objects(first_page);
@@ -46,33 +43,29 @@ void read_tables(const mupdf::Document& doc, const mupdf::Page& first_page, std:
     }
 }
 
-OpenFailure open_failure_of(const std::string& reason)
-{
-    for (const auto& [text, failure] : {std::pair{mupdf::kMissing, OpenFailure::missing},
-                                        std::pair{mupdf::kFolder, OpenFailure::folder},
-                                        std::pair{mupdf::kEmptyFile, OpenFailure::empty_file},
-                                        std::pair{mupdf::kNeedsPassword, OpenFailure::needs_password}})
+OpenFailure open_failure_of(const std::string& reason) {
+    for (const auto& [text, failure] :
+         {std::pair{mupdf::kMissing, OpenFailure::missing}, std::pair{mupdf::kFolder, OpenFailure::folder},
+          std::pair{mupdf::kEmptyFile, OpenFailure::empty_file},
+          std::pair{mupdf::kNeedsPassword, OpenFailure::needs_password}})
         if (reason == text) return failure;
     return OpenFailure::unreadable;
 }
 
 }  // namespace
 
-const Identidad& Declaracion::identidad_o_error() const
-{
+const Identidad& Declaracion::identidad_o_error() const {
     if (!identidad) throw PdfError(identity_error);
     return *identidad;
 }
 
-const Sections& Declaracion::sections_o_error() const
-{
+const Sections& Declaracion::sections_o_error() const {
     identidad_o_error();
     if (!sections) throw PdfError(tables_error);
     return *sections;
 }
 
-Declaracion leer_declaracion(const std::string& path)
-{
+Declaracion leer_declaracion(const std::string& path) {
     Declaracion d;
     std::unique_ptr<mupdf::Document> doc;
     try {

@@ -31,15 +31,13 @@ constexpr const char* kPeriodoPagina = "15\\s*\\]\\s*(\\d+)";
 
 icu::UnicodeString unicode(const std::string& utf8) { return icu::UnicodeString::fromUTF8(utf8); }
 
-std::string utf8(const icu::UnicodeString& text)
-{
+std::string utf8(const icu::UnicodeString& text) {
     std::string out;
     text.toUTF8String(out);
     return out;
 }
 
-std::unique_ptr<icu::RegexMatcher> matcher(const char* pattern, const icu::UnicodeString& text)
-{
+std::unique_ptr<icu::RegexMatcher> matcher(const char* pattern, const icu::UnicodeString& text) {
     UErrorCode status = U_ZERO_ERROR;
     // Letter case only matters for the k of a RUT.
     auto m = std::make_unique<icu::RegexMatcher>(unicode(pattern), text, UREGEX_CASE_INSENSITIVE, status);
@@ -48,8 +46,7 @@ std::unique_ptr<icu::RegexMatcher> matcher(const char* pattern, const icu::Unico
 }
 
 // The first group of the earliest match, if any.
-std::optional<std::string> first_group(const char* pattern, const icu::UnicodeString& text)
-{
+std::optional<std::string> first_group(const char* pattern, const icu::UnicodeString& text) {
     auto m = matcher(pattern, text);
     UErrorCode status = U_ZERO_ERROR;
     if (!m->find(status) || U_FAILURE(status)) return std::nullopt;
@@ -58,28 +55,24 @@ std::optional<std::string> first_group(const char* pattern, const icu::UnicodeSt
     return utf8(group);
 }
 
-void fill(std::optional<std::string>& field, const char* pattern, const icu::UnicodeString& text)
-{
+void fill(std::optional<std::string>& field, const char* pattern, const icu::UnicodeString& text) {
     if (!field) field = first_group(pattern, text);
 }
 
-bool looks_like_folio(const std::string& candidate)
-{
+bool looks_like_folio(const std::string& candidate) {
     icu::UnicodeString digits = unicode(candidate);
     digits.findAndReplace(u".", u"").findAndReplace(u"-", u"");
     return digits.countChar32() >= 9 && (digits.startsWith(u"8") || digits.startsWith(u"9"));
 }
 
-bool looks_like_period(const std::string& candidate)
-{
+bool looks_like_period(const std::string& candidate) {
     const icu::UnicodeString text = unicode(candidate);
     return text.countChar32() == 6 && text.startsWith(u"20");
 }
 
 }  // namespace
 
-std::string colapsar_espacios(const std::string& texto)
-{
+std::string colapsar_espacios(const std::string& texto) {
     const icu::UnicodeString in = unicode(texto);
     icu::UnicodeString out;
     bool pending_space = false;
@@ -96,8 +89,7 @@ std::string colapsar_espacios(const std::string& texto)
     return utf8(out);
 }
 
-CamposIdentidad buscar_en_area(const std::string& texto_limpio)
-{
+CamposIdentidad buscar_en_area(const std::string& texto_limpio) {
     const icu::UnicodeString text = unicode(texto_limpio);
     CamposIdentidad campos;
     campos.folio = first_group(kFolioArea, text);
@@ -106,8 +98,7 @@ CamposIdentidad buscar_en_area(const std::string& texto_limpio)
     return campos;
 }
 
-std::vector<std::string> numeros_candidatos(const std::string& texto_limpio)
-{
+std::vector<std::string> numeros_candidatos(const std::string& texto_limpio) {
     const icu::UnicodeString text = unicode(texto_limpio);
     auto m = matcher(kCandidato, text);
     std::vector<std::string> numbers;
@@ -116,24 +107,21 @@ std::vector<std::string> numeros_candidatos(const std::string& texto_limpio)
     return numbers;
 }
 
-void completar_con_candidatos(CamposIdentidad& campos, const std::vector<std::string>& numeros)
-{
+void completar_con_candidatos(CamposIdentidad& campos, const std::vector<std::string>& numeros) {
     for (const std::string& n : numeros) {
         if (!campos.folio && looks_like_folio(n)) campos.folio = n;
         if (!campos.periodo && looks_like_period(n)) campos.periodo = n;
     }
 }
 
-void completar_con_pagina(CamposIdentidad& campos, const std::string& texto_full)
-{
+void completar_con_pagina(CamposIdentidad& campos, const std::string& texto_full) {
     const icu::UnicodeString text = unicode(texto_full);
     fill(campos.folio, kFolioPagina, text);
     fill(campos.rut, kRutPagina, text);
     fill(campos.periodo, kPeriodoPagina, text);
 }
 
-CamposIdentidad buscar_identidad(const std::string& texto_esquina, const std::function<std::string()>& texto_pagina)
-{
+CamposIdentidad buscar_identidad(const std::string& texto_esquina, const std::function<std::string()>& texto_pagina) {
     const std::string texto_limpio = colapsar_espacios(texto_esquina);
     CamposIdentidad campos = buscar_en_area(texto_limpio);
     if (!campos.completos()) completar_con_candidatos(campos, numeros_candidatos(texto_limpio));

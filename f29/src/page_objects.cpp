@@ -52,8 +52,8 @@ struct Collector {
     PageObjects objects;
     // Fonts seen on the page and the descents of their font dictionaries.
     std::unordered_map<const fz_font*, double> descent_of;
-    pdf_obj* resources = nullptr;             // the page's, for finding font dictionaries
-    fz_store_drop_fn* font_drop = nullptr;    // identifies loaded fonts in MuPDF's store
+    pdf_obj* resources = nullptr;  // the page's, for finding font dictionaries
+    fz_store_drop_fn* font_drop = nullptr;  // identifies loaded fonts in MuPDF's store
     std::vector<pdf_obj*> visited_resources;
     const fz_text* last_text = nullptr;  // a kept reference
     LastFill last_fill;
@@ -87,16 +87,32 @@ struct StandardDescent {
 };
 
 constexpr std::array<StandardDescent, 26> standard_descents{{
-    {"Courier", -0.194}, {"Courier-Bold", -0.194}, {"Courier-Oblique", -0.194},
-    {"Courier-BoldOblique", -0.194}, {"CourierNew", -0.194}, {"CourierNew,Bold", -0.194},
-    {"CourierNew,Italic", -0.194}, {"CourierNew,BoldItalic", -0.194},
-    {"Helvetica", -0.207}, {"Helvetica-Bold", -0.207}, {"Helvetica-Oblique", -0.207},
-    {"Helvetica-BoldOblique", -0.207}, {"Arial", -0.207}, {"Arial,Bold", -0.207},
-    {"Arial,Italic", -0.207}, {"Arial,BoldItalic", -0.207},
-    {"Times-Roman", -0.217}, {"Times-Bold", -0.217}, {"Times-Italic", -0.217},
-    {"Times-BoldItalic", -0.217}, {"TimesNewRoman", -0.217}, {"TimesNewRoman,Bold", -0.217},
-    {"TimesNewRoman,Italic", -0.217}, {"TimesNewRoman,BoldItalic", -0.217},
-    {"Symbol", 0.0}, {"ZapfDingbats", 0.0},
+    {"Courier", -0.194},
+    {"Courier-Bold", -0.194},
+    {"Courier-Oblique", -0.194},
+    {"Courier-BoldOblique", -0.194},
+    {"CourierNew", -0.194},
+    {"CourierNew,Bold", -0.194},
+    {"CourierNew,Italic", -0.194},
+    {"CourierNew,BoldItalic", -0.194},
+    {"Helvetica", -0.207},
+    {"Helvetica-Bold", -0.207},
+    {"Helvetica-Oblique", -0.207},
+    {"Helvetica-BoldOblique", -0.207},
+    {"Arial", -0.207},
+    {"Arial,Bold", -0.207},
+    {"Arial,Italic", -0.207},
+    {"Arial,BoldItalic", -0.207},
+    {"Times-Roman", -0.217},
+    {"Times-Bold", -0.217},
+    {"Times-Italic", -0.217},
+    {"Times-BoldItalic", -0.217},
+    {"TimesNewRoman", -0.217},
+    {"TimesNewRoman,Bold", -0.217},
+    {"TimesNewRoman,Italic", -0.217},
+    {"TimesNewRoman,BoldItalic", -0.217},
+    {"Symbol", 0.0},
+    {"ZapfDingbats", 0.0},
 }};
 
 // /Descent of a FontDescriptor in ems, forced to be <= 0; 0 when missing.
@@ -119,12 +135,11 @@ double font_dict_descent(fz_context* ctx, pdf_obj* font) {
                                    : pdf_dict_get(ctx, font, PDF_NAME(FontBBox));
         pdf_obj* matrix = pdf_dict_get(ctx, font, PDF_NAME(FontMatrix));
         const double y0 = pdf_to_real(ctx, pdf_array_get(ctx, bbox, 1));
-        const double vscale = pdf_to_real(ctx, pdf_array_get(ctx, matrix, 1)) +
-                              pdf_to_real(ctx, pdf_array_get(ctx, matrix, 3));
+        const double vscale =
+            pdf_to_real(ctx, pdf_array_get(ctx, matrix, 1)) + pdf_to_real(ctx, pdf_array_get(ctx, matrix, 3));
         return y0 * vscale;
     }
-    if (pdf_name_eq(ctx, subtype, PDF_NAME(CIDFontType0)) ||
-        pdf_name_eq(ctx, subtype, PDF_NAME(CIDFontType2)))
+    if (pdf_name_eq(ctx, subtype, PDF_NAME(CIDFontType0)) || pdf_name_eq(ctx, subtype, PDF_NAME(CIDFontType2)))
         return descriptor_descent(ctx, pdf_dict_get(ctx, font, PDF_NAME(FontDescriptor)));
     // Type1, MMType1, TrueType, missing or unknown: the standard metrics win.
     const std::optional<double> standard =
@@ -152,12 +167,8 @@ int descent_if_font_of(fz_context* ctx, const Collector& c, pdf_obj* dict, const
             match = 1;
         }
     }
-    fz_always(ctx) {
-        pdf_drop_font(ctx, desc);
-    }
-    fz_catch(ctx) {
-        match = 0;
-    }
+    fz_always(ctx) { pdf_drop_font(ctx, desc); }
+    fz_catch(ctx) { match = 0; }
     return match;
 }
 
@@ -170,16 +181,14 @@ pdf_obj* form_resources_at(fz_context* ctx, pdf_obj* xobjects, int i) {
         if (pdf_name_eq(ctx, pdf_dict_get(ctx, xobj, PDF_NAME(Subtype)), PDF_NAME(Form)))
             inner = pdf_resolve_indirect(ctx, pdf_dict_get(ctx, xobj, PDF_NAME(Resources)));
     }
-    fz_catch(ctx) {
-        inner = nullptr;
-    }
+    fz_catch(ctx) { inner = nullptr; }
     return inner;
 }
 
 bool first_visit(Collector& c, pdf_obj* resources, bool* seen) noexcept {
     return guarded([&] {
-        *seen = std::find(c.visited_resources.begin(), c.visited_resources.end(), resources) !=
-                c.visited_resources.end();
+        *seen =
+            std::find(c.visited_resources.begin(), c.visited_resources.end(), resources) != c.visited_resources.end();
         if (!*seen) c.visited_resources.push_back(resources);
     });
 }
@@ -244,12 +253,8 @@ int is_shading_pattern_of(fz_context* ctx, pdf_obj* dict, const fz_shade* shade)
             match = loaded == shade;
         }
     }
-    fz_always(ctx) {
-        fz_drop_shade(ctx, loaded);
-    }
-    fz_catch(ctx) {
-        match = 0;
-    }
+    fz_always(ctx) { fz_drop_shade(ctx, loaded); }
+    fz_catch(ctx) { match = 0; }
     return match;
 }
 
@@ -308,8 +313,7 @@ bool add_chars(Collector& c, const fz_text* text, fz_matrix ctm) noexcept {
                 if (it.gid < 0) {
                     // Another code point of the previous glyph (one glyph,
                     // several characters, such as "fi").
-                    if (!c.objects.chars.empty())
-                        c.objects.chars.back().text.append(utf8, static_cast<std::size_t>(n));
+                    if (!c.objects.chars.empty()) c.objects.chars.back().text.append(utf8, static_cast<std::size_t>(n));
                     continue;
                 }
                 fz_matrix trm = span->trm;
@@ -324,8 +328,7 @@ bool add_chars(Collector& c, const fz_text* text, fz_matrix ctm) noexcept {
                 const Point p0 = tx(0, descent);
                 const Point p1 = tx(adv, descent + 1);
                 Char ch;
-                ch.box = {std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x),
-                          std::max(p0.y, p1.y)};
+                ch.box = {std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)};
                 ch.text.assign(utf8, static_cast<std::size_t>(n));
                 ch.upright = m.a * m.d < 0 && m.b * m.c >= 0;
                 c.objects.chars.push_back(std::move(ch));
@@ -369,19 +372,19 @@ void collect_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matri
     if (!add_chars(c, text, ctm)) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory while reading text");
 }
 
-void on_fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*,
-                  const float*, float, fz_color_params) {
+void on_fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*, const float*,
+                  float, fz_color_params) {
     collect_text(ctx, dev, text, ctm);
 }
-void on_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
-                    fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
+void on_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
+                    fz_colorspace*, const float*, float, fz_color_params) {
     collect_text(ctx, dev, text, ctm);
 }
 void on_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
     collect_text(ctx, dev, text, ctm);
 }
-void on_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*,
-                         fz_matrix ctm, fz_rect) {
+void on_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
+                         fz_rect) {
     collect_text(ctx, dev, text, ctm);
 }
 void on_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
@@ -453,8 +456,7 @@ void classify_subpath(PageObjects& out, const Subpath& s) {
 void record_painted_path(Collector& c, const fz_path* path, fz_matrix ctm, bool fill) {
     // A path that is filled and stroked arrives twice; count it once.
     const bool repeat = !fill && c.have_last_fill && c.last_fill.path == path &&
-                        std::memcmp(&c.last_fill.ctm, &ctm, sizeof ctm) == 0 &&
-                        c.last_fill.subpaths == c.subpaths;
+                        std::memcmp(&c.last_fill.ctm, &ctm, sizeof ctm) == 0 && c.last_fill.subpaths == c.subpaths;
     c.have_last_fill = false;
     if (repeat) return;
     for (const Subpath& s : c.subpaths) classify_subpath(c.objects, s);
@@ -492,8 +494,8 @@ void on_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_
                   const float*, float, fz_color_params) {
     collect_path(ctx, dev, path, ctm, true);
 }
-void on_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*,
-                    fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
+void on_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*, fz_matrix ctm,
+                    fz_colorspace*, const float*, float, fz_color_params) {
     collect_path(ctx, dev, path, ctm, false);
 }
 
@@ -538,8 +540,8 @@ void paint_pending_clip(fz_context* ctx, Collector& c) {
 void on_clip_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_rect) {
     remember_clip(ctx, dev, path, ctm, false);
 }
-void on_clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*,
-                         fz_matrix ctm, fz_rect) {
+void on_clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*, fz_matrix ctm,
+                         fz_rect) {
     remember_clip(ctx, dev, path, ctm, true);
 }
 int on_begin_tile(fz_context* ctx, fz_device* dev, fz_rect, fz_rect, float, float, fz_matrix, int) {
@@ -591,7 +593,6 @@ fz_matrix media_box_transform(fz_context* ctx, fz_page* page, double* width, dou
     return fz_translate(-placed.x0, -placed.y0);
 }
 
-
 // Runs one page's contents (not its annotations) through the collecting
 // device, and through `also` when given. The objects end up in c->objects.
 void collect_page(fz_context* ctx, fz_page* page, Collector* c, fz_device* also, double* width, double* height) {
@@ -634,9 +635,7 @@ void collect_page(fz_context* ctx, fz_page* page, Collector* c, fz_device* also,
         fz_drop_text(ctx, c->last_text);
         c->last_text = nullptr;
     }
-    fz_catch(ctx) {
-        fz_rethrow(ctx);
-    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
 }  // namespace
@@ -651,9 +650,8 @@ PageContent read_page_objects(const mupdf::Page& page, fz_device* also) {
     Collector collector;
     PageContent content;
     try {
-        mupdf::call(page.ctx(), [&] {
-            collect_page(page.ctx(), page.get(), &collector, also, &content.width, &content.height);
-        });
+        mupdf::call(page.ctx(),
+                    [&] { collect_page(page.ctx(), page.get(), &collector, also, &content.width, &content.height); });
     } catch (const mupdf::Error& e) {
         throw PdfError(e.what());
     }

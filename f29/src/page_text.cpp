@@ -7,13 +7,11 @@ namespace {
 
 // Keep ligatures and white space as they are, drop glyphs wholly outside the
 // text page's rectangle.
-constexpr int kTextFlags =
-    FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
+constexpr int kTextFlags = FZ_STEXT_PRESERVE_LIGATURES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
 
 // The character's quad, rebuilt to the font size when the font's ascender and
 // descender span less than one em (the quad would otherwise be too short).
-fz_quad corrected_quad(fz_context* ctx, const fz_stext_line* line, const fz_stext_char* ch)
-{
+fz_quad corrected_quad(fz_context* ctx, const fz_stext_line* line, const fz_stext_char* ch) {
     if (line->wmode) return ch->quad;
     fz_font* font = ch->font;
     float asc = fz_font_ascender(ctx, font);
@@ -66,15 +64,13 @@ fz_quad corrected_quad(fz_context* ctx, const fz_stext_line* line, const fz_stex
 }
 
 // The box a character must fit into to be printed.
-fz_rect character_box(fz_context* ctx, const fz_stext_line* line, const fz_stext_char* ch)
-{
+fz_rect character_box(fz_context* ctx, const fz_stext_line* line, const fz_stext_char* ch) {
     fz_rect r = fz_rect_from_quad(corrected_quad(ctx, line, ch));
     if (line->wmode && r.y1 < r.y0 + ch->size) r.y0 = r.y1 - ch->size;
     return r;
 }
 
-void print_text(fz_context* ctx, fz_buffer* out, const fz_stext_page* text)
-{
+void print_text(fz_context* ctx, fz_buffer* out, const fz_stext_page* text) {
     const fz_rect rect = text->mediabox;
     for (fz_stext_block* block = text->first_block; block; block = block->next) {
         if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
@@ -92,8 +88,7 @@ void print_text(fz_context* ctx, fz_buffer* out, const fz_stext_page* text)
 }
 
 // The page's /Rotate as a multiple of 90 in 0..270 (0 for other values).
-int normalised_rotation(fz_context* ctx, pdf_page* page)
-{
+int normalised_rotation(fz_context* ctx, pdf_page* page) {
     int r = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(Rotate)));
     r %= 360;
     if (r < 0) r += 360;
@@ -102,15 +97,13 @@ int normalised_rotation(fz_context* ctx, pdf_page* page)
 
 }  // namespace
 
-fz_rect area_metadatos(const fz_rect& bounds)
-{
+fz_rect area_metadatos(const fz_rect& bounds) {
     const double w = static_cast<double>(bounds.x1) - static_cast<double>(bounds.x0);
     const double h = static_cast<double>(bounds.y1) - static_cast<double>(bounds.y0);
     return fz_make_rect(static_cast<float>(0.65 * w), 0, static_cast<float>(w), static_cast<float>(0.2 * h));
 }
 
-PageTextCapture::PageTextCapture(const mupdf::Page& page, const fz_rect& clip) : ctx_(page.ctx())
-{
+PageTextCapture::PageTextCapture(const mupdf::Page& page, const fz_rect& clip) : ctx_(page.ctx()) {
     fz_stext_page* text = nullptr;
     fz_device* dev = nullptr;
     try {
@@ -127,22 +120,19 @@ PageTextCapture::PageTextCapture(const mupdf::Page& page, const fz_rect& clip) :
     dev_ = dev;
 }
 
-PageTextCapture::~PageTextCapture()
-{
+PageTextCapture::~PageTextCapture() {
     fz_drop_device(ctx_, dev_);
     fz_drop_stext_page(ctx_, text_);
 }
 
-void PageTextCapture::run_annotations(const mupdf::Page& page)
-{
+void PageTextCapture::run_annotations(const mupdf::Page& page) {
     mupdf::call(ctx_, [&] {
         fz_run_page_annots(ctx_, page.get(), dev_, fz_identity, nullptr);
         fz_run_page_widgets(ctx_, page.get(), dev_, fz_identity, nullptr);
     });
 }
 
-std::string PageTextCapture::finish()
-{
+std::string PageTextCapture::finish() {
     fz_buffer* out = nullptr;
     unsigned char* data = nullptr;
     size_t length = 0;
@@ -163,8 +153,7 @@ std::string PageTextCapture::finish()
     return result;
 }
 
-std::string page_text(const mupdf::Page& page_ref, const fz_rect* clip)
-{
+std::string page_text(const mupdf::Page& page_ref, const fz_rect* clip) {
     fz_context* ctx = page_ref.ctx();
     fz_page* page = page_ref.get();
     pdf_page* pdfpage = pdf_page_from_fz_page(ctx, page);
@@ -180,13 +169,14 @@ std::string page_text(const mupdf::Page& page_ref, const fz_rect* clip)
         if (rotation == 0) return;
         try {
             mupdf::call(ctx, [&] { pdf_dict_put_int(ctx, pdfpage->obj, PDF_NAME(Rotate), rotation); });
-        } catch (const mupdf::Error&) {
-        }
+        } catch (const mupdf::Error&) {}
     };
     try {
         fz_rect area = fz_empty_rect;
-        if (clip) area = *clip;
-        else mupdf::call(ctx, [&] { area = fz_bound_page(ctx, page); });
+        if (clip)
+            area = *clip;
+        else
+            mupdf::call(ctx, [&] { area = fz_bound_page(ctx, page); });
         PageTextCapture capture(page_ref, area);
         mupdf::call(ctx, [&] { fz_run_page_contents(ctx, page, capture.device(), fz_identity, nullptr); });
         capture.run_annotations(page_ref);

@@ -75,8 +75,8 @@ namespace {
 
 void append_rows_of_half(const tables::PageContent& page, Half half, RowList& rows) {
     const double middle = page.width / 2;
-    const tables::Box box = half == Half::right ? tables::Box{middle, 0, page.width, page.height}
-                                                : tables::Box{0, 0, middle, page.height};
+    const tables::Box box =
+        half == Half::right ? tables::Box{middle, 0, page.width, page.height} : tables::Box{0, 0, middle, page.height};
     for (const Table& table : tables::find_tables(page.objects, box)) {
         RowList found = code_rows_of_table(table, half);
         rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));

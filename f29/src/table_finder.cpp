@@ -41,8 +41,7 @@ std::vector<std::size_t> chain_cluster_ids(const std::vector<double>& values, do
 // Groups item indexes by chain cluster of `key(item)`: clusters in ascending
 // order, items of a cluster in their original order.
 template <typename T, typename Key>
-std::vector<std::vector<std::size_t>> chain_clusters(const std::vector<T>& items, Key key,
-                                                     double tolerance) {
+std::vector<std::vector<std::size_t>> chain_clusters(const std::vector<T>& items, Key key, double tolerance) {
     std::vector<double> values;
     values.reserve(items.size());
     for (const T& item : items) values.push_back(key(item));
@@ -178,8 +177,7 @@ std::map<PointKey, Crossing> find_intersections(const std::vector<Edge>& edges) 
         const Box& vb = edges[vi].box;
         for (std::size_t hi : h) {
             const Box& hb = edges[hi].box;
-            if (vb.top <= hb.top + tol && vb.bottom >= hb.top - tol && vb.x0 >= hb.x0 - tol &&
-                vb.x0 <= hb.x1 + tol) {
+            if (vb.top <= hb.top + tol && vb.bottom >= hb.top - tol && vb.x0 >= hb.x0 - tol && vb.x0 <= hb.x1 + tol) {
                 Crossing& c = crossings[{vb.x0, hb.top}];
                 c.v_edges.push_back(vi);
                 c.h_edges.push_back(hi);
@@ -200,7 +198,7 @@ bool is_white_space_char(const Char& c) { return text::is_all_white_space_or_sep
 
 std::string expand_ligature(const std::string& text) {
     static const std::pair<std::string_view, std::string_view> ligatures[] = {
-        {"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}, {"\uFB03", "ffi"},
+        {"\uFB00", "ff"},  {"\uFB01", "fi"}, {"\uFB02", "fl"}, {"\uFB03", "ffi"},
         {"\uFB04", "ffl"}, {"\uFB05", "st"}, {"\uFB06", "st"},
     };
     for (const auto& [lig, expanded] : ligatures)
@@ -223,9 +221,8 @@ std::vector<const Char*> reading_order(const std::vector<const Char*>& chars) {
         for (const auto& cluster : chain_clusters(part, line_key, text_tolerance)) {
             std::vector<const Char*> line;
             for (std::size_t i : cluster) line.push_back(part[i]);
-            std::stable_sort(line.begin(), line.end(), [&](const Char* a, const Char* b) {
-                return sort_key(a) < sort_key(b);
-            });
+            std::stable_sort(line.begin(), line.end(),
+                             [&](const Char* a, const Char* b) { return sort_key(a) < sort_key(b); });
             ordered.insert(ordered.end(), line.begin(), line.end());
         }
     }
@@ -235,10 +232,8 @@ std::vector<const Char*> reading_order(const std::vector<const Char*>& chars) {
 bool begins_new_word(const Char& prev, const Char& cur) {
     const double tol = text_tolerance;
     if (cur.upright)
-        return cur.box.x0 < prev.box.x0 || cur.box.x0 > prev.box.x1 + tol ||
-               cur.box.top > prev.box.top + tol;
-    return cur.box.top < prev.box.top || cur.box.top > prev.box.bottom + tol ||
-           cur.box.x0 > prev.box.x0 + tol;
+        return cur.box.x0 < prev.box.x0 || cur.box.x0 > prev.box.x1 + tol || cur.box.top > prev.box.top + tol;
+    return cur.box.top < prev.box.top || cur.box.top > prev.box.bottom + tol || cur.box.x0 > prev.box.x0 + tol;
 }
 
 struct Word {
@@ -277,9 +272,7 @@ std::vector<Word> split_words(const std::vector<const Char*>& ordered) {
 
 Point centre(const Box& b) { return {(b.x0 + b.x1) / 2, (b.top + b.bottom) / 2}; }
 
-bool centre_inside(const Point& c, const Box& b) {
-    return b.x0 <= c.x && c.x < b.x1 && b.top <= c.y && c.y < b.bottom;
-}
+bool centre_inside(const Point& c, const Box& b) { return b.x0 <= c.x && c.x < b.x1 && b.top <= c.y && c.y < b.bottom; }
 
 // The characters of a page sorted by the height of their centre, so that the
 // characters of a row are found by binary search.
@@ -359,9 +352,7 @@ Table extract_table(const std::vector<Box>& cells, const CharIndex& index) {
 
 Box Curve::box() const { return curve_box(points); }
 
-double Edge::length() const {
-    return orientation == Orientation::vertical ? box.bottom - box.top : box.x1 - box.x0;
-}
+double Edge::length() const { return orientation == Orientation::vertical ? box.bottom - box.top : box.x1 - box.x0; }
 
 PageObjects within_bbox(const PageObjects& page, const Box& box) {
     PageObjects kept;
@@ -429,8 +420,7 @@ std::vector<Edge> join_edges(const std::vector<Edge>& edges) {
 
         std::vector<Edge> group(sorted.begin() + static_cast<std::ptrdiff_t>(group_begin),
                                 sorted.begin() + static_cast<std::ptrdiff_t>(group_end));
-        std::stable_sort(group.begin(), group.end(),
-                         [](const Edge& a, const Edge& b) { return start(a) < start(b); });
+        std::stable_sort(group.begin(), group.end(), [](const Edge& a, const Edge& b) { return start(a) < start(b); });
         std::size_t current = joined.size();
         joined.push_back(group.front());
         for (std::size_t i = 1; i < group.size(); ++i) {
@@ -476,8 +466,7 @@ std::vector<Box> find_cells(const std::vector<Edge>& merged_edges) {
     for (std::size_t i = 0; i < points.size(); ++i) by_y[points[i].second].push_back(i);
 
     const auto connected = [&](std::size_t a, std::size_t b) {
-        if (points[a].first == points[b].first && share_any(info[a]->v_edges, info[b]->v_edges))
-            return true;
+        if (points[a].first == points[b].first && share_any(info[a]->v_edges, info[b]->v_edges)) return true;
         return points[a].second == points[b].second && share_any(info[a]->h_edges, info[b]->h_edges);
     };
 
@@ -516,15 +505,15 @@ std::vector<std::vector<Box>> group_tables(const std::vector<Box>& cells) {
     std::map<PointKey, std::size_t> first_cell_at;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const Box& c = cells[i];
-        for (const PointKey& corner : {PointKey{c.x0, c.top}, PointKey{c.x0, c.bottom},
-                                      PointKey{c.x1, c.top}, PointKey{c.x1, c.bottom}}) {
+        for (const PointKey& corner :
+             {PointKey{c.x0, c.top}, PointKey{c.x0, c.bottom}, PointKey{c.x1, c.top}, PointKey{c.x1, c.bottom}}) {
             const auto [it, inserted] = first_cell_at.emplace(corner, i);
             if (!inserted) parent[root(i)] = root(it->second);
         }
     }
 
     std::map<std::size_t, std::vector<Box>> groups;  // keyed by root
-    std::vector<std::size_t> order;                  // roots by first cell
+    std::vector<std::size_t> order;  // roots by first cell
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::size_t r = root(i);
         if (!groups.contains(r)) order.push_back(r);
@@ -540,8 +529,7 @@ std::vector<std::vector<Box>> group_tables(const std::vector<Box>& cells) {
         for (const Box& c : t) k = std::min(k, std::pair<double, double>{c.top, c.x0});
         return k;
     };
-    std::stable_sort(tables.begin(), tables.end(),
-                     [&](const auto& a, const auto& b) { return key(a) < key(b); });
+    std::stable_sort(tables.begin(), tables.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
     return tables;
 }
 
@@ -574,7 +562,8 @@ std::string chars_to_text(const std::vector<const Char*>& chars) {
     const std::vector<Word> words = split_words(reading_order(chars));
     std::string text;
     bool first_line = true;
-    for (const auto& line : chain_clusters(words, [](const Word& w) { return w.top; }, text_tolerance)) {
+    for (const auto& line : chain_clusters(
+             words, [](const Word& w) { return w.top; }, text_tolerance)) {
         if (!first_line) text += '\n';
         first_line = false;
         bool first_word = true;
@@ -587,16 +576,13 @@ std::string chars_to_text(const std::vector<const Char*>& chars) {
     return text;
 }
 
-std::vector<Table> find_tables(const PageObjects& page, const Box& box) {
-    return find_tables(within_bbox(page, box));
-}
+std::vector<Table> find_tables(const PageObjects& page, const Box& box) { return find_tables(within_bbox(page, box)); }
 
 std::vector<Table> find_tables(const PageObjects& objects) {
     const std::vector<Box> cells = find_cells(merge_edges(page_edges(objects)));
     const CharIndex index(objects.chars);
     std::vector<Table> tables;
-    for (const std::vector<Box>& table_cells : group_tables(cells))
-        tables.push_back(extract_table(table_cells, index));
+    for (const std::vector<Box>& table_cells : group_tables(cells)) tables.push_back(extract_table(table_cells, index));
     return tables;
 }
 

@@ -21,13 +21,11 @@ namespace fs = std::filesystem;
 using dalmiro::Identidad;
 using dalmiro::testing::PdfBuilder;
 
-constexpr const char* kSinIdentidad =
-    "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
+constexpr const char* kSinIdentidad = "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
 constexpr const char* kAnyMupdfReason = "*";
 
 // Corner lines at x 420 (inside the top-right 35 % x 20 % of a Letter page).
-PdfBuilder corner(std::vector<std::string> lines, PdfBuilder b = {})
-{
+PdfBuilder corner(std::vector<std::string> lines, PdfBuilder b = {}) {
     b.page();
     double y = 40;
     for (const std::string& l : lines) {
@@ -37,30 +35,26 @@ PdfBuilder corner(std::vector<std::string> lines, PdfBuilder b = {})
     return b;
 }
 
-const std::vector<std::string> kNormal = {"FOLIO [07] 9123456701", "RUT [03] 76.543.210-K",
-                                          "PERIODO [15] 202301"};
+const std::vector<std::string> kNormal = {"FOLIO [07] 9123456701", "RUT [03] 76.543.210-K", "PERIODO [15] 202301"};
 
 struct Case {
     std::string name;
     std::function<void(const fs::path&)> make;
-    Identidad expected;         // when error is empty
-    std::string error = {};     // the reason after "Fallo en <file>: "
+    Identidad expected;  // when error is empty
+    std::string error = {};  // the reason after "Fallo en <file>: "
 };
 
-std::function<void(const fs::path&)> save(PdfBuilder b,
-                                          PdfBuilder::Protection p = PdfBuilder::Protection::none)
-{
+std::function<void(const fs::path&)> save(PdfBuilder b, PdfBuilder::Protection p = PdfBuilder::Protection::none) {
     return [b, p](const fs::path& path) { b.save(path, p); };
 }
 
-std::vector<Case> cases()
-{
+std::vector<Case> cases() {
     std::vector<Case> c;
     c.push_back({"normal_corner", save(corner(kNormal)), {"9123456701", "76.543.210-K", "202301"}});
-    c.push_back({"box_13_before_box_03",
-                 save(corner({"CODIGO [13] 555", "FOLIO [07] 9123456701", "RUT [03] 76.543.210-K",
-                              "PERIODO [15] 202301"})),
-                 {"9123456701", "555", "202301"}});
+    c.push_back(
+        {"box_13_before_box_03",
+         save(corner({"CODIGO [13] 555", "FOLIO [07] 9123456701", "RUT [03] 76.543.210-K", "PERIODO [15] 202301"})),
+         {"9123456701", "555", "202301"}});
     c.push_back({"folio_longer_than_12_digits",
                  save(corner({"FOLIO [07] 91234567890123", "RUT [03] 1-9", "PERIODO [15] 202301"})),
                  {"912345678901", "1-9", "202301"}});
@@ -94,7 +88,9 @@ std::vector<Case> cases()
                  {"8012345678", "76.980.654-3", "202107"}});
     {
         PdfBuilder b;
-        b.page().text(40, 200, "FOLIO [07] 9123456701", 9).text(40, 220, "RUT [03] 76.543.210-K", 9)
+        b.page()
+            .text(40, 200, "FOLIO [07] 9123456701", 9)
+            .text(40, 220, "RUT [03] 76.543.210-K", 9)
             .text(40, 240, "PERIODO [15] 202301", 9);
         c.push_back({"identity_outside_the_corner", save(b), {"9123456701", "76.543.210-K", "202301"}});
     }
@@ -108,8 +104,11 @@ std::vector<Case> cases()
         // The corner clip is applied to the unrotated page: text at x 400..510
         // is outside it, a decoy at x 530 is inside it and wins the corner.
         PdfBuilder b;
-        b.page(612, 792, 90).text(400, 40, "[07] 9123456701", 9).text(400, 56, "[03] 1-9", 9)
-            .text(400, 72, "[15] 202301", 9).text(530, 100, "[07] 8000000001", 9);
+        b.page(612, 792, 90)
+            .text(400, 40, "[07] 9123456701", 9)
+            .text(400, 56, "[03] 1-9", 9)
+            .text(400, 72, "[15] 202301", 9)
+            .text(530, 100, "[07] 8000000001", 9);
         c.push_back({"rotated_page_read_unrotated", save(b), {"8000000001", "1-9", "202301"}});
     }
     {
@@ -117,14 +116,18 @@ std::vector<Case> cases()
         b.image_page();
         c.push_back({"scanned_page", save(b), {}, kSinIdentidad});
     }
-    c.push_back({"empty_file", [](const fs::path& p) { dalmiro::testing::write_file(p, ""); }, {},
+    c.push_back({"empty_file", [](const fs::path& p) { dalmiro::testing::write_file(p, ""); }, {}, kAnyMupdfReason});
+    c.push_back({"text_file",
+                 [](const fs::path& p) { dalmiro::testing::write_file(p, "hola\nno soy un PDF\n"); },
+                 {},
                  kAnyMupdfReason});
-    c.push_back({"text_file", [](const fs::path& p) { dalmiro::testing::write_file(p, "hola\nno soy un PDF\n"); },
-                 {}, kAnyMupdfReason});
     c.push_back({"missing_file", [](const fs::path&) {}, {}, kAnyMupdfReason});
-    c.push_back({"user_password", save(corner(kNormal), PdfBuilder::Protection::user_password), {},
+    c.push_back({"user_password",
+                 save(corner(kNormal), PdfBuilder::Protection::user_password),
+                 {},
                  "el PDF está protegido con contraseña"});
-    c.push_back({"owner_password_only", save(corner(kNormal), PdfBuilder::Protection::owner_password_only),
+    c.push_back({"owner_password_only",
+                 save(corner(kNormal), PdfBuilder::Protection::owner_password_only),
                  {"9123456701", "76.543.210-K", "202301"}});
     c.push_back({"zero_pages", save(PdfBuilder()), {}, "el PDF no tiene páginas"});
     return c;
@@ -146,8 +149,7 @@ const std::vector<std::pair<const char*, Reading>> kReadings = {
     {"leer_declaracion", [](const fs::path& p) { return dalmiro::leer_declaracion(p.string()).identidad_o_error(); }},
 };
 
-TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder)
-{
+TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder) {
     for (const Case& c : cases()) {
         const fs::path path = dir_ / (c.name + ".pdf");
         c.make(path);
@@ -177,13 +179,13 @@ TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder)
 }
 
 // The search itself, on texts no WinAnsi PDF can carry.
-TEST(IdentificationSearch, UnicodeDigitsBoundariesAndWhiteSpace)
-{
+TEST(IdentificationSearch, UnicodeDigitsBoundariesAndWhiteSpace) {
     EXPECT_EQ(dalmiro::colapsar_espacios("\u00a0 FOLIO\t[07]\n\u2003 912\u00a0"), "FOLIO [07] 912");
 
     // Arabic-Indic digits are decimal digits for \d.
     const auto area = dalmiro::buscar_en_area(
-        "07] \u0669\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668 03] \u0667\u0666.\u0665-K 15] 20\u0662\u0663\u0660\u0661");
+        "07] \u0669\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668 03] \u0667\u0666.\u0665-K 15] "
+        "20\u0662\u0663\u0660\u0661");
     EXPECT_EQ(area.folio, "\u0669\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668");
     EXPECT_EQ(area.rut, "\u0667\u0666.\u0665-K");
     EXPECT_EQ(area.periodo, "20\u0662\u0663\u0660\u0661");
@@ -199,10 +201,10 @@ TEST(IdentificationSearch, UnicodeDigitsBoundariesAndWhiteSpace)
     };
     const Candidates table[] = {
         {"[07] 9123456701 x", {"07", "9123456701"}},
-        {"a1234 1234b 12_3 2023k 2023kx", {"2023k"}},          // letters and _ are word characters
+        {"a1234 1234b 12_3 2023k 2023kx", {"2023k"}},  // letters and _ are word characters
         {"\u0669\u0661\u0662 x\u0661\u0662", {"\u0669\u0661\u0662"}},  // any script's digits too
-        {"1234\u0301 5", {"1234"}},                             // a combining mark is not
-        {"12.- 7-8.9", {"12", "7-8.9"}},                        // gives back a trailing dot or hyphen
+        {"1234\u0301 5", {"1234"}},  // a combining mark is not
+        {"12.- 7-8.9", {"12", "7-8.9"}},  // gives back a trailing dot or hyphen
         {"20.123, 99.999.999-9", {"20.123", "99.999.999-9"}},
     };
     for (const Candidates& c : table) EXPECT_EQ(dalmiro::numeros_candidatos(c.text), c.expected) << c.text;
@@ -224,8 +226,7 @@ TEST(IdentificationSearch, UnicodeDigitsBoundariesAndWhiteSpace)
 }
 
 // Every sample declaration gives the identity (or the failure) recorded for it.
-TEST(IdentificationFixtures, SampleDeclarations)
-{
+TEST(IdentificationFixtures, SampleDeclarations) {
     const fs::path& root = dalmiro::testing::fixtures_dir();
     int checked = 0;
     for (const auto& case_dir : fs::directory_iterator(root / "cases")) {

@@ -22,9 +22,9 @@
 namespace dalmiro::tables {
 namespace {
 
+using nlohmann::json;
 using testing::Font;
 using testing::PdfBuilder;
-using nlohmann::json;
 
 json to_json(const std::vector<Table>& tables) {
     json out = json::array();
@@ -324,8 +324,8 @@ TEST_F(PageTables, PatternAndShadingPaintsCountAsPaths) {
         std::size_t chars = 0;
     };
     const Box thin_rule{100, 291.28, 300, 292};  // 100 500 200 0.72 re
-    const Box frame{100, 172, 150, 192};         // 100 600 50 20 re
-    const Box rule{100, 392, 300, 392};          // 100 400 m 300 400 l
+    const Box frame{100, 172, 150, 192};  // 100 600 50 20 re
+    const Box rule{100, 392, 300, 392};  // 100 400 m 300 400 l
     const std::vector<Case> cases = {
         {"tiling pattern fill", "/Pattern cs /P1 scn 100 500 200 0.72 re f", {thin_rule}, {}},
         {"shading pattern fill", "/Pattern cs /Sh1 scn 100 500 200 0.72 re f", {thin_rule}, {}},
@@ -334,11 +334,16 @@ TEST_F(PageTables, PatternAndShadingPaintsCountAsPaths) {
         {"pattern fill, plain stroke", "/Pattern cs /P1 scn 100 600 50 20 re B", {frame}, {}},
         {"pattern fill and stroke", "/Pattern cs /P1 scn /Pattern CS /Sh1 SCN 100 600 50 20 re B", {frame}, {}},
         {"plain fill, pattern stroke", "/Pattern CS /P1 SCN 100 600 50 20 re B", {frame}, {}},
-        {"pattern fill inside a clip", "q 0 0 612 792 re W n /Pattern cs /P1 scn 100 500 200 0.72 re f Q",
-         {thin_rule}, {}},
+        {"pattern fill inside a clip",
+         "q 0 0 612 792 re W n /Pattern cs /P1 scn 100 500 200 0.72 re f Q",
+         {thin_rule},
+         {}},
         {"shading painted into a clip", "q 100 500 200 0.72 re W n /Sh2 sh Q", {}, {}},
         {"pattern-filled text inside a clip",
-         "q 100 500 200 0.72 re W n BT /F1 10 Tf /Pattern cs /P1 scn 1 0 0 1 100 700 Tm (x) Tj ET Q", {}, {}, 1},
+         "q 100 500 200 0.72 re W n BT /F1 10 Tf /Pattern cs /P1 scn 1 0 0 1 100 700 Tm (x) Tj ET Q",
+         {},
+         {},
+         1},
     };
     PdfBuilder pdf;
     for (const Case& c : cases) {

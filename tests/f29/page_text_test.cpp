@@ -20,8 +20,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Text of page 1 of the built document, clipped or whole.
-    std::string read(const PdfBuilder& b, std::optional<fz_rect> clip)
-    {
+    std::string read(const PdfBuilder& b, std::optional<fz_rect> clip) {
         const auto path = dir_ / "p.pdf";
         b.save(path);
         dalmiro::mupdf::Context ctx;
@@ -33,8 +32,7 @@ protected:
 };
 
 // Helvetica 10 pt lines at PDF-space baselines 750, 730, 710, 640, 630.
-PdfBuilder fixture_a(int rotate)
-{
+PdfBuilder fixture_a(int rotate) {
     PdfBuilder b;
     b.page(612, 792, rotate)
         .raw("BT /F1 10 Tf 1 0 0 1 390 750 Tm (07] 123456789 RUT) Tj ET")
@@ -45,8 +43,7 @@ PdfBuilder fixture_a(int rotate)
     return b;
 }
 
-TEST_F(PageTextTest, ClipKeepsOnlyCharactersWhoseWholeBoxIsInside)
-{
+TEST_F(PageTextTest, ClipKeepsOnlyCharactersWhoseWholeBoxIsInside) {
     const std::string whole = "07] 123456789 RUT\nABCDEF\nHello World\nbottom\nbelow\n";
     struct Case {
         int rotate;
@@ -61,42 +58,43 @@ TEST_F(PageTextTest, ClipKeepsOnlyCharactersWhoseWholeBoxIsInside)
         {90, fz_make_rect(100, 0, 500, 100), "07] 123456789 RUT\nABCDEF\nHello World\n"},
         {90, std::nullopt, whole},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(read(fixture_a(c.rotate), c.clip), c.expected) << "rotate " << c.rotate;
+    for (const Case& c : cases) EXPECT_EQ(read(fixture_a(c.rotate), c.clip), c.expected) << "rotate " << c.rotate;
 }
 
-TEST_F(PageTextTest, TextStickingOutOfThePageIsMissing)
-{
+TEST_F(PageTextTest, TextStickingOutOfThePageIsMissing) {
     PdfBuilder b;
-    b.page().raw("BT /F1 10 Tf 1 0 0 1 20 782 Tm (top10) Tj ET")
+    b.page()
+        .raw("BT /F1 10 Tf 1 0 0 1 20 782 Tm (top10) Tj ET")
         .raw("BT /F1 10 Tf 1 0 0 1 100 781 Tm (top11) Tj ET")
         .raw("BT /F1 10 Tf 1 0 0 1 20 2 Tm (bot) Tj ET")
         .raw("BT /F1 10 Tf 1 0 0 1 100 3 Tm (bot3) Tj ET");
     EXPECT_EQ(read(b, std::nullopt), "top11\nbot3\n");
 }
 
-TEST_F(PageTextTest, ShortFontBoxIsCorrectedToTheFontSize)
-{
+TEST_F(PageTextTest, ShortFontBoxIsCorrectedToTheFontSize) {
     PdfBuilder b;
     b.page().text(400, 100, "abc", 10, Font::ZapfDingbats);
     EXPECT_EQ(read(b, fz_make_rect(300, 0, 612, 101.47f)), "");
     EXPECT_EQ(read(b, fz_make_rect(300, 0, 612, 101.52f)), "abc\n");
 }
 
-TEST_F(PageTextTest, GapsBecomeSpacesOrLines)
-{
+TEST_F(PageTextTest, GapsBecomeSpacesOrLines) {
     PdfBuilder b;
     b.page()
-        .text(420, 100, "Hello").text(460, 100, "World")
-        .raw("BT /F1 10 Tf 1 0 0 1 420 600 Tm (A) Tj ET BT /F1 10 Tf 1 0 0 1 427.5 600 Tm (B) Tj ET"
-             " BT /F1 10 Tf 1 0 0 1 437.5 600 Tm (C) Tj ET")
-        .text(420, 300, "15]").text(450, 295, "202305")
+        .text(420, 100, "Hello")
+        .text(460, 100, "World")
+        .raw(
+            "BT /F1 10 Tf 1 0 0 1 420 600 Tm (A) Tj ET BT /F1 10 Tf 1 0 0 1 427.5 600 Tm (B) Tj ET"
+            " BT /F1 10 Tf 1 0 0 1 437.5 600 Tm (C) Tj ET")
+        .text(420, 300, "15]")
+        .text(450, 295, "202305")
         .raw("BT /F1 10 Tf 1 0 0 1 100 400 Tm (a\\011b) Tj ET");
-    EXPECT_EQ(read(b, std::nullopt), "Hello\nWorld\nAB C\n15]\n202305\na\xEF\xBF\xBD" "b\n");
+    EXPECT_EQ(read(b, std::nullopt),
+              "Hello\nWorld\nAB C\n15]\n202305\na\xEF\xBF\xBD"
+              "b\n");
 }
 
-TEST_F(PageTextTest, ImagePageHasNoText)
-{
+TEST_F(PageTextTest, ImagePageHasNoText) {
     PdfBuilder b;
     b.image_page();
     EXPECT_EQ(read(b, std::nullopt), "");

@@ -20,8 +20,7 @@ struct Reading {
 };
 
 // Whole-page text of page 1 with MuPDF's plain-text output.
-Reading read_back(const std::filesystem::path& path)
-{
+Reading read_back(const std::filesystem::path& path) {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx) throw std::runtime_error("no MuPDF context");
     fz_document* doc = nullptr;
@@ -30,7 +29,10 @@ Reading read_back(const std::filesystem::path& path)
     Reading r;
     std::string error;
     int failed = 0;
-    fz_var(doc); fz_var(text); fz_var(buf); fz_var(failed);
+    fz_var(doc);
+    fz_var(text);
+    fz_var(buf);
+    fz_var(failed);
     fz_try(ctx) {
         fz_register_document_handlers(ctx);
         doc = fz_open_document(ctx, path.string().c_str());
@@ -66,8 +68,7 @@ protected:
     std::filesystem::path dir_;
 };
 
-PdfBuilder sample_page()
-{
+PdfBuilder sample_page() {
     PdfBuilder b;
     b.page()
         .text(400, 50, "FOLIO [07] 9123456701")
@@ -79,8 +80,7 @@ PdfBuilder sample_page()
     return b;
 }
 
-TEST_F(PdfBuilderTest, TextReadsBackWithAccentsEscapesAndGaps)
-{
+TEST_F(PdfBuilderTest, TextReadsBackWithAccentsEscapesAndGaps) {
     const auto path = dir_ / "page.pdf";
     sample_page().page().text(50, 50, "second page").save(path);
     const Reading r = read_back(path);
@@ -93,8 +93,7 @@ TEST_F(PdfBuilderTest, TextReadsBackWithAccentsEscapesAndGaps)
     EXPECT_NE(r.first_page_text.find("12 34\n"), std::string::npos) << r.first_page_text;
 }
 
-TEST_F(PdfBuilderTest, RightAlignedTextEndsAtTheGivenX)
-{
+TEST_F(PdfBuilderTest, RightAlignedTextEndsAtTheGivenX) {
     const double w = dalmiro::testing::text_width("1.234.567", 8);
     EXPECT_NEAR(w, 8 * (7 * 0.556 + 2 * 0.278), 0.01);  // Helvetica digits and dots
     EXPECT_EQ(dalmiro::testing::pdf_literal("a(b)\\ó"), "(a\\(b\\)\\\\\\363)");
@@ -102,8 +101,7 @@ TEST_F(PdfBuilderTest, RightAlignedTextEndsAtTheGivenX)
     EXPECT_EQ(dalmiro::testing::pdf_number(792 - 10.0), "782");
 }
 
-TEST_F(PdfBuilderTest, ProtectionModes)
-{
+TEST_F(PdfBuilderTest, ProtectionModes) {
     const auto user = dir_ / "user.pdf";
     const auto owner = dir_ / "owner.pdf";
     sample_page().save(user, PdfBuilder::Protection::user_password);
@@ -114,8 +112,7 @@ TEST_F(PdfBuilderTest, ProtectionModes)
     EXPECT_NE(r.first_page_text.find("FOLIO [07] 9123456701"), std::string::npos);
 }
 
-TEST_F(PdfBuilderTest, SpecialDocuments)
-{
+TEST_F(PdfBuilderTest, SpecialDocuments) {
     const auto empty = dir_ / "empty.pdf";
     const auto image = dir_ / "image.pdf";
     PdfBuilder().save(empty);

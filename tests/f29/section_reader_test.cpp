@@ -24,10 +24,10 @@ namespace dalmiro {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Font;
-using testing::PdfBuilder;
 using tables::Entry;
 using tables::Table;
+using testing::Font;
+using testing::PdfBuilder;
 
 constexpr std::nullopt_t NC = std::nullopt;  // "no cell"
 const std::optional<std::string> ABSENT = std::nullopt;
@@ -39,8 +39,8 @@ CodeRow row(std::string codigo, std::optional<std::string> glosa, std::string va
 std::string describe(const RowList& rows) {
     std::string out;
     for (const CodeRow& r : rows)
-        out += "[" + r.codigo + " | " + (r.glosa ? "\"" + *r.glosa + "\"" : std::string("absent")) + " | " +
-               r.valor + "]\n";
+        out += "[" + r.codigo + " | " + (r.glosa ? "\"" + *r.glosa + "\"" : std::string("absent")) + " | " + r.valor +
+               "]\n";
     return out.empty() ? "(none)\n" : out;
 }
 
@@ -127,9 +127,9 @@ enum class Style { lines, rect_per_cell, frame_and_inner_lines, filled_rules, pi
 using Cells = std::vector<std::string>;  // "\n" separates the lines of a cell
 
 struct Grid {
-    std::vector<double> xs;          // column edges
+    std::vector<double> xs;  // column edges
     double top = 100;
-    std::vector<Cells> rows;         // "" draws nothing
+    std::vector<Cells> rows;  // "" draws nothing
     Style style = Style::lines;
     std::set<std::pair<int, int>> no_rule_after;  // (row, column): merge with the next column
     std::set<std::pair<int, int>> no_rule_below;  // (row, column): merge with the row below
@@ -325,9 +325,10 @@ std::vector<PdfCase> pdf_cases() {
              draw(b, right);
              // The code cell of the first data row spans two rows; an extra
              // first column is merged with the code column in the last row.
-             Grid left = table({10, 40, 80, 220, 290},
-                               {{"N°", "Código", "Glosa", "Valor"}, {"1", "142", "V", "5"}, {"2", "", "W", "6"},
-                                {"3 y 062", "", "X", "7"}});
+             Grid left = table({10, 40, 80, 220, 290}, {{"N°", "Código", "Glosa", "Valor"},
+                                                        {"1", "142", "V", "5"},
+                                                        {"2", "", "W", "6"},
+                                                        {"3 y 062", "", "X", "7"}});
              left.no_rule_below = {{1, 1}};
              left.no_rule_after = {{3, 0}};
              draw(b, left);
@@ -358,8 +359,7 @@ std::vector<PdfCase> pdf_cases() {
              b.page();
              draw(b, table(RIGHT, {HEADER, {"538", "Página dos", "5"}}, 50));
          },
-         {row("538", "Primera", "1"), row("020", "E", "3"), row("538", "Segunda", "2"),
-          row("538", "Página dos", "5")},
+         {row("538", "Primera", "1"), row("020", "E", "3"), row("538", "Segunda", "2"), row("538", "Página dos", "5")},
          {row("538", "Izquierda", "4")}},
         {"no_pages", [](PdfBuilder&) {}, {}, {}},
         {"no_tables",

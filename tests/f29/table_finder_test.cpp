@@ -36,8 +36,8 @@ std::vector<Char> concat(std::initializer_list<std::vector<Char>> parts) {
 }
 
 TEST(SnapEdges, ChainClustersMoveToTheMeanOfTheirEdges) {
-    const auto snapped = snap_edges({v_edge(100, 0, 50), v_edge(102, 0, 50), v_edge(104.5, 0, 50),
-                                     v_edge(108, 0, 50), h_edge(10, 0, 50), h_edge(12.5, 60, 90)});
+    const auto snapped = snap_edges({v_edge(100, 0, 50), v_edge(102, 0, 50), v_edge(104.5, 0, 50), v_edge(108, 0, 50),
+                                     h_edge(10, 0, 50), h_edge(12.5, 60, 90)});
     std::vector<double> xs, tops;
     for (const Edge& e : snapped) {
         if (e.orientation == Orientation::vertical) {
@@ -65,7 +65,10 @@ TEST(MergeEdges, DropsShortEdgesBeforeAndAfterJoining) {
     // 0.9 long: dropped before snapping. Two 2 pt pieces 1 pt apart: joined to
     // 5 pt and kept. A lone 2.9 pt piece: dropped at the end. Unoriented
     // (slanted curve segment): dropped.
-    const auto merged = merge_edges({h_edge(10, 0, 0.9), h_edge(20, 0, 2), h_edge(20, 3, 5), h_edge(30, 0, 2.9),
+    const auto merged = merge_edges({h_edge(10, 0, 0.9),
+                                     h_edge(20, 0, 2),
+                                     h_edge(20, 3, 5),
+                                     h_edge(30, 0, 2.9),
                                      {{0, 0, 5, 5}, Orientation::none}});
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0].box, (Box{0, 20, 5, 20}));
@@ -101,8 +104,8 @@ TEST(FindCells, AGapInARuleBreaksTheConnection) {
 TEST(GroupTables, SharedCornersJoinSingleCellsDropAndTopMostComesFirst) {
     const std::vector<Box> cells = {
         {100, 50, 110, 60}, {110, 50, 120, 60},  // table at top 50, further right
-        {0, 80, 10, 90},                         // lone cell
-        {0, 0, 10, 10},     {10, 10, 20, 20},    // two cells touching only at (10, 10)
+        {0, 80, 10, 90},  // lone cell
+        {0, 0, 10, 10},     {10, 10, 20, 20},  // two cells touching only at (10, 10)
     };
     const auto tables = group_tables(cells);
     ASSERT_EQ(tables.size(), 2u);
@@ -148,8 +151,8 @@ TEST(PageEdges, RectsGiveFourSidesAndCurvesTheirStraightSegments) {
     std::vector<Orientation> kinds;
     for (const Edge& e : edges) kinds.push_back(e.orientation);
     using O = Orientation;
-    EXPECT_EQ(kinds, (std::vector<O>{O::horizontal, O::vertical, O::horizontal, O::horizontal, O::vertical,
-                                     O::vertical, O::horizontal, O::vertical, O::none}));
+    EXPECT_EQ(kinds, (std::vector<O>{O::horizontal, O::vertical, O::horizontal, O::horizontal, O::vertical, O::vertical,
+                                     O::horizontal, O::vertical, O::none}));
     EXPECT_EQ(edges[3].box, (Box{0, 20, 10, 20}));
     EXPECT_EQ(edges[5].box, (Box{10, 0, 10, 20}));
 }

@@ -100,7 +100,8 @@ TEST(CommandLineTest, ThreadsOption) {
     for (const char* jobs : {"1", "3"}) {
         const CliResult r = run(command_line, {"run", "--jobs", jobs, dir.string()});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(r.out.ends_with("Archivo generado: " + std::string(jobs[0] == '1' ? "Kestrova.xlsx" : "Kestrova_v1.xlsx") + "\n"))
+        EXPECT_TRUE(r.out.ends_with(
+            "Archivo generado: " + std::string(jobs[0] == '1' ? "Kestrova.xlsx" : "Kestrova_v1.xlsx") + "\n"))
             << r.out;
     }
     fs::remove_all(dir);
@@ -122,9 +123,12 @@ TEST(ConsoleTest, LinesNeverRunIntoTheBar) {
     const std::string bar2 = Console::bar_text(2, 2, "b.pdf", 80);
     EXPECT_EQ(bar1, "[###############---------------] 1/2 escala_34623_199106.pdf");
     const auto clear = [](const std::string& bar) {
-        return "\r" + std::string(static_cast<std::size_t>(std::count_if(bar.begin(), bar.end(), [](char c) {
-                                      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-                                  })), ' ') + "\r";
+        return "\r" +
+               std::string(
+                   static_cast<std::size_t>(std::count_if(
+                       bar.begin(), bar.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; })),
+                   ' ') +
+               "\r";
     };
     EXPECT_EQ(screen.str(), bar1 + clear(bar1) + "Procesando: escala_34623_199106.pdf\n" + bar1 + clear(bar1) + bar2 +
                                 clear(bar2) + "Fallo en proceso: b.pdf\n" + bar2 + clear(bar2));

@@ -39,7 +39,10 @@ protected:
 };
 
 TEST_F(EngineTest, OutputNameIsTheFirstFreeOne) {
-    struct Case { std::vector<std::string> present; std::string expected; };
+    struct Case {
+        std::vector<std::string> present;
+        std::string expected;
+    };
     const std::vector<Case> cases{
         {{}, "Kestrova.xlsx"},
         {{"Kestrova.xlsx"}, "Kestrova_v1.xlsx"},
@@ -51,8 +54,10 @@ TEST_F(EngineTest, OutputNameIsTheFirstFreeOne) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         for (const std::string& name : c.present) {
-            if (name.ends_with('/')) fs::create_directory(dir / name.substr(0, name.size() - 1));
-            else write_file(dir / name, "x");
+            if (name.ends_with('/'))
+                fs::create_directory(dir / name.substr(0, name.size() - 1));
+            else
+                write_file(dir / name, "x");
         }
         EXPECT_EQ(dalmiro::obtener_nombre_archivo_unico(folder(), "Kestrova"), (dir / c.expected).string());
     }
@@ -108,7 +113,8 @@ TEST_F(EngineTest, FailureKeepsTheSheetsWrittenBefore) {
     for (std::size_t k : {0u, 2u}) {
         fs::remove_all(dir);
         fs::create_directories(dir);
-        for (int i = 1; i <= 5; ++i) write_declaration(dir / ("F29_0" + std::to_string(i) + ".pdf"), "20230" + std::to_string(i));
+        for (int i = 1; i <= 5; ++i)
+            write_declaration(dir / ("F29_0" + std::to_string(i) + ".pdf"), "20230" + std::to_string(i));
         const std::vector<std::string> order = dalmiro::listar_pdfs(folder());
         write_file(dir / order[k], "esto no es un PDF");
 
@@ -175,7 +181,8 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
             continue;
         }
         ASSERT_EQ(listener.events.size(), stop + 3) << ::testing::PrintToString(listener.events);
-        EXPECT_TRUE(listener.events[stop + 1].starts_with("error Error: Fallo en proceso: Fallo en " + order[stop] + ": "))
+        EXPECT_TRUE(
+            listener.events[stop + 1].starts_with("error Error: Fallo en proceso: Fallo en " + order[stop] + ": "))
             << listener.events[stop + 1];
         written.pop_back();
         EXPECT_EQ(sheet_names(dir / "Kestrova.xlsx"), written);

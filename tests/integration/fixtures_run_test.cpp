@@ -43,7 +43,8 @@ TEST_P(FixtureRun, MatchesTheRecordedRun) {
     const auto result = dalmiro::testing::run_program(DALMIRO_CLI, {"run", dir.string()});
     std::vector<std::string> got = lines_of(result.output);
     got.push_back("exit: " + std::to_string(result.exit_status));
-    std::vector<std::string> expected = lines_of(dalmiro::testing::file_bytes(fixtures / "expected" / (name + ".stdout")));
+    std::vector<std::string> expected =
+        lines_of(dalmiro::testing::file_bytes(fixtures / "expected" / (name + ".stdout")));
 
     // "Procesando" lines follow the directory order: compare them as sets,
     // everything else line by line.
@@ -74,7 +75,8 @@ TEST_P(FixtureRun, MatchesTheRecordedRun) {
     ASSERT_TRUE(fs::exists(dir / "Kestrova.xlsx"));
     const auto actual = dalmiro::wb::load(dir / "Kestrova.xlsx");
     const auto wanted = dalmiro::wb::load(expected_book);
-    const auto diffs = dalmiro::testing::diff_workbooks(wanted, actual, {.ignore_cached_results = true, .sheet_order_as_set = true});
+    const auto diffs =
+        dalmiro::testing::diff_workbooks(wanted, actual, {.ignore_cached_results = true, .sheet_order_as_set = true});
     EXPECT_TRUE(diffs.empty()) << ::testing::PrintToString(std::vector<std::string>(
         diffs.begin(), diffs.begin() + static_cast<long>(std::min<std::size_t>(diffs.size(), 40))));
 

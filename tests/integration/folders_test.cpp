@@ -100,7 +100,7 @@ struct IssueFolder {
     std::function<std::string(const fs::path&)> make;
     std::function<std::string(const std::string& stopper)> run_message;
     std::vector<std::string> sheets_left;  // by the failed run
-    std::string check_reason;              // of the file the run stops at
+    std::string check_reason;  // of the file the run stops at
     std::function<std::string(const std::string& stopper)> check_message;
 };
 
@@ -152,7 +152,8 @@ std::vector<IssueFolder> issue_folders() {
              return "Fallo en proceso: El período 202305 ya tiene una hoja en Kestrova.xlsx, escrita desde " + first +
                     " (folio 9123456701): " + f +
                     " (folio 9123456799) declara el mismo período. Deje en la carpeta solo una de las dos; la de "
-                    "folio mayor, " + f + ", suele ser la rectificatoria.";
+                    "folio mayor, " +
+                    f + ", suele ser la rectificatoria.";
          },
          {"202305"},
          "duplicate_period",
@@ -227,18 +228,33 @@ struct BadFolder {
 std::vector<BadFolder> bad_folders() {
     const auto one_good = [](const fs::path& d) { month(d / "enero.pdf", "202301"); };
     return {
-        {"clean", [](const fs::path& d) { month(d / "a.pdf", "202301"); month(d / "b.pdf", "202302"); },
-         {"ok", "ok"}, 0},
+        {"clean",
+         [](const fs::path& d) {
+             month(d / "a.pdf", "202301");
+             month(d / "b.pdf", "202302");
+         },
+         {"ok", "ok"},
+         0},
         {"no_pdf", [](const fs::path& d) { write_file(d / "notas.txt", "x"); }, {}, 3},
-        {"empty_file", [&](const fs::path& d) { one_good(d); write_file(d / "vacio.pdf", ""); },
-         {"ok", "empty_file"}, 1},
-        {"text_named_pdf", [](const fs::path& d) { write_file(d / "nota.PDF", "Esto es una nota.\n"); }, {"not_pdf"}, 1},
+        {"empty_file",
+         [&](const fs::path& d) {
+             one_good(d);
+             write_file(d / "vacio.pdf", "");
+         },
+         {"ok", "empty_file"},
+         1},
+        {"text_named_pdf",
+         [](const fs::path& d) { write_file(d / "nota.PDF", "Esto es una nota.\n"); },
+         {"not_pdf"},
+         1},
         {"folder_named_pdf", [](const fs::path& d) { fs::create_directory(d / "carpeta.pdf"); }, {"not_pdf"}, 1},
         {"error_page_saved_as_pdf",
          [](const fs::path& d) {
-             write_file(d / "F29.pdf", "<html><body><p>Ha ocurrido un Error al generar\ndocumento PDF</p></body></html>");
+             write_file(d / "F29.pdf",
+                        "<html><body><p>Ha ocurrido un Error al generar\ndocumento PDF</p></body></html>");
          },
-         {"download_error_page"}, 1},
+         {"download_error_page"},
+         1},
         {"error_page_pdf", [](const fs::path& d) { download_error_page(d / "F29.pdf"); }, {"download_error_page"}, 1},
         {"password",
          [](const fs::path& d) {
@@ -246,11 +262,15 @@ std::vector<BadFolder> bad_folders() {
              pdf.page().text(420, 40, "FOLIO [07] 9123456701");
              pdf.save(d / "clave.pdf", PdfBuilder::Protection::user_password);
          },
-         {"password"}, 1},
+         {"password"},
+         1},
         {"scan", [](const fs::path& d) { PdfBuilder().image_page().save(d / "escaneo.pdf"); }, {"no_text_layer"}, 1},
         {"text_but_no_declaration",
-         [](const fs::path& d) { PdfBuilder().page().text(30, 100, "Estimado cliente: adjunto la factura.").save(d / "carta.pdf"); },
-         {"no_declaration"}, 1},
+         [](const fs::path& d) {
+             PdfBuilder().page().text(30, 100, "Estimado cliente: adjunto la factura.").save(d / "carta.pdf");
+         },
+         {"no_declaration"},
+         1},
         {"damaged_pdf",
          [](const fs::path& d) {
              month(d / "entero.tmp", "202301");
@@ -258,25 +278,33 @@ std::vector<BadFolder> bad_folders() {
              fs::remove(d / "entero.tmp");
              write_file(d / "cortado.pdf", bytes.substr(0, 20) + std::string(200, '\0'));
          },
-         {"unreadable"}, 1},
+         {"unreadable"},
+         1},
         {"period_not_a_sheet_name",
          [](const fs::path& d) {
              PdfBuilder pdf;
-             pdf.page().text(30, 300, "FOLIO [07] 9123456701 RUT [03] 76.543.210-K", 9)
+             pdf.page()
+                 .text(30, 300, "FOLIO [07] 9123456701 RUT [03] 76.543.210-K", 9)
                  .text(30, 320, "PERIODO [15] 2023010000000000000000000000000000", 9);
              pdf.save(d / "largo.pdf");
          },
-         {"bad_period"}, 1},
+         {"bad_period"},
+         1},
         {"same_period_twice",
-         [](const fs::path& d) { month(d / "a.pdf", "202305", "9123456701"); month(d / "b.pdf", "202305", "9123456799"); },
-         {"ok", "duplicate_period"}, 1},
+         [](const fs::path& d) {
+             month(d / "a.pdf", "202305", "9123456701");
+             month(d / "b.pdf", "202305", "9123456799");
+         },
+         {"ok", "duplicate_period"},
+         1},
         {"one_of_another_taxpayer",
          [](const fs::path& d) {
              month(d / "a.pdf", "202301", "9123456701");
              month(d / "b.pdf", "202302", "9123456702", kOtherRut);
              month(d / "c.pdf", "202303", "9123456703");
          },
-         {"ok", "ok", "other_taxpayer"}, 1},
+         {"ok", "ok", "other_taxpayer"},
+         1},
     };
 }
 
@@ -302,7 +330,8 @@ TEST_P(BadFolders, CheckPredictsTheRun) {
     for (const auto& file : result.at("files")) {
         std::vector<std::string> keys;
         for (const auto& item : file.items()) keys.push_back(item.key());
-        EXPECT_EQ(keys, (std::vector<std::string>{"file", "status", "reason", "message", "folio", "rut", "periodo", "rows"}));
+        EXPECT_EQ(keys,
+                  (std::vector<std::string>{"file", "status", "reason", "message", "folio", "rut", "periodo", "rows"}));
         reasons.insert(file.at("reason").is_null() ? "ok" : file.at("reason").get<std::string>());
         EXPECT_EQ(file.at("status"), file.at("reason").is_null() ? "ok" : "error");
         EXPECT_FALSE(file.at("message").get<std::string>().empty());
@@ -339,7 +368,8 @@ TEST_F(FoldersTest, LatestAmendmentOnRequest) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto lines = lines_of(run.out);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), set_aside), 1) << run.out;
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("Procesando: "); }), 3);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("Procesando: "); }),
+              3);
     EXPECT_EQ(lines.back(), "Archivo generado: Kestrova.xlsx");
 
     const auto book = dalmiro::wb::load(d / "Kestrova.xlsx");
@@ -377,15 +407,16 @@ TEST_F(FoldersTest, SeveralFoldersOneFailing) {
     std::vector<std::string> headings;
     for (const auto& l : out)
         if (l.starts_with("Carpeta: ")) headings.push_back(l);
-    EXPECT_EQ(headings, (std::vector<std::string>{"Carpeta: " + a.string(), "Carpeta: " + b.string(), "Carpeta: " + c.string()}));
+    EXPECT_EQ(headings,
+              (std::vector<std::string>{"Carpeta: " + a.string(), "Carpeta: " + b.string(), "Carpeta: " + c.string()}));
     const auto at = [&](const std::string& line) { return std::find(out.begin(), out.end(), line) - out.begin(); };
     EXPECT_LT(at("Carpeta: " + a.string()), at("Archivo generado: Kestrova.xlsx"));
     EXPECT_LT(at("Archivo generado: Kestrova.xlsx"), at("Carpeta: " + b.string()));
     const std::vector<std::string> tail(out.end() - 4, out.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"Resumen: 2 de 3 carpetas terminadas con éxito.",
-                                              "  " + a.string() + ": con éxito (Kestrova.xlsx)",
-                                              "  " + b.string() + ": con error",
-                                              "  " + c.string() + ": con éxito (Kestrova.xlsx)"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{
+                  "Resumen: 2 de 3 carpetas terminadas con éxito.", "  " + a.string() + ": con éxito (Kestrova.xlsx)",
+                  "  " + b.string() + ": con error", "  " + c.string() + ": con éxito (Kestrova.xlsx)"}));
     EXPECT_TRUE(r.err.starts_with("Fallo en proceso: Fallo en roto.pdf: ")) << r.err;
 
     for (std::size_t i = 0; i < 2; ++i) {
@@ -426,9 +457,12 @@ std::vector<std::string> csv_record(const std::string& text, std::size_t& pos) {
     while (pos < text.size()) {
         const char ch = text[pos++];
         if (quoted) {
-            if (ch == '"' && pos < text.size() && text[pos] == '"') fields.back() += text[pos++];
-            else if (ch == '"') quoted = false;
-            else fields.back() += ch;
+            if (ch == '"' && pos < text.size() && text[pos] == '"')
+                fields.back() += text[pos++];
+            else if (ch == '"')
+                quoted = false;
+            else
+                fields.back() += ch;
         } else if (ch == '"') {
             quoted = true;
         } else if (ch == ',') {
@@ -503,13 +537,15 @@ TEST_F(FoldersTest, ExportMatchesThePeriodSheets) {
         }
         for (const auto& row : rows)
             exported.insert(std::to_string(std::stoll(row["codigo"].get<std::string>())) + "|" +
-                            row["valor"].get<std::string>() + "|" + (row["glosa"].is_null() ? "" : row["glosa"].get<std::string>()));
+                            row["valor"].get<std::string>() + "|" +
+                            (row["glosa"].is_null() ? "" : row["glosa"].get<std::string>()));
         EXPECT_EQ(in_sheet, exported) << periodo;
 
         // Each code the Detalle sheet shows, as the first exported row of that code.
         for (std::size_t col = 0; col < dalmiro::codigos_buscados.size(); ++col) {
             const auto first = std::find_if(rows.begin(), rows.end(), [&](const nlohmann::json& row) {
-                return std::stoi(row["codigo"].get<std::string>()) == std::stoi(std::string(dalmiro::codigos_buscados[col]));
+                return std::stoi(row["codigo"].get<std::string>()) ==
+                       std::stoi(std::string(dalmiro::codigos_buscados[col]));
             });
             if (first == rows.end()) continue;
             const auto* cell = detalle.find(detalle_row, static_cast<int>(col) + 1);
@@ -517,7 +553,8 @@ TEST_F(FoldersTest, ExportMatchesThePeriodSheets) {
             if ((*first)["amount"].is_null()) {
                 EXPECT_EQ(cell->text, (*first)["valor"]);
             } else {
-                EXPECT_EQ(cell->number, (*first)["amount"].get<double>()) << periodo << " " << dalmiro::codigos_buscados[col];
+                EXPECT_EQ(cell->number, (*first)["amount"].get<double>())
+                    << periodo << " " << dalmiro::codigos_buscados[col];
             }
         }
         ++detalle_row;

@@ -24,8 +24,7 @@ namespace {
 
 // The inputs under tests/regressions/<target>/, in name order. Read when the
 // test runs, so a new file needs no rebuild.
-std::vector<fs::path> inputs_of(const std::string& target)
-{
+std::vector<fs::path> inputs_of(const std::string& target) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(fs::path(DALMIRO_REGRESSIONS_DIR) / target))
         if (entry.is_regular_file() && entry.path().extension() != ".expected") files.push_back(entry.path());
@@ -36,8 +35,7 @@ std::vector<fs::path> inputs_of(const std::string& target)
 // Runs `answer` on every input of the target and compares what it says with
 // the input's .expected file. The file name is printed first, so that a
 // crash names it.
-void each_input_answers(const std::string& target, const std::function<std::string(const fs::path&)>& answer)
-{
+void each_input_answers(const std::string& target, const std::function<std::string(const fs::path&)>& answer) {
     const std::vector<fs::path> files = inputs_of(target);
     EXPECT_FALSE(files.empty()) << "no inputs under " << target;
     for (const fs::path& file : files) {
@@ -63,29 +61,27 @@ void each_input_answers(const std::string& target, const std::function<std::stri
 
 // One reading of the PDF, as the run reads it: the identity and the number
 // of code rows of each half, or why each could not be read.
-std::string declaration_answer(const fs::path& file)
-{
+std::string declaration_answer(const fs::path& file) {
     const dalmiro::Declaracion d = dalmiro::leer_declaracion(file.string());
     std::string out;
-    if (d.identidad) out += "identidad: " + d.identidad->folio + " " + d.identidad->rut + " " + d.identidad->periodo;
-    else out += "sin identidad: " + d.identity_error;
+    if (d.identidad)
+        out += "identidad: " + d.identidad->folio + " " + d.identidad->rut + " " + d.identidad->periodo;
+    else
+        out += "sin identidad: " + d.identity_error;
     out += "\n";
     if (d.sections)
         out += "filas: " + std::to_string(d.sections->right.size()) + " a la derecha, " +
                std::to_string(d.sections->left.size()) + " a la izquierda";
-    else out += "sin tablas: " + d.tables_error;
+    else
+        out += "sin tablas: " + d.tables_error;
     return out + "\n";
 }
 
-TEST(FuzzRegressions, Declaration)
-{
-    each_input_answers("fuzz_declaration", declaration_answer);
-}
+TEST(FuzzRegressions, Declaration) { each_input_answers("fuzz_declaration", declaration_answer); }
 
 // The workbook as loaded, saved and loaded again (whatever loads must survive
 // that), or the reader's refusal.
-TEST(FuzzRegressions, WorkbookReaderAndRoundTrip)
-{
+TEST(FuzzRegressions, WorkbookReaderAndRoundTrip) {
     const fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-regressions");
     each_input_answers("fuzz_workbook_reader", [&](const fs::path& file) {
         std::string out;
@@ -106,15 +102,14 @@ TEST(FuzzRegressions, WorkbookReaderAndRoundTrip)
 // What the inputs above that once hung now answer: the save refuses merged
 // ranges libxlsxwriter would walk cell by cell for minutes, the load refuses
 // column ranges that repeat.
-TEST(FuzzRegressions, HugeMergesAreRefusedOnSave)
-{
+TEST(FuzzRegressions, HugeMergesAreRefusedOnSave) {
     struct Case {
         std::vector<dalmiro::wb::Range> merges;
         bool saved;
     };
     const std::vector<Case> cases{
-        {{{0, 0, 1048575, 16383}}, false},                          // the whole sheet
-        {{{0, 0, 1048575, 0}, {0, 1, 1048575, 1}}, true},           // whole columns
+        {{{0, 0, 1048575, 16383}}, false},  // the whole sheet
+        {{{0, 0, 1048575, 0}, {0, 1, 1048575, 1}}, true},  // whole columns
         {std::vector<dalmiro::wb::Range>(30, {0, 2, 1048575, 2}), false},  // one column, many times
     };
     const fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-regressions");
@@ -140,8 +135,7 @@ TEST(FuzzRegressions, HugeMergesAreRefusedOnSave)
     fs::remove_all(dir);
 }
 
-TEST(FuzzRegressions, RepeatedColumnRangesAreRefusedOnLoad)
-{
+TEST(FuzzRegressions, RepeatedColumnRangesAreRefusedOnLoad) {
     const fs::path file = fs::path(DALMIRO_REGRESSIONS_DIR) / "fuzz_workbook_reader" / "repeated_column_ranges.xlsx";
     try {
         dalmiro::wb::load(file);

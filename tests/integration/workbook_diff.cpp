@@ -15,7 +15,10 @@ std::string describe(const Style& s) {
     std::ostringstream out;
     out << "{bold=" << s.bold << " border(t,r,b,l)=" << int(s.top) << int(s.right) << int(s.bottom) << int(s.left)
         << " h=" << int(s.halign) << " v=" << int(s.valign) << " fmt='" << s.num_format << "' fill=";
-    if (s.fill) out << std::hex << *s.fill; else out << "none";
+    if (s.fill)
+        out << std::hex << *s.fill;
+    else
+        out << "none";
     out << "}";
     return out.str();
 }
@@ -24,7 +27,10 @@ std::string describe(const Cell& c) {
     std::ostringstream out;
     switch (c.kind) {
         case Cell::Kind::empty: out << "empty"; break;
-        case Cell::Kind::number: out.precision(17); out << "number " << c.number; break;
+        case Cell::Kind::number:
+            out.precision(17);
+            out << "number " << c.number;
+            break;
         case Cell::Kind::text: out << "text '" << c.text << "'"; break;
         case Cell::Kind::formula: out << "formula '" << c.text << "'"; break;
     }

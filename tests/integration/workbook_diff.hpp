@@ -11,7 +11,7 @@ namespace dalmiro::testing {
 
 struct DiffOptions {
     bool ignore_cached_results = true;  // formula results that one writer stores and another does not
-    bool sheet_order_as_set = false;    // period sheets follow the directory order
+    bool sheet_order_as_set = false;  // period sheets follow the directory order
 };
 
 // Human-readable differences; empty when the workbooks are equal.

@@ -2,27 +2,27 @@
 // totals, derived values, failures, and the sample workbooks end to end.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "integration/workbook_diff.hpp"
 #include "report/detalle_excel.hpp"
-#include "workbook/model.hpp"
 #include "report/period_sheet.hpp"
 #include "support/fixtures.hpp"
+#include "workbook/model.hpp"
 #include "workbook/workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace dalmiro;
+using dalmiro::testing::file_bytes;
+using dalmiro::testing::TempDir;
 using wb::Cell;
 using wb::Sheet;
 using wb::Style;
 using wb::Workbook;
-using dalmiro::testing::file_bytes;
-using dalmiro::testing::TempDir;
 
 namespace {
 
@@ -34,7 +34,7 @@ const std::string kNota =
 // (Código, Valor) rows; a code given as digits becomes a number.
 struct Fila {
     std::string codigo;
-    std::string valor;        // "" leaves the Valor cell without a value
+    std::string valor;  // "" leaves the Valor cell without a value
     bool como_texto = false;  // keep an all-digit code as text
 };
 
@@ -126,13 +126,13 @@ void construir(Workbook& libro) { build_detalle(libro); }
 
 TEST(DetalleLayout, HeaderRowsWidthsPanesAndPlace) {
     const std::vector<std::pair<std::string, std::string>> catalogo{
-        {"020", "Exportaciones"},   {"142", "Ventas Exentas"},   {"538", "Total IVA DF"},
-        {"000", "Total Ventas"},    {"563", "Base Imponible"},   {"001", "Diferencia 563"},
-        {"062", "PPM Determinado"}, {"066", "PPM Renta Presunta"}, {"005", "IVA CF del Mes"},
-        {"504", "Remanente CF"},    {"537", "Total IVA CF"},     {"003", "Compras Netas"},
-        {"562", "Compras Exentas"}, {"004", "Total Compras"},    {"593", "Dev. IVA CF"},
-        {"525", "IVA Act. Fijos"},  {"002", "Neto Act.Fijos"},   {"048", "Ret. I.Unico"},
-        {"049", "Ret. 3% Rta 42 1"}, {"155", "Ret. 3% Rta 42 2"}, {"151", "Ret. 2da. Cat."},
+        {"020", "Exportaciones"},    {"142", "Ventas Exentas"},     {"538", "Total IVA DF"},
+        {"000", "Total Ventas"},     {"563", "Base Imponible"},     {"001", "Diferencia 563"},
+        {"062", "PPM Determinado"},  {"066", "PPM Renta Presunta"}, {"005", "IVA CF del Mes"},
+        {"504", "Remanente CF"},     {"537", "Total IVA CF"},       {"003", "Compras Netas"},
+        {"562", "Compras Exentas"},  {"004", "Total Compras"},      {"593", "Dev. IVA CF"},
+        {"525", "IVA Act. Fijos"},   {"002", "Neto Act.Fijos"},     {"048", "Ret. I.Unico"},
+        {"049", "Ret. 3% Rta 42 1"}, {"155", "Ret. 3% Rta 42 2"},   {"151", "Ret. 2da. Cat."},
         {"547", "Total Determinado"}};
     ASSERT_EQ(codigos_etiquetas.size(), catalogo.size());
     for (std::size_t i = 0; i < catalogo.size(); ++i) {
@@ -190,17 +190,17 @@ TEST(DetalleLayout, PeriodsInCalendarOrderSheetsKeepTheirs) {
 // ---- Collecting and cleaning ----
 
 TEST(DetalleCollect, FirstNumericMatchPerCode) {
-    Workbook libro = libro_de({hoja_periodo(
-        "202301", mas({{"538", "999", true}, {"547", "7", true}},  // codes held as text never match
-                      mas(identidad("202301"), {
-                                                   {"Código", "Valor"},  // a header row inside a table
-                                                   {"20", "1.000"},      // the number 20 is "020"
-                                                   {"538", "2.000"},
-                                                   {"538", "3.000"},     // a second 538: not taken
-                                                   {"0", "4.000"},       // "000" is looked up as 0
-                                                   {"142", ""},          // empty Valor: no value
-                                                   {"20B", "9"},
-                                               })))});
+    Workbook libro = libro_de(
+        {hoja_periodo("202301", mas({{"538", "999", true}, {"547", "7", true}},  // codes held as text never match
+                                    mas(identidad("202301"), {
+                                                                 {"Código", "Valor"},  // a header row inside a table
+                                                                 {"20", "1.000"},  // the number 20 is "020"
+                                                                 {"538", "2.000"},
+                                                                 {"538", "3.000"},  // a second 538: not taken
+                                                                 {"0", "4.000"},  // "000" is looked up as 0
+                                                                 {"142", ""},  // empty Valor: no value
+                                                                 {"20B", "9"},
+                                                             })))});
     construir(libro);
     EXPECT_EQ(celda(libro, 2, columna("020")), Cell::num(1000, estilo_numero()));
     EXPECT_EQ(celda(libro, 2, columna("538")), Cell::num(2000, estilo_numero()));
@@ -247,15 +247,41 @@ TEST(DetalleCollect, NumberInValorCellIsRoundedToo) {
 
 TEST(DetalleCleaning, Amounts) {
     const std::vector<std::pair<std::string, std::optional<double>>> casos{
-        {"1.234.567", 1234567},   {"-12.345", -12345}, {"1.234,56", 1235},  {"2,5", 2},
-        {"3,5", 4},               {"-2,5", -2},        {"12.5", 125},       {"0", 0},
-        {"+5", 5},                {",5", 0},           {"5,", 5},           {"1,5e3", 1500},
-        {"1E2", 100},             {" 1.000 ", 1000},   {"\t7\n", 7},        {"\u00a01.000\u00a0", 1000},
-        {"-0,4", 0},              {"1e-400", 0},       {"1e400", std::nullopt},
-        {"S/I", std::nullopt},    {"", std::nullopt},  {" ", std::nullopt}, {"inf", std::nullopt},
-        {"-Infinity", std::nullopt}, {"nan", std::nullopt}, {"1_000", std::nullopt}, {"0x10", std::nullopt},
-        {"--1", std::nullopt},    {"1,2,3", std::nullopt}, {"1 000", std::nullopt}, {"$1.000", std::nullopt},
-        {"e5", std::nullopt},     {"1e", std::nullopt}, {"\uff11\uff12", std::nullopt}, {".", std::nullopt},
+        {"1.234.567", 1234567},
+        {"-12.345", -12345},
+        {"1.234,56", 1235},
+        {"2,5", 2},
+        {"3,5", 4},
+        {"-2,5", -2},
+        {"12.5", 125},
+        {"0", 0},
+        {"+5", 5},
+        {",5", 0},
+        {"5,", 5},
+        {"1,5e3", 1500},
+        {"1E2", 100},
+        {" 1.000 ", 1000},
+        {"\t7\n", 7},
+        {"\u00a01.000\u00a0", 1000},
+        {"-0,4", 0},
+        {"1e-400", 0},
+        {"1e400", std::nullopt},
+        {"S/I", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"inf", std::nullopt},
+        {"-Infinity", std::nullopt},
+        {"nan", std::nullopt},
+        {"1_000", std::nullopt},
+        {"0x10", std::nullopt},
+        {"--1", std::nullopt},
+        {"1,2,3", std::nullopt},
+        {"1 000", std::nullopt},
+        {"$1.000", std::nullopt},
+        {"e5", std::nullopt},
+        {"1e", std::nullopt},
+        {"\uff11\uff12", std::nullopt},
+        {".", std::nullopt},
     };
     for (const auto& [texto, esperado] : casos) {
         const auto obtenido = limpiar_monto(texto);
@@ -267,18 +293,22 @@ TEST(DetalleCleaning, Amounts) {
 }
 
 TEST(DetalleCleaning, HalvesGoToEven) {
-    const std::vector<std::pair<double, double>> casos{{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, -0},
-                                                       {-1.5, -2}, {2.4999999, 2}, {526.3157894736842, 526}};
+    const std::vector<std::pair<double, double>> casos{
+        {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, -0}, {-1.5, -2}, {2.4999999, 2}, {526.3157894736842, 526}};
     for (const auto& [x, esperado] : casos) EXPECT_EQ(redondear_mitad_par(x), esperado) << x;
 }
 
 TEST(DetallePeriods, SheetNamesAsYearAndMonth) {
     const std::vector<std::pair<std::string, std::optional<std::pair<int, int>>>> casos{
-        {"202301", std::pair{2023, 1}}, {"20231", std::pair{2023, 1}}, {"202312", std::pair{2023, 12}},
-        {"20239", std::pair{2023, 9}},  {"199910", std::pair{1999, 10}},
-        {"202313", std::nullopt}, {"202300", std::nullopt}, {"20230", std::nullopt}, {"2023", std::nullopt},
-        {"2023012", std::nullopt}, {"2023-01", std::nullopt}, {" 202301", std::nullopt}, {"202301 ", std::nullopt},
-        {"abcdef", std::nullopt}, {"000001", std::nullopt}, {"", std::nullopt}, {"Hoja1", std::nullopt},
+        {"202301", std::pair{2023, 1}},  {"20231", std::pair{2023, 1}},
+        {"202312", std::pair{2023, 12}}, {"20239", std::pair{2023, 9}},
+        {"199910", std::pair{1999, 10}}, {"202313", std::nullopt},
+        {"202300", std::nullopt},        {"20230", std::nullopt},
+        {"2023", std::nullopt},          {"2023012", std::nullopt},
+        {"2023-01", std::nullopt},       {" 202301", std::nullopt},
+        {"202301 ", std::nullopt},       {"abcdef", std::nullopt},
+        {"000001", std::nullopt},        {"", std::nullopt},
+        {"Hoja1", std::nullopt},
     };
     for (const auto& [nombre, esperado] : casos) {
         const auto p = parse_periodo(nombre);
@@ -297,8 +327,11 @@ TEST(DetalleTotals, SumFormulasWithTheirResults) {
         int fila_totales;  // 0-based
         std::string formula_b;
     };
-    const std::vector<Caso> casos{{1, 14, "SUM(B3:B3)"},   {3, 14, "SUM(B3:B5)"},   {12, 14, "SUM(B3:B14)"},
-                                  {13, 15, "SUM(B3:B15)"}, {24, 26, "SUM(B3:B26)"}};
+    const std::vector<Caso> casos{{1, 14, "SUM(B3:B3)"},
+                                  {3, 14, "SUM(B3:B5)"},
+                                  {12, 14, "SUM(B3:B14)"},
+                                  {13, 15, "SUM(B3:B15)"},
+                                  {24, 26, "SUM(B3:B26)"}};
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.periodos);
         Workbook libro = libro_de_periodos(caso.periodos);
@@ -314,7 +347,8 @@ TEST(DetalleTotals, SumFormulasWithTheirResults) {
         // Column B holds 1.000, 2.000, ... per period; D holds 19 each.
         const double suma_b = 1000.0 * caso.periodos * (caso.periodos + 1) / 2;
         EXPECT_EQ(celda(libro, caso.fila_totales, 1), Cell::formula(caso.formula_b, suma_b, total));
-        EXPECT_EQ(celda(libro, caso.fila_totales, 4), Cell::formula("SUM(E3:E" + std::to_string(2 + caso.periodos) + ")", 0.0, total));
+        EXPECT_EQ(celda(libro, caso.fila_totales, 4),
+                  Cell::formula("SUM(E3:E" + std::to_string(2 + caso.periodos) + ")", 0.0, total));
         EXPECT_EQ(celda(libro, caso.fila_totales, 22),
                   Cell::formula("SUM(W3:W" + std::to_string(2 + caso.periodos) + ")", 0.0, total));
         EXPECT_EQ(celda(libro, caso.fila_totales, 3).number, 19.0 * caso.periodos);
@@ -348,7 +382,13 @@ TEST(DetalleDerived, ValuesFromTheDeclaredCodes) {
     };
     const std::vector<Caso> casos{
         {"worked example",
-         {{"20", "0"}, {"142", "150"}, {"538", "19"}, {"563", "200"}, {"537", "95"}, {"504", "19"}, {"562", "20"},
+         {{"20", "0"},
+          {"142", "150"},
+          {"538", "19"},
+          {"563", "200"},
+          {"537", "95"},
+          {"504", "19"},
+          {"562", "20"},
           {"525", "38"}},
          {{"000", 250}, {"001", 50}, {"002", 200}, {"005", 76}, {"003", 400}, {"004", 420}}},
         {"538 alone", {{"538", "100"}}, {{"000", 526}, {"001", 526}, {"002", 0}, {"005", 0}, {"003", 0}, {"004", 0}}},
@@ -380,9 +420,9 @@ TEST(DetalleDerived, ThreePeriodsBodyTotalsAndNote) {
     // The totals row carries results (C15 is 150): they must not count as a row of values.
     apply_derived_columns(libro);
 
-    const std::map<std::string, std::vector<double>> por_fila{
-        {"000", {250, 526, 0}}, {"001", {50, 526, -300}}, {"002", {0, 0, 0}},
-        {"005", {76, 0, 0}},    {"003", {400, 0, 0}},     {"004", {400, 0, 0}}};
+    const std::map<std::string, std::vector<double>> por_fila{{"000", {250, 526, 0}}, {"001", {50, 526, -300}},
+                                                              {"002", {0, 0, 0}},     {"005", {76, 0, 0}},
+                                                              {"003", {400, 0, 0}},   {"004", {400, 0, 0}}};
     Style total = estilo_derivado();
     total.bold = true;
     total.top = wb::Border::medium;
@@ -444,8 +484,7 @@ TEST(DetalleFailures, RefusedWorkbooksStayAsTheyWere) {
         try {
             generar_hoja_detalle(ruta.string());
             ADD_FAILURE() << "no error";
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         EXPECT_EQ(file_bytes(ruta), antes);
     }
 }
@@ -465,8 +504,8 @@ TEST(DetalleFailures, DerivedColumnsNeedADetalleSheet) {
 // Spanish on every machine, whatever locales it has and whatever the
 // process's locale is.
 TEST(DetallePeriods, SpanishMonthNames) {
-    const std::vector<std::string> meses{"enero",  "febrero", "marzo",      "abril",   "mayo",      "junio",
-                                         "julio",  "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+    const std::vector<std::string> meses{"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
+                                         "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
     const std::string antes = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
     for (int m = 1; m <= 12; ++m)
@@ -547,9 +586,10 @@ TEST(DetalleFiles, SampleWorkbooks) {
         for (const Sheet& hoja : esperado.sheets)
             if (hoja.name != "Detalle") periodos.push_back(hoja);
         for (Camino camino : {Camino::archivo, Camino::memoria}) {
-            SCOPED_TRACE(entrada.path().filename().string() + (camino == Camino::archivo ? " from the file" : " from memory"));
-            const auto diferencias =
-                dalmiro::testing::diff_workbooks(esperado, detalle_por(camino, periodos), {.ignore_cached_results = true});
+            SCOPED_TRACE(entrada.path().filename().string() +
+                         (camino == Camino::archivo ? " from the file" : " from memory"));
+            const auto diferencias = dalmiro::testing::diff_workbooks(esperado, detalle_por(camino, periodos),
+                                                                      {.ignore_cached_results = true});
             EXPECT_TRUE(diferencias.empty()) << ::testing::PrintToString(diferencias);
         }
     }
@@ -561,8 +601,9 @@ TEST(DetalleFiles, SampleWorkbooks) {
 TEST(DetalleFiles, FromMemoryAsFromTheFile) {
     std::vector<Sheet> fiscal;
     for (const std::string p : {"202303", "202210", "202309", "202212", "202301", "202211", "202306"})
-        fiscal.push_back(hoja_periodo(p, mas(identidad(p), {{"538", "1.900"}, {"504", "S/I"}, {"537", "-950"},
-                                                             {"538", "7"}, {"563", "10.000,5"}})));
+        fiscal.push_back(hoja_periodo(
+            p,
+            mas(identidad(p), {{"538", "1.900"}, {"504", "S/I"}, {"537", "-950"}, {"538", "7"}, {"563", "10.000,5"}})));
     struct Caso {
         std::string nombre;
         std::vector<Sheet> periodos;

@@ -71,7 +71,8 @@ TEST(WhiteSpace, BothSetsExactlyOverEveryCodePoint) {
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
         const bool white = kWhiteSpace.contains(c);
         ASSERT_EQ(is_white_space(c), white) << std::hex << static_cast<unsigned>(c);
-        ASSERT_EQ(is_white_space_or_separator(c), white || kSeparators.contains(c)) << std::hex << static_cast<unsigned>(c);
+        ASSERT_EQ(is_white_space_or_separator(c), white || kSeparators.contains(c))
+            << std::hex << static_cast<unsigned>(c);
     }
 }
 

@@ -30,13 +30,13 @@ public:
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
     // How many entries the folder holds (a temporary file left behind shows here).
     std::size_t entries() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_), std::filesystem::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(path_), std::filesystem::directory_iterator()));
     }
 
 private:
     std::filesystem::path path_;
 };
-
 
 // Bold, framed and centred, as the header cells of a period sheet are.
 inline wb::Style header_style() {

@@ -29,7 +29,7 @@ bool is_all_white_space_or_separators(std::string_view utf8) {
 
 std::string_view strip_white_space_and_separators(std::string_view utf8) {
     std::size_t first = utf8.size();  // where the first code point that stays begins
-    std::size_t end = 0;              // where the last one ends
+    std::size_t end = 0;  // where the last one ends
     for (std::size_t i = 0; i < utf8.size();) {
         const std::size_t at = i;
         if (!counts_as_space(next_code_point(utf8, i))) {

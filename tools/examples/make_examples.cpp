@@ -8,8 +8,7 @@
 
 #include "support/example_declarations.hpp"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "uso: make_examples <carpeta>\n";
         return 2;

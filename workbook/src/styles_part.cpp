@@ -24,8 +24,10 @@ const char* border_name(Border b) { return b == Border::medium ? "medium" : "thi
 void recount(pugi::xml_node list, const char* child) {
     std::size_t n = 0;
     for (pugi::xml_node c = list.child(child); c; c = c.next_sibling(child)) ++n;
-    if (pugi::xml_attribute count = list.attribute("count")) count = static_cast<unsigned>(n);
-    else list.prepend_attribute("count") = static_cast<unsigned>(n);
+    if (pugi::xml_attribute count = list.attribute("count"))
+        count = static_cast<unsigned>(n);
+    else
+        list.prepend_attribute("count") = static_cast<unsigned>(n);
 }
 
 std::size_t index_of(pugi::xml_node list, pugi::xml_node item, const char* child) {
@@ -54,8 +56,10 @@ std::optional<std::string> StylesPart::attribute(const Style& style) {
     if (formats_.empty() ? style.is_default() : formats_.front() == style) return std::string();
     auto it = std::find(formats_.begin(), formats_.end(), style);
     std::optional<std::size_t> index;
-    if (it != formats_.end()) index = static_cast<std::size_t>(it - formats_.begin());
-    else index = add_format(style);
+    if (it != formats_.end())
+        index = static_cast<std::size_t>(it - formats_.begin());
+    else
+        index = add_format(style);
     if (!index) return std::nullopt;
     return " s=\"" + std::to_string(*index) + "\"";
 }
@@ -84,8 +88,10 @@ std::optional<std::size_t> StylesPart::add_format(const Style& style) {
         pugi::xml_node align = xf.append_child("alignment");
         static const char* const horizontal[] = {"", "left", "center", "right"};
         static const char* const vertical[] = {"", "top", "center"};
-        if (style.halign != HAlign::general) align.append_attribute("horizontal") = horizontal[static_cast<int>(style.halign)];
-        if (style.valign != VAlign::bottom) align.append_attribute("vertical") = vertical[static_cast<int>(style.valign)];
+        if (style.halign != HAlign::general)
+            align.append_attribute("horizontal") = horizontal[static_cast<int>(style.halign)];
+        if (style.valign != VAlign::bottom)
+            align.append_attribute("vertical") = vertical[static_cast<int>(style.valign)];
     }
     recount(list, "xf");
     changed_ = true;

@@ -39,7 +39,7 @@ private:
     std::optional<std::string> border_id(const Style& style);
 
     pugi::xml_document doc_;
-    pugi::xml_node sheet_;        // <styleSheet>, when its elements can be added to
+    pugi::xml_node sheet_;  // <styleSheet>, when its elements can be added to
     std::vector<Style> formats_;  // as load() reads them
     bool usable_ = false;
     bool changed_ = false;

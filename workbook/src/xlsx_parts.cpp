@@ -37,8 +37,8 @@ namespace {
 
 // Built-in number formats are referred to by their index, as spreadsheet
 // programs expect; these are the ones the model names.
-constexpr std::array<std::pair<int, std::string_view>, 7> builtin_formats{{
-    {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"}, {49, "@"}}};
+constexpr std::array<std::pair<int, std::string_view>, 7> builtin_formats{
+    {{1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"}, {49, "@"}}};
 
 }  // namespace
 
@@ -66,12 +66,14 @@ bool font_is_bold(pugi::xml_node font) {
 }
 
 std::string builtin_format(int id) {
-    auto it = std::find_if(builtin_formats.begin(), builtin_formats.end(), [id](const auto& f) { return f.first == id; });
+    auto it =
+        std::find_if(builtin_formats.begin(), builtin_formats.end(), [id](const auto& f) { return f.first == id; });
     return it == builtin_formats.end() ? std::string() : std::string(it->second);
 }
 
 int builtin_num_format(std::string_view format) {
-    auto it = std::find_if(builtin_formats.begin(), builtin_formats.end(), [format](const auto& f) { return f.second == format; });
+    auto it = std::find_if(builtin_formats.begin(), builtin_formats.end(),
+                           [format](const auto& f) { return f.second == format; });
     return it == builtin_formats.end() ? -1 : it->first;
 }
 
@@ -102,7 +104,10 @@ std::vector<Style> read_cell_formats(pugi::xml_node style_sheet) {
         if (std::size_t fill = xf.attribute("fillId").as_uint(0); fill < fills.size()) s.fill = fill_of(fills[fill]);
         pugi::xml_node align = xf.child("alignment");
         std::string_view h = align.attribute("horizontal").value();
-        s.halign = h == "left" ? HAlign::left : h == "center" ? HAlign::center : h == "right" ? HAlign::right : HAlign::general;
+        s.halign = h == "left"     ? HAlign::left
+                   : h == "center" ? HAlign::center
+                   : h == "right"  ? HAlign::right
+                                   : HAlign::general;
         std::string_view v = align.attribute("vertical").value();
         s.valign = v == "top" ? VAlign::top : v == "center" ? VAlign::center : VAlign::bottom;
         formats.push_back(std::move(s));
@@ -125,7 +130,8 @@ bool escape_at(std::string_view s, std::size_t i, unsigned& unit) {
 
 bool looks_like_escape(std::string_view s, std::size_t i) {
     if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
-    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i) + 2, s.begin() + static_cast<std::ptrdiff_t>(i) + 6, is_hex);
+    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i) + 2, s.begin() + static_cast<std::ptrdiff_t>(i) + 6,
+                       is_hex);
 }
 
 std::string escape_for_xlsx(const std::string& s) {

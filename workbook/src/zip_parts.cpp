@@ -9,7 +9,8 @@ std::optional<std::string> read_part(zip_t* zip, const std::string& name) {
     if (index < 0) return std::nullopt;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) throw UnreadablePart("no se puede leer " + name);
+    if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+        throw UnreadablePart("no se puede leer " + name);
     // The size recorded in the package is checked first, the bytes read as
     // well: a damaged entry may hold more than it says.
     if ((st.valid & ZIP_STAT_SIZE) && st.size > max_part_size) throw UnreadablePart(name + " es demasiado grande");

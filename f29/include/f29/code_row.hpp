@@ -9,7 +9,7 @@ namespace dalmiro {
 
 struct CodeRow {
     std::string codigo;  // never empty
-    std::string valor;   // never empty; the amount exactly as printed
+    std::string valor;  // never empty; the amount exactly as printed
     // Rows read from the tables always carry a Glosa member (absent, empty or
     // text); the three identity rows (Folio, RUT, Periodo) have none at all.
     bool has_glosa_member = false;

@@ -19,7 +19,7 @@ struct Declaracion {
     std::optional<Identidad> identidad;
     std::string identity_error;  // "Fallo en <name>: <reason>" when identidad is empty
     std::optional<Sections> sections;
-    std::string tables_error;    // the table reader's message when sections is empty
+    std::string tables_error;  // the table reader's message when sections is empty
     // What a caller needs to explain a failure: why the file did not open,
     // and the first page's whole text when it opened but no identity was
     // found on it (empty for a page without a text layer).

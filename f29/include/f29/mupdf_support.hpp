@@ -104,8 +104,7 @@ private:
 std::string caught_message(fz_context* ctx);
 
 template <typename Work>
-void call(fz_context* ctx, Work&& work)
-{
+void call(fz_context* ctx, Work&& work) {
     std::string error;
     int failed = 0;
     fz_var(failed);

@@ -15,7 +15,7 @@
 namespace dalmiro::tables {
 
 struct PageContent {
-    double width = 0;   // from the MediaBox (swapped for a quarter-turn /Rotate)
+    double width = 0;  // from the MediaBox (swapped for a quarter-turn /Rotate)
     double height = 0;
     PageObjects objects;  // x from the MediaBox's left edge, top from its top edge
 };

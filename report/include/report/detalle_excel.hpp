@@ -3,17 +3,17 @@
 
 #include <array>
 #include <optional>
-#include <variant>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "workbook/model.hpp"
 
 namespace dalmiro {
 
 struct CodigoEtiqueta {
-    std::string_view codigo;   // three digits, e.g. "020"
+    std::string_view codigo;  // three digits, e.g. "020"
     std::string_view etiqueta;
 };
 

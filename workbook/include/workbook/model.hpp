@@ -27,8 +27,8 @@ struct Style {
     Border top = Border::none, right = Border::none, bottom = Border::none, left = Border::none;
     HAlign halign = HAlign::general;
     VAlign valign = VAlign::bottom;
-    std::string num_format;               // "" is General
-    std::optional<std::uint32_t> fill;    // solid fill, 0xRRGGBB
+    std::string num_format;  // "" is General
+    std::optional<std::uint32_t> fill;  // solid fill, 0xRRGGBB
     bool operator==(const Style&) const = default;
     bool is_default() const { return *this == Style{}; }
 };
@@ -36,17 +36,35 @@ struct Style {
 struct Cell {
     enum class Kind : std::uint8_t { empty, number, text, formula };
     Kind kind = Kind::empty;
-    double number = 0;                    // number value, or a formula's cached result
-    bool has_cached = false;              // formula only: `number` holds its result
-    std::string text;                     // text value, or formula text without the '='
+    double number = 0;  // number value, or a formula's cached result
+    bool has_cached = false;  // formula only: `number` holds its result
+    std::string text;  // text value, or formula text without the '='
     Style style;
 
-    static Cell num(double v, Style s = {}) { Cell c; c.kind = Kind::number; c.number = v; c.style = std::move(s); return c; }
-    static Cell str(std::string v, Style s = {}) { Cell c; c.kind = Kind::text; c.text = std::move(v); c.style = std::move(s); return c; }
+    static Cell num(double v, Style s = {}) {
+        Cell c;
+        c.kind = Kind::number;
+        c.number = v;
+        c.style = std::move(s);
+        return c;
+    }
+    static Cell str(std::string v, Style s = {}) {
+        Cell c;
+        c.kind = Kind::text;
+        c.text = std::move(v);
+        c.style = std::move(s);
+        return c;
+    }
     static Cell formula(std::string f, std::optional<double> cached = std::nullopt, Style s = {}) {
-        Cell c; c.kind = Kind::formula; c.text = std::move(f);
-        if (cached) { c.has_cached = true; c.number = *cached; }
-        c.style = std::move(s); return c;
+        Cell c;
+        c.kind = Kind::formula;
+        c.text = std::move(f);
+        if (cached) {
+            c.has_cached = true;
+            c.number = *cached;
+        }
+        c.style = std::move(s);
+        return c;
     }
     // Exists in the file: has a value or a non-default style.
     bool present() const { return kind != Kind::empty || !style.is_default(); }
@@ -73,13 +91,13 @@ public:
     // default font, cell padding included). Saving keeps it to the pixel
     // (1/7 of a character): 14 stays 14, 20.5 comes back as 20.5714...
     std::map<int, double> col_widths;
-    std::optional<CellRef> freeze;        // top-left cell of the scrolling pane
+    std::optional<CellRef> freeze;  // top-left cell of the scrolling pane
 
-    Cell& at(int row, int col);                         // creates the cell
-    const Cell* find(int row, int col) const;           // nullptr when never set
+    Cell& at(int row, int col);  // creates the cell
+    const Cell* find(int row, int col) const;  // nullptr when never set
     void set(int row, int col, Cell c) { at(row, col) = std::move(c); }
     int row_count() const { return static_cast<int>(rows_.size()); }
-    int col_count(int row) const;                       // cells stored in that row
+    int col_count(int row) const;  // cells stored in that row
     const std::vector<std::vector<Cell>>& rows() const { return rows_; }
     bool operator==(const Sheet&) const = default;
 
@@ -89,7 +107,7 @@ private:
 
 struct Workbook {
     std::vector<Sheet> sheets;
-    int active = 0;                       // index into sheets
+    int active = 0;  // index into sheets
 
     Sheet* find(std::string_view name);
     const Sheet* find(std::string_view name) const;

@@ -18,7 +18,7 @@ namespace dalmiro::wb {
 using SheetNameCheck = std::function<void(const std::vector<std::string>& existing_names)>;
 
 enum class SheetPlace {
-    last,          // after the sheets already there
+    last,  // after the sheets already there
     first_active,  // in front of them, and the workbook opens on it
 };
 
