@@ -67,6 +67,9 @@ set_target_properties(dalmiro PROPERTIES
   MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
   MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION})
 dalmiro_warnings(dalmiro)
+if(WIN32)
+  dalmiro_windows_resources(dalmiro)
+endif()
 
 # Installed layout: programs in bin/, pictures in share/dalmiro/ (found there by
 # resource_path through <bin>/../share/dalmiro), or inside the macOS bundle.
@@ -81,10 +84,9 @@ if(UNIX AND NOT APPLE)
   install(FILES ${DALMIRO_RESOURCES_DIR}/icon.png DESTINATION share/icons/hicolor/256x256/apps RENAME dalmiro.png)
 endif()
 
-# Qt's own libraries and plug-ins next to the program on Windows and macOS.
-if((WIN32 OR APPLE) AND COMMAND qt_generate_deploy_app_script)
+# Qt's own libraries and plug-ins next to the program on Windows and macOS
+# (a cross-build for Windows has no windeployqt: app/windows/windows.cmake).
+if((WIN32 OR APPLE) AND NOT CMAKE_CROSSCOMPILING AND COMMAND qt_generate_deploy_app_script)
   qt_generate_deploy_app_script(TARGET dalmiro FILENAME_VARIABLE dalmiro_deploy_script NO_UNSUPPORTED_PLATFORM_ERROR)
   install(SCRIPT ${dalmiro_deploy_script})
 endif()
-
-include(${PROJECT_SOURCE_DIR}/cmake/Packaging.cmake)

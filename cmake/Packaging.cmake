@@ -11,7 +11,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 # The DEB names a maintainer; Kestrova without an address, as it has none a user could write to.
 set(CPACK_PACKAGE_CONTACT "Kestrova")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Dalmiro)
-set(CPACK_PACKAGE_EXECUTABLES dalmiro Dalmiro)
+if(DALMIRO_BUILD_GUI)
+  set(CPACK_PACKAGE_EXECUTABLES dalmiro Dalmiro)  # the Start-menu entry on Windows
+endif()
 set(CPACK_STRIP_FILES ON)
 
 if(APPLE)
@@ -22,8 +24,18 @@ elseif(WIN32)
   set(CPACK_NSIS_DISPLAY_NAME Dalmiro)
   set(CPACK_NSIS_PACKAGE_NAME Dalmiro)
   set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
-  set(CPACK_NSIS_INSTALLED_ICON_NAME bin/dalmiro.exe)
+  set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
+  # The icon of the entry in Apps & features (a backslash: a registry path).
+  if(DALMIRO_BUILD_GUI)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\dalmiro.exe)
+  else()
+    set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\dalmiro-cli.exe)
+  endif()
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  # A 64-bit installer for 64-bit programs (NSIS makes 32-bit ones unless told),
+  # installing into the 64-bit Program Files.
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
