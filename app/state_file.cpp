@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
+#include <QtGlobal>
 
 #include "text/utf8_path.hpp"
 
@@ -114,8 +115,12 @@ std::string obtener_ruta_estado() {
     // Needs no QCoreApplication: this runs before the window exists.
     const fs::path datos_usuario =
         path_from_utf8(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString());
+    // Through Qt: on Windows it reads the UTF-16 environment, so that a user
+    // name with letters outside the ANSI code page survives.
+    const std::string localappdata = qEnvironmentVariable("LOCALAPPDATA").toStdString();
     const fs::path directorio = directorio_datos_usuario(nombre_sistema(), std::getenv("HOME"),
-                                                         std::getenv("LOCALAPPDATA"), datos_usuario);
+                                                         localappdata.empty() ? nullptr : localappdata.c_str(),
+                                                         datos_usuario);
     // A directory that cannot be made leaves a state file that cannot be
     // written, which the window already treats as absent.
     fs::create_directories(directorio, ec);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "text/utf8_path.hpp"
+
 // MuPDF's PDF reader; its headers leave it undeclared (MuPDF's own
 // document-all.c declares it the same way).
 extern "C" fz_document_handler pdf_document_handler;
@@ -54,12 +56,13 @@ const char* refusal_before_opening(const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const auto status = fs::status(path, ec);
+    const fs::path file = path_from_utf8(path);
+    const auto status = fs::status(file, ec);
     switch (status.type()) {
         case fs::file_type::not_found: return kMissing;
         case fs::file_type::directory: return kFolder;
         case fs::file_type::fifo: return kPipe;
-        case fs::file_type::regular: return fs::file_size(path, ec) == 0 && !ec ? kEmptyFile : nullptr;
+        case fs::file_type::regular: return fs::file_size(file, ec) == 0 && !ec ? kEmptyFile : nullptr;
         case fs::file_type::none:
         case fs::file_type::unknown: return nullptr;  // unknown here: MuPDF says why it cannot open it
         default: return kNotRegular;
