@@ -2,9 +2,18 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "text/utf8_path.hpp"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 // MuPDF's PDF reader; its headers leave it undeclared (MuPDF's own
 // document-all.c declares it the same way).
@@ -105,11 +114,33 @@ Context::Context()
 
 Context::~Context() { fz_drop_context(ctx_); }
 
+#ifdef _WIN32
+// MinGW frees a thread_local object's storage before its destructor runs at
+// thread exit (emutls; GCC bug 80816), so a thread_local Context crashed every
+// reading thread as it ended. A fiber-local slot holds the context instead:
+// Windows calls its callback when the thread ends.
+namespace {
+
+void WINAPI drop_thread_context(void* context) { delete static_cast<Context*>(context); }
+
+}  // namespace
+
+const Context& thread_context()
+{
+    static const DWORD slot = FlsAlloc(drop_thread_context);
+    if (slot == FLS_OUT_OF_INDEXES) throw Error("no se pudo crear el contexto de MuPDF");
+    if (const auto* context = static_cast<const Context*>(FlsGetValue(slot))) return *context;
+    auto context = std::make_unique<Context>();
+    if (!FlsSetValue(slot, context.get())) throw Error("no se pudo crear el contexto de MuPDF");
+    return *context.release();
+}
+#else
 const Context& thread_context()
 {
     thread_local const Context context;
     return context;
 }
+#endif
 
 Document::Document(const Context& ctx, const std::string& path, Pages pages) : ctx_(ctx.get())
 {
