@@ -50,7 +50,7 @@ std::string random_suffix() {
 
 fs::path temporary_name(const fs::path& target) {
     fs::path name = target;
-    name += std::string(kTempMarker) + random_suffix();
+    name += path_from_utf8(std::string(kTempMarker) + random_suffix());
     return name;
 }
 
@@ -268,8 +268,6 @@ namespace {
 
 std::string system_message(DWORD error) { return std::system_category().message(static_cast<int>(error)); }
 
-std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
 // Renames the open file; the handle keeps it from being deleted (no delete
 // sharing) until then. Needs the handle's DELETE access.
 bool rename_open_file(HANDLE file, const fs::path& to, bool replace) {
@@ -291,8 +289,7 @@ class AtomicReplace::TempFile {
 public:
     explicit TempFile(const fs::path& target) : target_(target) {
         for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-            fs::path name = target;
-            name += wide(std::string(kTempMarker) + random_suffix());
+            fs::path name = temporary_name(target);
             // No delete sharing: remove_stale_temporaries cannot delete it
             // while it is open.
             handle_ = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
