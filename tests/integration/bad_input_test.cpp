@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <cstdlib>
@@ -107,13 +109,16 @@ std::vector<Case> cases() {
         {"unknown_encryption", [](const fs::path& d) { write_file(d / "cifrado.pdf", kUnknownEncryption); }, 1,
          "Fallo en proceso: Fallo en cifrado.pdf: el PDF usa un cifrado que no se puede leer (unknown encryption "
          "handler: 'OtraClave')", {}},
+#ifndef _WIN32
         // A pipe nobody writes to would block the opening for ever, a device
-        // keep MuPDF reading: neither is opened.
+        // keep MuPDF reading: neither is opened. (POSIX: named pipes and
+        // devices in a folder.)
         {"pipe_named_pdf",
          [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "F29.pdf").c_str(), 0600), 0); },
          1, "Fallo en proceso: Fallo en F29.pdf: es una tubería, no un archivo común", {}},
         {"device_named_pdf", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "F29.pdf"); }, 1,
          "Fallo en proceso: Fallo en F29.pdf: no es un archivo común", {}},
+#endif
         {"password_pdf",
          [](const fs::path& d) {
              PdfBuilder pdf;
@@ -178,12 +183,16 @@ TEST_P(BadInput, ClearMessageAndNothingLost) {
     // Permissions do not stop root: those cases run as the unprivileged
     // user "nobody" instead.
     std::string run_as;
+#ifdef _WIN32
+    if (c.needs_non_root) GTEST_SKIP() << "the case takes POSIX permission bits away, which Windows does not have";
+#else
     if (c.needs_non_root && geteuid() == 0) {
         if (dalmiro::testing::run_program("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", DALMIRO_CLI},
                                           true).exit_status != 2)
             GTEST_SKIP() << "cannot run the command line as an unprivileged user here";
         run_as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
+#endif
     c.make(dir);
     fs::path folder = dir;
     for (const auto& e : fs::directory_iterator(dir))

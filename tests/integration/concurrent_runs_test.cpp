@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -13,6 +15,13 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <functional>
+#include <latch>
+#include <thread>
+
+#include "support/process.hpp"
+#endif
 #include "support/declarations.hpp"
 #include "support/files.hpp"
 #include "workbook/model.hpp"
@@ -21,6 +30,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct Finished {
+    int exit_status = -1;
+    std::string output;
+};
+
+#ifdef _WIN32
+// No fork on Windows: two threads of the test start the two runs, each as
+// soon as both threads are ready.
+std::array<Finished, 2> run_twice_together(const fs::path& folder) {
+    std::array<Finished, 2> finished;
+    std::latch ready(2);
+    auto run = [&](Finished& f) {
+        ready.arrive_and_wait();
+        const auto r = dalmiro::testing::run_program(DALMIRO_CLI, {"run", folder.string()});
+        f = {r.exit_status, r.output};
+    };
+    std::thread first(run, std::ref(finished[0]));
+    std::thread second(run, std::ref(finished[1]));
+    first.join();
+    second.join();
+    return finished;
+}
+#else
 struct Started {
     pid_t pid = -1;
     int output = -1;  // the read end of the run's standard output and error
@@ -49,11 +81,6 @@ Started start_run(const fs::path& folder, const int (&gate)[2]) {
     return {pid, out[0]};
 }
 
-struct Finished {
-    int exit_status = -1;
-    std::string output;
-};
-
 Finished finish(const Started& run) {
     Finished f;
     std::array<char, 4096> buffer{};
@@ -65,6 +92,18 @@ Finished finish(const Started& run) {
     f.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return f;
 }
+
+std::array<Finished, 2> run_twice_together(const fs::path& folder) {
+    int gate[2];
+    if (pipe(gate) != 0) return {};
+    const Started first = start_run(folder, gate);
+    const Started second = start_run(folder, gate);
+    close(gate[0]);
+    close(gate[1]);  // both go
+    if (first.pid < 0 || second.pid < 0) return {};
+    return {finish(first), finish(second)};
+}
+#endif
 
 std::string workbook_named_in(const std::string& output) {
     const std::string marker = "Archivo generado: ";
@@ -89,16 +128,7 @@ TEST(ConcurrentRuns, TwoRunsOnOneFolderEachEndWithTheirOwnWorkbook) {
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().extension() != ".pdf") fs::remove_all(e.path());
 
-        int gate[2];
-        ASSERT_EQ(pipe(gate), 0);
-        const Started first = start_run(dir, gate);
-        const Started second = start_run(dir, gate);
-        close(gate[0]);
-        close(gate[1]);  // both go
-        ASSERT_GE(first.pid, 0);
-        ASSERT_GE(second.pid, 0);
-        const Finished a = finish(first);
-        const Finished b = finish(second);
+        const auto [a, b] = run_twice_together(dir);
 
         ASSERT_EQ(a.exit_status, 0) << a.output;
         ASSERT_EQ(b.exit_status, 0) << b.output;

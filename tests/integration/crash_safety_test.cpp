@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+// The runs are started with fork and killed with SIGKILL, the full disk is
+// RLIMIT_FSIZE or a small tmpfs: POSIX only.
+TEST(CrashSafety, NeedsPosixProcesses) { GTEST_SKIP() << "fork, SIGKILL and RLIMIT_FSIZE are POSIX only"; }
+#else
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -168,3 +174,5 @@ TEST(FullDisk, CreatingTheWorkbookFailsWithOurMessageAlone) {
 }
 
 }  // namespace
+
+#endif  // _WIN32

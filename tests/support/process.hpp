@@ -12,7 +12,9 @@ struct ProcessResult {
 };
 
 // Runs `program` with `args` (no shell involved in quoting: each argument is
-// quoted for /bin/sh here). `merge_stderr` sends standard error to the same pipe.
+// quoted for /bin/sh here, or for cmd.exe and the C runtime on Windows, where
+// `env_prefix` must stay empty). `merge_stderr` sends standard error to the
+// same pipe.
 ProcessResult run_program(const std::string& program, const std::vector<std::string>& args,
                           bool merge_stderr = true, const std::string& env_prefix = "");
 

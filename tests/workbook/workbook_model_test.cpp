@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 #include <zip.h>
 
 #include "workbook/model.hpp"
@@ -187,12 +189,20 @@ TEST(WorkbookSaveAsNew, NeverReplacesWhatHoldsTheName) {
     EXPECT_TRUE(save_as_new(one_number_book(1), dir / "libro.xlsx"));
     const std::string first = file_bytes(dir / "libro.xlsx");
     fs::create_directory(dir / "carpeta.xlsx");
+    std::vector<std::string> taken{"carpeta.xlsx", "libro.xlsx"};
+#ifdef _WIN32
+    // Windows lets only administrators and developer mode make symbolic links.
+    std::error_code no_symlink;
+    fs::create_symlink(dir / "no-existe.xlsx", dir / "enlace.xlsx", no_symlink);
+    if (!no_symlink) taken.insert(taken.begin() + 1, "enlace.xlsx");
+#else
     fs::create_symlink(dir / "no-existe.xlsx", dir / "enlace.xlsx");
-    for (const char* taken : {"libro.xlsx", "carpeta.xlsx", "enlace.xlsx"})
-        EXPECT_FALSE(save_as_new(one_number_book(2), dir / taken)) << taken;
+    taken.insert(taken.begin() + 1, "enlace.xlsx");
+#endif
+    for (const std::string& name : taken) EXPECT_FALSE(save_as_new(one_number_book(2), dir / name)) << name;
     EXPECT_EQ(file_bytes(dir / "libro.xlsx"), first);
     EXPECT_EQ(load(dir / "libro.xlsx"), one_number_book(1));
-    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"carpeta.xlsx", "enlace.xlsx", "libro.xlsx"}));
+    EXPECT_EQ(folder_entries(dir.path()), taken);
 }
 
 // Creating a workbook removes the temporary files that saves killed midway
@@ -207,12 +217,23 @@ TEST(WorkbookSaveAsNew, RemovesTheTemporaryFilesOfKilledSaves) {
     for (const auto& name : kept) dalmiro::testing::write_file(dir / name, "PK");
     fs::create_directory(dir / "carpeta.xlsx.tmpab12cd");
     dalmiro::testing::write_file(dir / "Kestrova_v2.xlsx.tmpenuso1", "PK");
+#ifdef _WIN32
+    // Held open as a save holds it there: without delete sharing, which the
+    // C runtime's fopen never gives.
+    std::ifstream in_use(dir / "Kestrova_v2.xlsx.tmpenuso1", std::ios::binary);
+    ASSERT_TRUE(in_use);
+#else
     const int in_use = ::open((dir / "Kestrova_v2.xlsx.tmpenuso1").c_str(), O_RDONLY);
     ASSERT_GE(in_use, 0);
     ASSERT_EQ(::flock(in_use, LOCK_EX), 0);
+#endif
 
     ASSERT_TRUE(save_as_new(one_number_book(1), dir / "Kestrova_v3.xlsx"));
+#ifdef _WIN32
+    in_use.close();
+#else
     ::close(in_use);
+#endif
     std::vector<std::string> expected = kept;
     expected.insert(expected.end(), {"carpeta.xlsx.tmpab12cd", "Kestrova_v2.xlsx.tmpenuso1", "Kestrova_v3.xlsx"});
     std::sort(expected.begin(), expected.end());

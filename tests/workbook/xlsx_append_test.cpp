@@ -3,10 +3,12 @@
 // stored, and every case it cannot promise that for leaves the file alone.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdlib>
@@ -397,6 +399,9 @@ TEST(XlsxAppend, TakenNameIsRefusedWithTheUsualMessage) {
 // A disk that fills up while the new file is written: the save fails with a
 // message and the old file is still there, whole.
 TEST(XlsxAppend, FullDiskKeepsTheOldFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the full disk is RLIMIT_FSIZE in a forked child: POSIX only";
+#else
     TempDir dir;
     const fs::path path = dir / "libro.xlsx";
     Workbook book;
@@ -425,6 +430,7 @@ TEST(XlsxAppend, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(file_bytes(path), bytes);
     EXPECT_EQ(dir.entries(), 1u) << "a temporary file was left behind";
     EXPECT_EQ(load(path).sheets.size(), 9u);
+#endif
 }
 
 TEST(XlsxAppend, LibreOfficeOpensEveryAppendedSheet) {
