@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/period_sheet.hpp"
+#include "text/utf8_path.hpp"
 #include "workbook/workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -18,6 +19,11 @@ using dalmiro::testing::file_bytes;
 using dalmiro::testing::TempDir;
 
 namespace {
+
+// The workbook path as the run passes it: UTF-8 text.
+std::string book_path(const TempDir& dir, const std::string& name = "Kestrova.xlsx") {
+    return dalmiro::utf8_from_path(dir / name);
+}
 
 RowList identity() {
     return {CodeRow::identity("Folio", "123456789"), CodeRow::identity("RUT", "76.543.210-K"),
@@ -113,7 +119,7 @@ TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        export_to_excel(c.rows, dir / "Kestrova.xlsx", "202301");
+        export_to_excel(c.rows, book_path(dir), "202301");
         wb::Workbook book = wb::load(dir / "Kestrova.xlsx");
         ASSERT_EQ(book.sheets.size(), 1u);
         Grid grid = sheet_grid(book.sheets[0]);
@@ -146,7 +152,7 @@ TEST(PeriodSheet, EqualCodesKeepTheirOrderInALongDeclaration) {
 
 TEST(PeriodSheet, HeaderCellsCarryTheHeaderStyleAndNothingElseIsSet) {
     TempDir dir;
-    export_to_excel(with_identity({CodeRow::table("20", "x", "1")}), dir / "Kestrova.xlsx", "202301");
+    export_to_excel(with_identity({CodeRow::table("20", "x", "1")}), book_path(dir), "202301");
     wb::Workbook book = wb::load(dir / "Kestrova.xlsx");
     const wb::Sheet& s = book.sheets[0];
     wb::Style header;
@@ -185,7 +191,7 @@ TEST(PeriodSheet, ConvertCode) {
 
 TEST(PeriodSheet, NewSheetGoesLastAndEarlierSheetsStayAsTheyWere) {
     TempDir dir;
-    const std::string path = dir / "Kestrova.xlsx";
+    const std::string path = book_path(dir);
     export_to_excel(with_identity({CodeRow::table("20", "x", "1")}), path, "202301");
     wb::Workbook first = wb::load(path);
     ASSERT_EQ(first.sheets.size(), 1u);
@@ -211,7 +217,7 @@ void expect_refused(const std::function<void()>& call, const std::string& messag
 
 TEST(PeriodSheet, TakenSheetNameIsRefusedAndTheFileStaysByteForByte) {
     TempDir dir;
-    const std::string path = dir / "Kestrova.xlsx";
+    const std::string path = book_path(dir);
     export_to_excel(with_identity({CodeRow::table("20", "x", "1")}), path, "202301");
     export_to_excel(identity(), path, "202302");
     const std::string before = file_bytes(path);
@@ -247,15 +253,15 @@ TEST(PeriodSheet, BadSheetNamesAreRefusedBeforeAnythingIsWritten) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        expect_refused([&] { export_to_excel(identity(), dir / "Kestrova.xlsx", c.name); },
+        expect_refused([&] { export_to_excel(identity(), book_path(dir), c.name); },
                        "El nombre de hoja \"" + c.name + "\" no es válido en un libro XLSX: " + c.why);
         EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx")) << c.name;
     }
     // 31 characters, most of them two bytes long, and an inner apostrophe are fine.
     TempDir dir;
     const std::string long_name = std::string(30, 'a') + "\u00F1";
-    export_to_excel(identity(), dir / "Kestrova.xlsx", long_name);
-    export_to_excel(identity(), dir / "Kestrova.xlsx", "20'23");
+    export_to_excel(identity(), book_path(dir), long_name);
+    export_to_excel(identity(), book_path(dir), "20'23");
     wb::Workbook book = wb::load(dir / "Kestrova.xlsx");
     EXPECT_EQ(book.sheets[0].name, long_name);
     EXPECT_EQ(book.sheets[1].name, "20'23");
@@ -271,7 +277,7 @@ TEST(PeriodSheet, ControlCharactersAreRefused) {
     for (const RowList& rows : cases) {
         TempDir dir;
         try {
-            export_to_excel(rows, dir / "Kestrova.xlsx", "202301");
+            export_to_excel(rows, book_path(dir), "202301");
             ADD_FAILURE() << rows[0].codigo;
         } catch (const wb::WorkbookError& e) {
             EXPECT_NE(std::string(e.what()).find("carácter de control"), std::string::npos) << e.what();
@@ -280,7 +286,7 @@ TEST(PeriodSheet, ControlCharactersAreRefused) {
     }
     // Tab, line feed and carriage return are ordinary text.
     TempDir dir;
-    export_to_excel({CodeRow::table("20", "a\tb\nc\rd", "1")}, dir / "Kestrova.xlsx", "202301");
+    export_to_excel({CodeRow::table("20", "a\tb\nc\rd", "1")}, book_path(dir), "202301");
     EXPECT_EQ(wb::load(dir / "Kestrova.xlsx").sheets[0].find(1, 2)->text, "a\tb\nc\rd");
 }
 
@@ -288,11 +294,11 @@ TEST(PeriodSheet, UnreadableOrUnwritableTargetFailsAndKeepsWhatWasThere) {
     TempDir dir;
     // Not a workbook: refused while reading, the file stays.
     std::ofstream(dir / "texto.xlsx") << "no soy un libro";
-    EXPECT_THROW(export_to_excel(identity(), dir / "texto.xlsx", "202301"), wb::WorkbookError);
+    EXPECT_THROW(export_to_excel(identity(), book_path(dir, "texto.xlsx"), "202301"), wb::WorkbookError);
     EXPECT_EQ(file_bytes(dir / "texto.xlsx"), "no soy un libro");
     // A folder holds the name: nothing can be written there.
     fs::create_directory(dir.path() / "carpeta.xlsx");
-    EXPECT_THROW(export_to_excel(identity(), dir / "carpeta.xlsx", "202301"), wb::WorkbookError);
+    EXPECT_THROW(export_to_excel(identity(), book_path(dir, "carpeta.xlsx"), "202301"), wb::WorkbookError);
     EXPECT_TRUE(fs::is_directory(dir.path() / "carpeta.xlsx"));
     EXPECT_TRUE(fs::is_empty(dir.path() / "carpeta.xlsx"));
     EXPECT_EQ(dir.entries(), 2u);
@@ -302,7 +308,7 @@ TEST(PeriodSheet, DecimalCommaLocaleChangesNothing) {
     std::string previous = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "es_CL.UTF-8")) GTEST_SKIP() << "locale es_CL.UTF-8 no instalado";
     TempDir dir;
-    export_to_excel({CodeRow::table("048", "g", "1.234,5"), CodeRow::table("123456789012345", "g", "2")}, dir / "K.xlsx", "202301");
+    export_to_excel({CodeRow::table("048", "g", "1.234,5"), CodeRow::table("123456789012345", "g", "2")}, book_path(dir, "K.xlsx"), "202301");
     wb::Workbook book = wb::load(dir / "K.xlsx");
     std::setlocale(LC_ALL, previous.c_str());
     const wb::Sheet& s = book.sheets[0];
