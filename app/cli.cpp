@@ -7,6 +7,7 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
 #define isatty _isatty
 #define fileno _fileno
@@ -65,6 +66,10 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     // The messages are UTF-8 ("Éxito", folder names): a console shows them
     // right only in that code page.
     SetConsoleOutputCP(CP_UTF8);
+    // Bytes out as written, as on Linux: a text-mode stream turns "\n" into
+    // "\r\n", and the CSV's own "\r\n" into "\r\r\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     const std::vector<std::string> args = utf8_arguments();
 #else
     const std::vector<std::string> args(argv + 1, argv + argc);
