@@ -119,6 +119,10 @@ int CommandLine::run(const std::vector<std::string>& args, const Terminal& termi
     app.set_help_flag("-h,--help", "Muestra esta ayuda y termina");
     app.set_version_flag("--version", std::string(kProgram) + " " + DALMIRO_VERSION, "Muestra la versión y termina");
     app.allow_extras();
+    // Options are -x and --xx on every system: CLI11 would also read "/x" as
+    // one on Windows, so that a folder given as "/datos/F29" became an option.
+    // Inherited by the commands added below.
+    app.allow_windows_style_options(false);
     formatter->usages[&app] = usage_lines(all_synopses);
 
     FolderArgs folder_args;
