@@ -17,6 +17,7 @@
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
 #include "support/process.hpp"
+#include "text/utf8_path.hpp"
 #include "workbook/model.hpp"
 
 namespace fs = std::filesystem;
@@ -159,7 +160,11 @@ std::vector<Case> cases() {
          "Archivo generado: Kestrova.xlsx", year},
         {"path_with_spaces_accents_and_quotes",
          [](const fs::path& d) {
+#ifdef _WIN32
+             const fs::path inner = d / u8"Declaraciones 2023 'año' — final";  // Windows forbids '"' in names
+#else
              const fs::path inner = d / "Declaraciones 2023 'año' \"final\"";
+#endif
              fs::create_directory(inner);
              write_declaration(inner / "F29 enero.pdf", "202301");
          },
@@ -196,9 +201,9 @@ TEST_P(BadInput, ClearMessageAndNothingLost) {
     c.make(dir);
     fs::path folder = dir;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.is_directory() && !e.path().string().ends_with(".pdf")) folder = e.path();
+        if (e.is_directory() && e.path().extension() != ".pdf") folder = e.path();
 
-    const auto r = dalmiro::testing::run_program(DALMIRO_CLI, {"run", folder.string()}, true, run_as);
+    const auto r = dalmiro::testing::run_program(DALMIRO_CLI, {"run", dalmiro::utf8_from_path(folder)}, true, run_as);
     EXPECT_EQ(r.exit_status, c.exit_status) << r.output;
     std::string last = r.output;
     while (!last.empty() && last.back() == '\n') last.pop_back();

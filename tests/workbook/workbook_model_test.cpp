@@ -211,8 +211,12 @@ TEST(WorkbookSaveAsNew, NeverReplacesWhatHoldsTheName) {
 TEST(WorkbookSaveAsNew, RemovesTheTemporaryFilesOfKilledSaves) {
     TempDir dir;
     const std::vector<std::string> stale{"Kestrova.xlsx.tmpab12cd", "Kestrova_v1.xlsx.tmp0z9y8x"};
-    const std::vector<std::string> kept{"Kestrova.xlsx.tmpAB12CD", "Kestrova.xlsx.tmpab12c", "Kestrova.xlsx.tmpab12cde",
-                                        "Kestrova.xlsx.tmp-b12cd", "notas.txt.tmpab12cd", "Kestrova.xlsx"};
+    const std::vector<std::string> kept{
+#ifndef _WIN32  // a name of its own only where letter case tells names apart
+        "Kestrova.xlsx.tmpAB12CD",
+#endif
+        "Kestrova.xlsx.tmpab12c", "Kestrova.xlsx.tmpab12cde", "Kestrova.xlsx.tmp-b12cd", "notas.txt.tmpab12cd",
+        "Kestrova.xlsx"};
     for (const auto& name : stale) dalmiro::testing::write_file(dir / name, "PK");
     for (const auto& name : kept) dalmiro::testing::write_file(dir / name, "PK");
     fs::create_directory(dir / "carpeta.xlsx.tmpab12cd");
