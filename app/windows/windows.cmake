@@ -34,6 +34,7 @@ function(dalmiro_install_windows_runtime)
     install(FILES ${location} DESTINATION bin/${kind})
     list(APPEND modules ${location})
   endforeach()
+  install(CODE "set(dalmiro_runtime_dirs \"${DALMIRO_WINDOWS_RUNTIME_DIRS}\")")
   install(CODE "
     file(GET_RUNTIME_DEPENDENCIES
       EXECUTABLES ${executables}
@@ -42,10 +43,56 @@ function(dalmiro_install_windows_runtime)
       PRE_EXCLUDE_REGEXES [[^api-ms-]] [[^ext-ms-]]
       RESOLVED_DEPENDENCIES_VAR resolved
       UNRESOLVED_DEPENDENCIES_VAR system)
-    list(JOIN system \" \" system)
-    message(STATUS \"DLLs of Windows itself: \${system}\")
-    file(INSTALL \${resolved} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/bin\")
   ")
+  # CMake asks for the DLLs in lower case ("qt6core.dll"), which a Linux file
+  # system does not find as Qt6Core.dll: those are looked up again ignoring
+  # case, with what they need in turn.
+  install(CODE [=[
+    set(dalmiro_dlls)
+    foreach(dir IN LISTS dalmiro_runtime_dirs)
+      file(GLOB found "${dir}/*.dll")
+      list(APPEND dalmiro_dlls ${found})
+    endforeach()
+    set(left ${system})
+    set(system)
+    set(seen)
+    while(left)
+      set(more)
+      list(APPEND seen ${left})
+      foreach(name IN LISTS left)
+        set(match)
+        foreach(dll IN LISTS dalmiro_dlls)
+          get_filename_component(dll_name "${dll}" NAME)
+          string(TOLOWER "${dll_name}" dll_name)
+          if(dll_name STREQUAL name)
+            set(match "${dll}")
+            break()
+          endif()
+        endforeach()
+        if(match)
+          list(APPEND resolved "${match}")
+          list(APPEND more "${match}")
+        else()
+          list(APPEND system ${name})
+        endif()
+      endforeach()
+      set(left)
+      if(more)
+        file(GET_RUNTIME_DEPENDENCIES LIBRARIES ${more} DIRECTORIES ${dalmiro_runtime_dirs}
+          PRE_EXCLUDE_REGEXES [[^api-ms-]] [[^ext-ms-]]
+          RESOLVED_DEPENDENCIES_VAR again UNRESOLVED_DEPENDENCIES_VAR left)
+        list(APPEND resolved ${again})
+        if(left)
+          list(REMOVE_ITEM left ${seen})
+        endif()
+      endif()
+    endwhile()
+    list(REMOVE_DUPLICATES resolved)
+    list(REMOVE_DUPLICATES system)
+    list(JOIN system " " system_text)
+    message(STATUS "DLLs of Windows itself: ${system_text}")
+    file(INSTALL ${resolved} DESTINATION "${CMAKE_INSTALL_PREFIX}/bin")
+  ]=])
   # Debian's MinGW runtime DLLs keep their symbols (libstdc++-6.dll: 23 MB):
   # stripped like the programs when the install strips (--strip, CPack).
   install(CODE "set(dalmiro_strip \"${CMAKE_STRIP}\")")
