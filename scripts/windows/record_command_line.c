@@ -1,7 +1,7 @@
 /* A stand-in for explorer.exe in scripts/test-windows: appends the command
    line it was started with (UTF-8, one line) to the file named by the
-   DALMIRO_RECORD_FILE environment variable, and exits. Placed next to
-   dalmiro.exe, it is found before Windows' own explorer.exe, which is how
+   DALMIRO_RECORD_FILE environment variable, and exits. In a folder ahead of
+   Windows' own on PATH, it is the explorer the window starts, which is how
    the test sees what the window asks Explorer to show. */
 #include <stdio.h>
 #include <stdlib.h>
