@@ -167,7 +167,7 @@ std::vector<std::string> listar_pdfs(const std::string& carpeta) {
     std::vector<std::string> names;
     std::error_code ec;
     // Directory order, no sorting; subfolders named *.pdf count too.
-    for (fs::directory_iterator it(carpeta, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(path_from_utf8(carpeta), ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = utf8_from_path(it->path().filename());
         if (ends_with_pdf(name)) names.push_back(std::move(name));
     }

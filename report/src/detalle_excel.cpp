@@ -2,6 +2,8 @@
 // totals row, and the six derived columns computed at the 19 % VAT rate.
 #include "report/detalle_excel.hpp"
 
+#include "text/utf8_path.hpp"
+
 #include "text/white_space.hpp"
 #include "workbook/xlsx_append.hpp"
 
@@ -9,6 +11,7 @@
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -519,17 +522,18 @@ wb::Sheet hoja_detalle(std::vector<RegistroPeriodo> registros) {
 }
 
 void escribir_detalle(const std::vector<RegistroPeriodo>& registros, const std::string& excel_path) {
+    const std::filesystem::path ruta = path_from_utf8(excel_path);
     const wb::Sheet hoja = hoja_detalle(registros);
     // In front of the period sheets by copying them as stored; the whole
     // workbook is read and saved only when that way does not apply.
-    if (wb::append_sheet(excel_path, hoja, rechazar_otro_detalle, wb::SheetPlace::first_active)) return;
-    wb::Workbook libro = wb::load(excel_path);
+    if (wb::append_sheet(ruta, hoja, rechazar_otro_detalle, wb::SheetPlace::first_active)) return;
+    wb::Workbook libro = wb::load(ruta);
     std::vector<std::string> hojas;
     for (const wb::Sheet& h : libro.sheets) hojas.push_back(h.name);
     rechazar_otro_detalle(hojas);
     libro.sheets.insert(libro.sheets.begin(), hoja);
     libro.active = 0;
-    wb::save(libro, excel_path);
+    wb::save(libro, ruta);
 }
 
 void build_detalle(wb::Workbook& libro) {
@@ -554,15 +558,17 @@ void apply_derived_columns(wb::Workbook& libro) {
 }
 
 void generar_hoja_detalle(const std::string& excel_path) {
-    wb::Workbook libro = wb::load(excel_path);
+    const std::filesystem::path ruta = path_from_utf8(excel_path);
+    wb::Workbook libro = wb::load(ruta);
     build_detalle(libro);
-    wb::save(libro, excel_path);
+    wb::save(libro, ruta);
 }
 
 void actualizar_calculos_detalle(const std::string& excel_path) {
-    wb::Workbook libro = wb::load(excel_path);
+    const std::filesystem::path ruta = path_from_utf8(excel_path);
+    wb::Workbook libro = wb::load(ruta);
     apply_derived_columns(libro);
-    wb::save(libro, excel_path);
+    wb::save(libro, ruta);
 }
 
 }  // namespace dalmiro
