@@ -145,7 +145,7 @@ wb::Sheet period_sheet(const RowList& data, const std::string& sheet_name) {
 }
 
 void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path) {
-    const fs::path path(excel_path);
+    const fs::path path = path_from_utf8(excel_path);
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
     if (ec) throw wb::WorkbookError("No se pudo abrir el libro " + utf8_from_path(path.filename()) + ": " + ec.message());
