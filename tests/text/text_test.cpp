@@ -108,7 +108,7 @@ TEST(Utf8Path, NonAsciiNamesRoundTripAndNameTheFile) {
     const fs::path path = path_from_utf8(utf8_from_path(dir) + "/" + name);
     std::FILE* file = open_file(path, "wb");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(std::fputs("x", file), 1);
+    EXPECT_GE(std::fputs("x", file), 0);  // any non-negative value: msvcrt gives 0, glibc 1
     std::fclose(file);
     EXPECT_EQ(testing::file_bytes(dir / fs::path(u8"Declaraciones año 2023 🚚.pdf")), "x");
     EXPECT_EQ(open_file(dir / "missing.pdf", "rb"), nullptr);
