@@ -37,7 +37,8 @@ std::string table(const RevisionCarpeta& revision) {
         for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], columns(row[c]));
     std::string text;
     for (const Row& row : rows) {
-        for (std::size_t c = 0; c + 1 < row.size(); ++c) text += row[c] + std::string(widths[c] - columns(row[c]) + 2, ' ');
+        for (std::size_t c = 0; c + 1 < row.size(); ++c)
+            text += row[c] + std::string(widths[c] - columns(row[c]) + 2, ' ');
         text += row.back() + "\n";
     }
     const std::size_t problems = revision.problemas();
@@ -69,8 +70,8 @@ nlohmann::ordered_json folder_json(const RevisionCarpeta& revision) {
     folder["ok"] = revision.ok();
     // What is wrong with the folder itself, if anything.
     folder["message"] = !revision.error.empty() ? nlohmann::ordered_json(revision.error)
-                        : revision.sin_pdf()     ? nlohmann::ordered_json("No hay archivos PDF en la carpeta.")
-                                                 : nullptr;
+                        : revision.sin_pdf()    ? nlohmann::ordered_json("No hay archivos PDF en la carpeta.")
+                                                : nullptr;
     folder["files"] = std::move(files);
     return folder;
 }
@@ -86,9 +87,9 @@ std::string summary(const std::vector<RevisionCarpeta>& revisions) {
     for (const RevisionCarpeta& r : revisions) {
         if (r.ok()) ++ready;
         const std::string how = !r.error.empty() ? "no se puede leer"
-                                : r.sin_pdf()     ? "sin PDF"
-                                : r.ok()          ? "sin problemas"
-                                                  : problems_phrase(r.problemas());
+                                : r.sin_pdf()    ? "sin PDF"
+                                : r.ok()         ? "sin problemas"
+                                                 : problems_phrase(r.problemas());
         lines += "  " + r.carpeta + ": " + how + "\n";
     }
     return "Resumen: " + std::to_string(ready) + " de " + std::to_string(revisions.size()) +
@@ -104,8 +105,7 @@ int check_folders(const FolderArgs& args, const Terminal& terminal) {
     for (const std::string& folder : args.folders) {
         try {
             total += listar_pdfs(folder).size();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     console.set_total(total);
     GroupedOutput output(console, count);
@@ -113,12 +113,15 @@ int check_folders(const FolderArgs& args, const Terminal& terminal) {
 
     for_each_folder(count, args.threads, [&](std::size_t i, unsigned readers) {
         try {
-            revisions[i] = revisar_carpeta(args.folders[i], {.threads = readers, .latest_amendment = args.latest_amendment},
-                                           [&](const std::string& archivo) { console.advance(archivo); });
+            revisions[i] =
+                revisar_carpeta(args.folders[i], {.threads = readers, .latest_amendment = args.latest_amendment},
+                                [&](const std::string& archivo) { console.advance(archivo); });
         } catch (const std::exception& e) {
-            revisions[i] = RevisionCarpeta{args.folders[i], {}, std::string("No se pudo revisar la carpeta: ") + e.what()};
+            revisions[i] =
+                RevisionCarpeta{args.folders[i], {}, std::string("No se pudo revisar la carpeta: ") + e.what()};
         }
-        if (!args.json) output.print(i, Stream::out, (count > 1 ? folder_heading(args.folders[i]) : "") + table(revisions[i]));
+        if (!args.json)
+            output.print(i, Stream::out, (count > 1 ? folder_heading(args.folders[i]) : "") + table(revisions[i]));
         output.finish(i);
     });
 
@@ -131,7 +134,8 @@ int check_folders(const FolderArgs& args, const Terminal& terminal) {
     if (args.json) {
         nlohmann::ordered_json document;
         document["folders"] = std::move(folders);
-        console.print(Stream::out, document.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+        console.print(Stream::out,
+                      document.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     } else if (count > 1) {
         console.print(Stream::out, summary(revisions));
     }

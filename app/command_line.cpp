@@ -96,9 +96,11 @@ UsageError usage_error(const CLI::ParseError& e, const std::string& command) {
 }  // namespace
 
 CommandLine::CommandLine() {
-    add_json_command("inspect", "Muestra en JSON lo que se lee de un PDF: folio, RUT, período y las filas de cada mitad.",
+    add_json_command("inspect",
+                     "Muestra en JSON lo que se lee de un PDF: folio, RUT, período y las filas de cada mitad.",
                      inspect_pdf);
-    add_json_command("tables", "Muestra en JSON cada tabla con reglas de cada página completa de un PDF.", page_tables_pdf);
+    add_json_command("tables", "Muestra en JSON cada tabla con reglas de cada página completa de un PDF.",
+                     page_tables_pdf);
 }
 
 void CommandLine::add_json_command(std::string name, std::string help, JsonCommand describe) {
@@ -108,7 +110,8 @@ void CommandLine::add_json_command(std::string name, std::string help, JsonComma
 int CommandLine::run(const std::vector<std::string>& args, const Terminal& terminal) const {
     std::map<std::string, std::string> synopses;  // by command name
     std::vector<std::string> all_synopses;
-    for (const FolderCommand& c : kFolderCommands) all_synopses.push_back(synopses[c.name] = std::string(c.name) + " " + c.arguments);
+    for (const FolderCommand& c : kFolderCommands)
+        all_synopses.push_back(synopses[c.name] = std::string(c.name) + " " + c.arguments);
     for (const FileCommand& c : file_commands_) all_synopses.push_back(synopses[c.name] = c.name + " ARCHIVO.pdf");
     all_synopses.push_back("--help | --version");
 
@@ -143,7 +146,9 @@ int CommandLine::run(const std::vector<std::string>& args, const Terminal& termi
             sub->add_flag("--latest-amendment", folder_args.latest_amendment,
                           "De las declaraciones de un mismo RUT y período, usa solo la de folio mayor");
         if (c.json) sub->add_flag("--json", folder_args.json, "Escribe JSON en vez de texto");
-        if (c.output) sub->add_option("-o,--output", folder_args.output, "Escribe en ARCHIVO.csv en vez de la salida estándar")->type_name("ARCHIVO.csv");
+        if (c.output)
+            sub->add_option("-o,--output", folder_args.output, "Escribe en ARCHIVO.csv en vez de la salida estándar")
+                ->type_name("ARCHIVO.csv");
         sub->add_option("-j,--jobs", folder_args.threads, "Hilos de lectura de PDF (por omisión, uno por núcleo)")
             ->check(thread_count())
             ->type_name("N");

@@ -17,8 +17,8 @@ namespace dalmiro::cli {
 enum ExitStatus : int {
     kExitOk = 0,
     kExitFailure = 1,  // a PDF, a folder or the workbook failed; the message says which and why
-    kExitUsage = 2,    // the arguments cannot be understood
-    kExitNoPdf = 3,    // no folder held a PDF
+    kExitUsage = 2,  // the arguments cannot be understood
+    kExitNoPdf = 3,  // no folder held a PDF
 };
 
 // Arguments that cannot be understood: the usage of `command` (of the

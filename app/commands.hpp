@@ -12,10 +12,10 @@ namespace dalmiro::cli {
 // The arguments of the commands that work on folders.
 struct FolderArgs {
     std::vector<std::string> folders;
-    unsigned threads = 0;           // -j: 0 for one per core
+    unsigned threads = 0;  // -j: 0 for one per core
     bool latest_amendment = false;  // run, check
-    bool json = false;              // check, export
-    std::string output;             // export: the CSV file; empty for standard output
+    bool json = false;  // check, export
+    std::string output;  // export: the CSV file; empty for standard output
 };
 
 // run: one workbook per folder, folders worked on in parallel.

@@ -31,8 +31,8 @@ Console::Console(std::ostream& out, std::ostream& err, bool bar, int width)
 std::string Console::bar_text(std::size_t done, std::size_t total, const std::string& archivo, int width) {
     constexpr std::size_t cells = 30;
     const std::size_t filled = total == 0 ? 0 : std::min(cells, (done * cells + total / 2) / total);
-    std::string text = "[" + std::string(filled, '#') + std::string(cells - filled, '-') + "] " +
-                       std::to_string(done) + "/" + std::to_string(total);
+    std::string text = "[" + std::string(filled, '#') + std::string(cells - filled, '-') + "] " + std::to_string(done) +
+                       "/" + std::to_string(total);
     // One column short of the width, so that the terminal never wraps.
     const std::size_t room = static_cast<std::size_t>(width) - 1;
     if (!archivo.empty() && columns(text) + 2 < room) text += " " + tail_columns(archivo, room - columns(text) - 1);
@@ -87,8 +87,10 @@ GroupedOutput::GroupedOutput(Console& console, std::size_t groups) : console_(co
 
 void GroupedOutput::print(std::size_t group, Stream stream, std::string lines) {
     std::lock_guard lock(mutex_);
-    if (group == current_) console_.print(stream, lines);
-    else groups_.at(group).waiting.emplace_back(stream, std::move(lines));
+    if (group == current_)
+        console_.print(stream, lines);
+    else
+        groups_.at(group).waiting.emplace_back(stream, std::move(lines));
 }
 
 void GroupedOutput::finish(std::size_t group) {

@@ -40,8 +40,8 @@
 #include "app/reveal.hpp"
 #include "app/state_file.hpp"
 #include "app/theme.hpp"
-#include "text/utf8_path.hpp"
 #include "app/wrap_label.hpp"
+#include "text/utf8_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -75,8 +75,10 @@ void apilar(QVBoxLayout* columna, QWidget* widget, Margenes m, bool llenar_ancho
     auto* fila = new QHBoxLayout;
     fila->setContentsMargins(m.izquierda, m.arriba, m.derecha, m.abajo);
     fila->setSpacing(0);
-    if (llenar_ancho) fila->addWidget(widget);
-    else fila->addWidget(widget, 0, Qt::AlignHCenter);
+    if (llenar_ancho)
+        fila->addWidget(widget);
+    else
+        fila->addWidget(widget, 0, Qt::AlignHCenter);
     columna->addLayout(fila);
 }
 
@@ -123,9 +125,8 @@ public:
     explicit ListenerVentana(QPointer<DalmiroApp> ventana) : ventana_(std::move(ventana)) {}
 
     void on_progress(const std::string& archivo, double valor) override {
-        publicar([archivo = QString::fromStdString(archivo), valor](DalmiroApp& app) {
-            app.actualizar_ui(archivo, valor);
-        });
+        publicar(
+            [archivo = QString::fromStdString(archivo), valor](DalmiroApp& app) { app.actualizar_ui(archivo, valor); });
     }
     void on_warning(const std::string& titulo, const std::string& texto) override {
         aviso_ = true;
@@ -144,7 +145,8 @@ public:
         // The delay counts from now; the timer itself must live on the UI thread.
         const auto vence = std::chrono::steady_clock::now() + std::chrono::milliseconds(DalmiroApp::kRetardoRevelarMs);
         publicar([ruta, vence](DalmiroApp& app) {
-            const auto restante = std::chrono::ceil<std::chrono::milliseconds>(vence - std::chrono::steady_clock::now());
+            const auto restante =
+                std::chrono::ceil<std::chrono::milliseconds>(vence - std::chrono::steady_clock::now());
             const int espera = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, restante.count()));
             QTimer::singleShot(espera, Qt::PreciseTimer, &app, [&app, ruta] { app.abrir_explorador(ruta); });
         });
@@ -164,9 +166,8 @@ private:
             Qt::QueuedConnection);
     }
     void publicar_mensaje(TipoMensaje tipo, const std::string& titulo, const std::string& texto) const {
-        publicar([tipo, titulo = QString::fromStdString(titulo), texto = QString::fromStdString(texto)](DalmiroApp& app) {
-            app.mostrar_mensaje(tipo, titulo, texto);
-        });
+        publicar([tipo, titulo = QString::fromStdString(titulo), texto = QString::fromStdString(texto)](
+                     DalmiroApp& app) { app.mostrar_mensaje(tipo, titulo, texto); });
     }
 
     // An error wins over anything else; success only when the run said so.
@@ -202,9 +203,8 @@ int terminar_programa(int estado) {
 DalmiroApp::DalmiroApp(int retardo_ms)
     : QMainWindow(nullptr),
       yo_(this),
-      funcion_ejecucion_([](const std::string& carpeta, RunListener& listener) {
-          ::dalmiro::ejecutar_logica(carpeta, listener);
-      }),
+      funcion_ejecucion_(
+          [](const std::string& carpeta, RunListener& listener) { ::dalmiro::ejecutar_logica(carpeta, listener); }),
       dialogo_carpeta_([](QWidget* padre, const QString& inicial) {
           return QFileDialog::getExistingDirectory(padre, QString(), inicial);
       }),
@@ -359,7 +359,8 @@ void DalmiroApp::seleccionar_carpeta() {
     QString inicial;
     if (ultima_ruta_cache) {
         std::error_code ec;
-        if (fs::is_directory(path_from_utf8(*ultima_ruta_cache), ec)) inicial = QString::fromStdString(*ultima_ruta_cache);
+        if (fs::is_directory(path_from_utf8(*ultima_ruta_cache), ec))
+            inicial = QString::fromStdString(*ultima_ruta_cache);
     }
     const QString elegida = dialogo_carpeta_(this, inicial);
     if (elegida.isEmpty()) return;  // cancelled: nothing changes
@@ -433,9 +434,7 @@ void DalmiroApp::abrir_explorador(const std::string& ruta_archivo) {
     if (revelar_) revelar_(ruta_archivo);
 }
 
-double DalmiroApp::fraccion_progreso() const {
-    return p_bar ? p_bar->property(kPropiedadFraccion).toDouble() : 0.0;
-}
+double DalmiroApp::fraccion_progreso() const { return p_bar ? p_bar->property(kPropiedadFraccion).toDouble() : 0.0; }
 
 void DalmiroApp::elegir_al_mostrar(const QString& carpeta, bool iniciar_despues) {
     carpeta_pendiente_ = carpeta;
@@ -520,8 +519,10 @@ QString DalmiroApp::carpeta_soltada(const QDropEvent& evento) const {
 }
 
 void DalmiroApp::dragEnterEvent(QDragEnterEvent* evento) {
-    if (carpeta_soltada(*evento).isEmpty()) evento->ignore();
-    else evento->acceptProposedAction();
+    if (carpeta_soltada(*evento).isEmpty())
+        evento->ignore();
+    else
+        evento->acceptProposedAction();
 }
 
 void DalmiroApp::dropEvent(QDropEvent* evento) {

@@ -17,8 +17,8 @@
 #include "f29/declaracion.hpp"
 #include "report/detalle_excel.hpp"
 #include "report/period_sheet.hpp"
-#include "workbook/atomic_file.hpp"
 #include "text/utf8_path.hpp"
+#include "workbook/atomic_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -68,8 +68,10 @@ public:
         const wb::Sheet hoja = period_sheet(filas, id.periodo);
         // The first sheet creates the workbook, under the next free name when
         // another run took the chosen one meanwhile.
-        if (escritas_.empty()) excel_path_ = crear_libro(hoja, carpeta_, excel_path_);
-        else add_period_sheet(hoja, excel_path_);
+        if (escritas_.empty())
+            excel_path_ = crear_libro(hoja, carpeta_, excel_path_);
+        else
+            add_period_sheet(hoja, excel_path_);
         // What the Detalle sheet takes from each period sheet, kept as the
         // sheets are written: the summary needs no reading back.
         registros_.push_back(leer_hoja_periodo(hoja));
@@ -90,8 +92,8 @@ private:
     void rechazar_periodo_tomado(const Declarada& nueva) const {
         const auto tomada = hojas_.find(sheet_name_key(nueva.periodo));
         if (tomada != hojas_.end())
-            throw std::runtime_error(mensaje_periodo_tomado(utf8_file_name(excel_path_),
-                                                            escritas_[tomada->second], nueva));
+            throw std::runtime_error(
+                mensaje_periodo_tomado(utf8_file_name(excel_path_), escritas_[tomada->second], nueva));
     }
 
     const std::string carpeta_;
@@ -128,8 +130,10 @@ void escribir_ultimas_rectificatorias(const std::vector<std::string>& pdfs, Read
     const double total = static_cast<double>(pdfs.size());
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
         listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
-        if (reemplazos[i]) listener.on_line(linea_reemplazada(*declaradas[i], *declaradas[*reemplazos[i]]));
-        else libro.agregar(pdfs[i], todas[i]);
+        if (reemplazos[i])
+            listener.on_line(linea_reemplazada(*declaradas[i], *declaradas[*reemplazos[i]]));
+        else
+            libro.agregar(pdfs[i], todas[i]);
     }
 }
 
@@ -162,7 +166,6 @@ std::string obtener_nombre_archivo_unico(const std::string& carpeta, const std::
     return utf8_from_path(candidate);
 }
 
-
 std::vector<std::string> listar_pdfs(const std::string& carpeta) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -186,14 +189,17 @@ void ejecutar_logica(const std::string& carpeta, RunListener& listener, const Ru
         }
         std::vector<std::string> paths;
         paths.reserve(pdfs.size());
-        for (const std::string& name : pdfs) paths.push_back(utf8_from_path(path_from_utf8(carpeta) / path_from_utf8(name)));
+        for (const std::string& name : pdfs)
+            paths.push_back(utf8_from_path(path_from_utf8(carpeta) / path_from_utf8(name)));
         // The PDFs are read ahead on every core; their sheets are written
         // strictly in listing order, each on disk before the next one.
         const unsigned threads = reader_threads(options.threads);
         ReadAhead lecturas(std::move(paths), threads, 2 * std::size_t{threads});
         LibroDeLaCorrida libro(carpeta, excel_path);
-        if (options.latest_amendment) escribir_ultimas_rectificatorias(pdfs, lecturas, libro, listener);
-        else escribir_en_orden(pdfs, lecturas, libro, listener);
+        if (options.latest_amendment)
+            escribir_ultimas_rectificatorias(pdfs, lecturas, libro, listener);
+        else
+            escribir_en_orden(pdfs, lecturas, libro, listener);
         libro.escribir_resumen();
         excel_path = libro.excel_path();
         listener.on_line(std::string(kLineaCalculos));

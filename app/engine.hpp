@@ -16,11 +16,11 @@ public:
     virtual ~RunListener() = default;
     virtual void on_progress(const std::string& archivo, double valor) = 0;  // before PDF i is written: (i+1)/total
     virtual void on_line(const std::string& texto) = 0;  // a line for the log (the command line prints it)
-    virtual void on_warning(const std::string& titulo, const std::string& texto) = 0;      // "Aviso"
+    virtual void on_warning(const std::string& titulo, const std::string& texto) = 0;  // "Aviso"
     virtual void on_information(const std::string& titulo, const std::string& texto) = 0;  // "Éxito"
-    virtual void on_error(const std::string& titulo, const std::string& texto) = 0;        // "Error"
+    virtual void on_error(const std::string& titulo, const std::string& texto) = 0;  // "Error"
     virtual void on_reveal(const std::string& ruta) = 0;  // shown 500 ms after posting
-    virtual void on_reset() = 0;                          // always last
+    virtual void on_reset() = 0;  // always last
 };
 
 // First free path among folder/Kestrova.xlsx, folder/Kestrova_v1.xlsx, ...

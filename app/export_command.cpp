@@ -29,8 +29,10 @@ public:
         if (!file_) throw std::runtime_error("No se puede escribir " + path + ".");
     }
     void write(const std::string& text) {
-        if (file_.is_open()) file_ << text;
-        else console_.print(Stream::out, text);
+        if (file_.is_open())
+            file_ << text;
+        else
+            console_.print(Stream::out, text);
     }
     void close(const std::string& path) {
         if (!file_.is_open()) return;
@@ -80,7 +82,8 @@ int export_folders(const FolderArgs& args, const Terminal& terminal) {
         for (std::size_t f = 0; f < args.folders.size(); ++f) {
             const std::string& folder = args.folders[f];
             std::vector<std::string> paths;
-            for (const std::string& name : listings[f]) paths.push_back(utf8_from_path(path_from_utf8(folder) / path_from_utf8(name)));
+            for (const std::string& name : listings[f])
+                paths.push_back(utf8_from_path(path_from_utf8(folder) / path_from_utf8(name)));
             const unsigned threads = reader_threads(args.threads);
             ReadAhead lecturas(paths, threads, 2 * std::size_t{threads});
             for (std::size_t i = 0; i < paths.size(); ++i) {

@@ -64,9 +64,11 @@ std::string csv_header() {
 }
 
 std::string csv_line(const ExportRow& row) {
-    const std::array<std::string, 10> fields{row.folder, row.file,   row.rut,   row.periodo, row.folio, row.half,
-                                             row.codigo, row.glosa.value_or(""), row.valor,
-                                             row.amount ? amount_text(*row.amount) : ""};
+    const std::array<std::string, 10> fields{row.folder, row.file,
+                                             row.rut,    row.periodo,
+                                             row.folio,  row.half,
+                                             row.codigo, row.glosa.value_or(""),
+                                             row.valor,  row.amount ? amount_text(*row.amount) : ""};
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + csv_field(fields[i]);
     return line + "\r\n";
@@ -84,9 +86,12 @@ std::string json_line(const ExportRow& row) {
     j[kColumns[7]] = row.glosa ? nlohmann::ordered_json(*row.glosa) : nullptr;
     j[kColumns[8]] = row.valor;
     // Exact whole numbers print as integers; beyond 2^53 a double is all there is.
-    if (!row.amount) j[kColumns[9]] = nullptr;
-    else if (std::fabs(*row.amount) < 9007199254740992.0) j[kColumns[9]] = static_cast<long long>(*row.amount);
-    else j[kColumns[9]] = *row.amount;
+    if (!row.amount)
+        j[kColumns[9]] = nullptr;
+    else if (std::fabs(*row.amount) < 9007199254740992.0)
+        j[kColumns[9]] = static_cast<long long>(*row.amount);
+    else
+        j[kColumns[9]] = *row.amount;
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 

@@ -16,8 +16,8 @@ struct ExportRow {
     std::string half;  // "derecha" or "izquierda"
     std::string codigo;
     std::optional<std::string> glosa;  // nothing when absent or empty
-    std::string valor;                 // as printed on the form
-    std::optional<double> amount;      // valor as a whole number, by the Detalle sheet's rules
+    std::string valor;  // as printed on the form
+    std::optional<double> amount;  // valor as a whole number, by the Detalle sheet's rules
 };
 
 // The rows of a declaration whose identity and tables were read: the right

@@ -88,8 +88,9 @@ std::optional<Hallazgo> archivo_que_no_abre(const fs::path& path, const Declarac
     const std::string comienzo = comienzo_del_archivo(path, 64 * 1024);
     if (comienzo.substr(0, 1024).find("%PDF-") == std::string::npos) {
         if (es_pagina_de_error(comienzo)) return pagina_de_error();
-        return Hallazgo{Problema::not_pdf, "No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la "
-                                           "carpeta."};
+        return Hallazgo{Problema::not_pdf,
+                        "No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la "
+                        "carpeta."};
     }
     return Hallazgo{Problema::unreadable,
                     "El PDF está dañado y no se puede leer (" + motivo(d.identity_error) + "): descárguelo de nuevo."};
@@ -173,8 +174,8 @@ const char* problema_codigo(Problema problema) {
 }
 
 std::size_t RevisionCarpeta::problemas() const {
-    return static_cast<std::size_t>(
-        std::count_if(archivos.begin(), archivos.end(), [](const RevisionArchivo& a) { return a.problema.has_value(); }));
+    return static_cast<std::size_t>(std::count_if(archivos.begin(), archivos.end(),
+                                                  [](const RevisionArchivo& a) { return a.problema.has_value(); }));
 }
 
 RevisionCarpeta revisar_carpeta(const std::string& carpeta, const CheckOptions& options,
@@ -188,7 +189,8 @@ RevisionCarpeta revisar_carpeta(const std::string& carpeta, const CheckOptions& 
         return revision;
     }
     std::vector<std::string> paths;
-    for (const std::string& name : pdfs) paths.push_back(utf8_from_path(path_from_utf8(carpeta) / path_from_utf8(name)));
+    for (const std::string& name : pdfs)
+        paths.push_back(utf8_from_path(path_from_utf8(carpeta) / path_from_utf8(name)));
     const unsigned threads = reader_threads(options.threads);
     ReadAhead lecturas(paths, threads, 2 * std::size_t{threads});
 

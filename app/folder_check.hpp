@@ -13,17 +13,17 @@ namespace dalmiro {
 
 // What stops a run at a file. The codes (problema_codigo) are stable.
 enum class Problema {
-    empty_file,           // zero bytes
-    not_pdf,              // its bytes are not a PDF
-    password,             // needs a password to be read
-    no_text_layer,        // no text on its first page: a scan
+    empty_file,  // zero bytes
+    not_pdf,  // its bytes are not a PDF
+    password,  // needs a password to be read
+    no_text_layer,  // no text on its first page: a scan
     download_error_page,  // the tax office's page for a failed download
-    no_declaration,       // text, but no folio, RUT and period
-    unreadable,           // a damaged PDF, or tables that cannot be read
-    other_taxpayer,       // a RUT other than that of most files of the folder
-    bad_period,           // a period that cannot name a sheet
-    bad_text,             // a text that a workbook cannot hold
-    duplicate_period,     // a period already declared by another file
+    no_declaration,  // text, but no folio, RUT and period
+    unreadable,  // a damaged PDF, or tables that cannot be read
+    other_taxpayer,  // a RUT other than that of most files of the folder
+    bad_period,  // a period that cannot name a sheet
+    bad_text,  // a text that a workbook cannot hold
+    duplicate_period,  // a period already declared by another file
 };
 
 const char* problema_codigo(Problema problema);
@@ -33,13 +33,13 @@ struct RevisionArchivo {
     std::optional<std::string> folio, rut, periodo;
     std::optional<std::size_t> filas;  // code rows read from both halves
     std::optional<Problema> problema;  // nothing: a run takes this file
-    std::string mensaje;               // "ok", a note, or what stops the run (Spanish)
+    std::string mensaje;  // "ok", a note, or what stops the run (Spanish)
 };
 
 struct RevisionCarpeta {
     std::string carpeta;
     std::vector<RevisionArchivo> archivos;  // in listing order
-    std::string error;                      // the folder itself cannot be listed
+    std::string error;  // the folder itself cannot be listed
 
     std::size_t problemas() const;
     bool sin_pdf() const { return error.empty() && archivos.empty(); }
@@ -48,7 +48,7 @@ struct RevisionCarpeta {
 };
 
 struct CheckOptions {
-    unsigned threads = 0;           // PDF readers; 0 for one per core
+    unsigned threads = 0;  // PDF readers; 0 for one per core
     bool latest_amendment = false;  // judge the folder as a run with that option would
 };
 

@@ -9,8 +9,7 @@
 
 namespace dalmiro {
 
-void for_each_folder(std::size_t folders, unsigned threads, const std::function<void(std::size_t, unsigned)>& work)
-{
+void for_each_folder(std::size_t folders, unsigned threads, const std::function<void(std::size_t, unsigned)>& work) {
     if (folders == 0) return;
     threads = reader_threads(threads);
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, folders));

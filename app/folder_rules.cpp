@@ -45,8 +45,9 @@ int comparar_folios(const std::string& a, const std::string& b) {
 }
 
 std::string mensaje_otro_rut(const Declarada& nueva, const std::string& rut_anterior) {
-    return "El RUT de " + nueva.archivo + " (" + nueva.rut + ") no es el de las declaraciones anteriores de la carpeta (" +
-           rut_anterior + "): una carpeta debe tener las declaraciones de un solo contribuyente.";
+    return "El RUT de " + nueva.archivo + " (" + nueva.rut +
+           ") no es el de las declaraciones anteriores de la carpeta (" + rut_anterior +
+           "): una carpeta debe tener las declaraciones de un solo contribuyente.";
 }
 
 std::string mensaje_periodo_tomado(const std::string& libro, const Declarada& escrita, const Declarada& nueva) {
@@ -66,7 +67,8 @@ std::string mensaje_periodo_repetido(const Declarada& anterior, const Declarada&
     if (orden == 0) return inicio + " con el mismo folio " + anterior.folio + " (parece una copia)." + fin;
     const std::string mayor = ", el mayor de los dos: suele ser la rectificatoria";
     if (orden > 0)
-        return inicio + " (folio " + anterior.folio + "); este archivo tiene el folio " + nueva.folio + mayor + "." + fin;
+        return inicio + " (folio " + anterior.folio + "); este archivo tiene el folio " + nueva.folio + mayor + "." +
+               fin;
     return inicio + " (folio " + anterior.folio + mayor + "); este archivo tiene el folio " + nueva.folio + "." + fin;
 }
 

@@ -4,15 +4,13 @@
 
 namespace dalmiro {
 
-unsigned reader_threads(unsigned requested)
-{
+unsigned reader_threads(unsigned requested) {
     if (requested > 0) return requested;
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
 ReadAhead::ReadAhead(std::vector<std::string> paths, unsigned threads, std::size_t max_ahead)
-    : paths_(std::move(paths)), max_ahead_(std::max<std::size_t>(1, max_ahead)), slots_(paths_.size())
-{
+    : paths_(std::move(paths)), max_ahead_(std::max<std::size_t>(1, max_ahead)), slots_(paths_.size()) {
     if (threads < 2) return;  // one reader: the caller reads, in turn
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, paths_.size()));
     threads_.reserve(threads);
@@ -26,8 +24,7 @@ ReadAhead::ReadAhead(std::vector<std::string> paths, unsigned threads, std::size
 
 ReadAhead::~ReadAhead() { stop(); }
 
-void ReadAhead::stop()
-{
+void ReadAhead::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -37,8 +34,7 @@ void ReadAhead::stop()
         if (t.joinable()) t.join();
 }
 
-void ReadAhead::read_loop()
-{
+void ReadAhead::read_loop() {
     for (;;) {
         std::size_t index = 0;
         {
@@ -63,8 +59,7 @@ void ReadAhead::read_loop()
     }
 }
 
-Declaracion ReadAhead::take(std::size_t index)
-{
+Declaracion ReadAhead::take(std::size_t index) {
     Slot slot;
     if (threads_.empty()) {
         slot.reading = leer_declaracion(paths_.at(index));

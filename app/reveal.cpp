@@ -62,7 +62,8 @@ std::string ruta_normal_windows(std::string_view ruta) {
         inicio = 2;
     } else if (texto.size() > 2 && texto[0] == '\\' && texto[1] == '\\' && texto[2] != '\\') {
         std::size_t fin_servidor = texto.find('\\', 2);
-        std::size_t fin_recurso = fin_servidor == std::string::npos ? std::string::npos : texto.find('\\', fin_servidor + 1);
+        std::size_t fin_recurso =
+            fin_servidor == std::string::npos ? std::string::npos : texto.find('\\', fin_servidor + 1);
         if (fin_servidor != std::string::npos && fin_servidor + 1 < texto.size()) {
             unidad = texto.substr(0, fin_recurso);
             inicio = fin_recurso == std::string::npos ? texto.size() : fin_recurso;
@@ -80,8 +81,10 @@ std::string ruta_normal_windows(std::string_view ruta) {
         i = fin;
         if (parte.empty() || parte == ".") continue;
         if (parte == "..") {
-            if (!partes.empty() && partes.back() != "..") partes.pop_back();
-            else if (!con_raiz) partes.push_back(parte);
+            if (!partes.empty() && partes.back() != "..")
+                partes.pop_back();
+            else if (!con_raiz)
+                partes.push_back(parte);
             continue;
         }
         partes.push_back(parte);

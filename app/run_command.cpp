@@ -82,7 +82,9 @@ std::string summary(const std::vector<std::string>& folders, const std::deque<Fo
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const FolderPrinter& p = printers[i];
         if (p.exit_status == kExitOk) ++succeeded;
-        const char* how = p.exit_status == kExitOk ? "con éxito" : p.exit_status == kExitNoPdf ? "sin PDF" : "con error";
+        const char* how = p.exit_status == kExitOk      ? "con éxito"
+                          : p.exit_status == kExitNoPdf ? "sin PDF"
+                                                        : "con error";
         lines += "  " + folders[i] + ": " + how + (p.exit_status == kExitOk ? " (" + p.workbook + ")" : "") + "\n";
     }
     return "Resumen: " + std::to_string(succeeded) + " de " + std::to_string(folders.size()) +

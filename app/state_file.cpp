@@ -57,9 +57,7 @@ bool escribir_atomico(const std::string& ruta_archivo, const std::string& conten
 
 // A name, text, number, true, false or null as nlohmann-json writes it with
 // every non-ASCII character escaped; it throws on text that is not UTF-8.
-std::string escalar_ascii(const nlohmann::ordered_json& valor) {
-    return valor.dump(-1, ' ', true);
-}
+std::string escalar_ascii(const nlohmann::ordered_json& valor) { return valor.dump(-1, ' ', true); }
 
 // Objects and arrays are spelt out here, since dump() puts no blank after
 // "," and ":" on one line.
@@ -103,8 +101,7 @@ std::string nombre_sistema() {
 
 fs::path directorio_datos_usuario(std::string_view sistema, const char* home, const char* localappdata,
                                   const fs::path& datos_usuario) {
-    if (sistema == "Darwin")
-        return path_from_utf8(home ? home : "") / "Library" / "Application Support" / "Kestrova";
+    if (sistema == "Darwin") return path_from_utf8(home ? home : "") / "Library" / "Application Support" / "Kestrova";
     if (sistema == "Windows")
         return localappdata ? path_from_utf8(localappdata) / "Kestrova" : fs::path(".") / "Kestrova";
     return (datos_usuario.empty() ? fs::path(".") : datos_usuario) / "Kestrova";
@@ -118,9 +115,8 @@ std::string obtener_ruta_estado() {
     // Through Qt: on Windows it reads the UTF-16 environment, so that a user
     // name with letters outside the ANSI code page survives.
     const std::string localappdata = qEnvironmentVariable("LOCALAPPDATA").toStdString();
-    const fs::path directorio = directorio_datos_usuario(nombre_sistema(), std::getenv("HOME"),
-                                                         localappdata.empty() ? nullptr : localappdata.c_str(),
-                                                         datos_usuario);
+    const fs::path directorio = directorio_datos_usuario(
+        nombre_sistema(), std::getenv("HOME"), localappdata.empty() ? nullptr : localappdata.c_str(), datos_usuario);
     // A directory that cannot be made leaves a state file that cannot be
     // written, which the window already treats as absent.
     fs::create_directories(directorio, ec);

@@ -20,8 +20,7 @@ std::string nombre_sistema();
 // uses Kestrova inside `datos_usuario`, the desktop's per-user data folder
 // (QStandardPaths' GenericDataLocation: ~/.local/share on Linux), or inside
 // the working directory when that is unknown.
-std::filesystem::path directorio_datos_usuario(std::string_view sistema, const char* home,
-                                               const char* localappdata,
+std::filesystem::path directorio_datos_usuario(std::string_view sistema, const char* home, const char* localappdata,
                                                const std::filesystem::path& datos_usuario);
 
 // Determines the per-user data directory, creates it when missing, and returns

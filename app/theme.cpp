@@ -35,8 +35,8 @@ QString estilo_boton_carpeta(bool oscuro) {
                " padding: 0px 16px; }"
                " QPushButton:hover:enabled { background-color: %3; }"
                " QPushButton:disabled { color: %4; }")
-        .arg(colores::boton_carpeta.para(oscuro), colores::boton_texto.para(oscuro),
-             colores::boton_hover.para(oscuro), colores::boton_texto_deshabilitado.para(oscuro))
+        .arg(colores::boton_carpeta.para(oscuro), colores::boton_texto.para(oscuro), colores::boton_hover.para(oscuro),
+             colores::boton_texto_deshabilitado.para(oscuro))
         .arg(kRadioBotonTema);
 }
 
@@ -46,8 +46,8 @@ QString estilo_boton_run(bool glow, bool oscuro) {
                    "QPushButton { background-color: %1; color: %2; border: 0px; border-radius: %5px; }"
                    " QPushButton:hover:enabled { background-color: %3; }"
                    " QPushButton:disabled { color: %4; }")
-            .arg(colores::run_gris.para(oscuro), colores::boton_texto.para(oscuro),
-                 colores::boton_hover.para(oscuro), colores::run_texto_deshabilitado.para(oscuro))
+            .arg(colores::run_gris.para(oscuro), colores::boton_texto.para(oscuro), colores::boton_hover.para(oscuro),
+                 colores::run_texto_deshabilitado.para(oscuro))
             .arg(kRadioBotonTema);
     }
     return QStringLiteral(

@@ -61,8 +61,7 @@ constexpr std::array kKnownReasons{
 // in file" for an empty file or a folder). Only regular files are opened: a
 // pipe without a writer would block the opening for ever, and a device such as
 // /dev/zero would keep MuPDF reading.
-const char* refusal_before_opening(const std::string& path)
-{
+const char* refusal_before_opening(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path file = path_from_utf8(path);
@@ -80,22 +79,19 @@ const char* refusal_before_opening(const std::string& path)
 
 }  // namespace
 
-std::string plain_reason(const std::string& mupdf_message, const std::string& fallback)
-{
+std::string plain_reason(const std::string& mupdf_message, const std::string& fallback) {
     for (const KnownReason& known : kKnownReasons)
         if (mupdf_message.find(known.mupdf_words) != std::string::npos)
             return std::string(known.plain) + " (" + mupdf_message + ")";
     return fallback + " (" + mupdf_message + ")";
 }
 
-std::string caught_message(fz_context* ctx)
-{
+std::string caught_message(fz_context* ctx) {
     const char* message = fz_caught_message(ctx);
     return (message && *message) ? message : "error desconocido de MuPDF";
 }
 
-Context::Context()
-{
+Context::Context() {
     ctx_ = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx_) throw Error("no se pudo crear el contexto de MuPDF");
     fz_set_warning_callback(ctx_, ignore_message, nullptr);
@@ -125,8 +121,7 @@ void WINAPI drop_thread_context(void* context) { delete static_cast<Context*>(co
 
 }  // namespace
 
-const Context& thread_context()
-{
+const Context& thread_context() {
     static const DWORD slot = FlsAlloc(drop_thread_context);
     if (slot == FLS_OUT_OF_INDEXES) throw Error("no se pudo crear el contexto de MuPDF");
     if (const auto* context = static_cast<const Context*>(FlsGetValue(slot))) return *context;
@@ -135,15 +130,13 @@ const Context& thread_context()
     return *context.release();
 }
 #else
-const Context& thread_context()
-{
+const Context& thread_context() {
     thread_local const Context context;
     return context;
 }
 #endif
 
-Document::Document(const Context& ctx, const std::string& path, Pages pages) : ctx_(ctx.get())
-{
+Document::Document(const Context& ctx, const std::string& path, Pages pages) : ctx_(ctx.get()) {
     if (const char* refusal = refusal_before_opening(path)) throw Error(refusal);
     fz_document* doc = nullptr;
     bool needs_password = false;
@@ -160,9 +153,7 @@ Document::Document(const Context& ctx, const std::string& path, Pages pages) : c
         fz_drop_document(ctx_, doc);
         throw Error(plain_reason(e.what()));
     }
-    const char* refusal = needs_password                               ? kNeedsPassword
-                          : count < 1 && pages == Pages::required ? kNoPages
-                                                                       : nullptr;
+    const char* refusal = needs_password ? kNeedsPassword : count < 1 && pages == Pages::required ? kNoPages : nullptr;
     if (refusal) {
         fz_drop_document(ctx_, doc);
         throw Error(refusal);
@@ -173,8 +164,7 @@ Document::Document(const Context& ctx, const std::string& path, Pages pages) : c
 
 Document::~Document() { fz_drop_document(ctx_, doc_); }
 
-Page::Page(const Document& doc, int number) : ctx_(doc.ctx())
-{
+Page::Page(const Document& doc, int number) : ctx_(doc.ctx()) {
     try {
         call(ctx_, [&] { page_ = fz_load_page(ctx_, doc.get(), number); });
     } catch (const Error& e) {
@@ -184,8 +174,7 @@ Page::Page(const Document& doc, int number) : ctx_(doc.ctx())
 
 Page::~Page() { fz_drop_page(ctx_, page_); }
 
-fz_rect Page::bounds() const
-{
+fz_rect Page::bounds() const {
     fz_rect r = fz_empty_rect;
     call(ctx_, [&] { r = fz_bound_page(ctx_, page_); });
     return r;
@@ -207,110 +196,101 @@ TeeDevice& tee(fz_device* dev) { return *reinterpret_cast<TeeDevice*>(dev); }
 // points, which keep each device's clip stack and error state. (MuPDF may
 // jump out of `call`: nothing here has a destructor.)
 template <typename Call>
-void both(fz_device* dev, Call call)
-{
+void both(fz_device* dev, Call call) {
     call(tee(dev).first);
     call(tee(dev).second);
 }
 
-void tee_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd, fz_matrix ctm,
-                   fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
-{
+void tee_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd, fz_matrix ctm, fz_colorspace* cs,
+                   const float* color, float alpha, fz_color_params params) {
     both(dev, [&](fz_device* d) { fz_fill_path(ctx, d, path, even_odd, ctm, cs, color, alpha, params); });
 }
-void tee_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
-                     fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
-{
+void tee_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke, fz_matrix ctm,
+                     fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
     both(dev, [&](fz_device* d) { fz_stroke_path(ctx, d, path, stroke, ctm, cs, color, alpha, params); });
 }
-void tee_clip_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd, fz_matrix ctm,
-                   fz_rect scissor)
-{
+void tee_clip_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd, fz_matrix ctm, fz_rect scissor) {
     both(dev, [&](fz_device* d) { fz_clip_path(ctx, d, path, even_odd, ctm, scissor); });
 }
 void tee_clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
-                          fz_matrix ctm, fz_rect scissor)
-{
+                          fz_matrix ctm, fz_rect scissor) {
     both(dev, [&](fz_device* d) { fz_clip_stroke_path(ctx, d, path, stroke, ctm, scissor); });
 }
 void tee_fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
-                   const float* color, float alpha, fz_color_params params)
-{
+                   const float* color, float alpha, fz_color_params params) {
     both(dev, [&](fz_device* d) { fz_fill_text(ctx, d, text, ctm, cs, color, alpha, params); });
 }
-void tee_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
-                     fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
-{
+void tee_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm,
+                     fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
     both(dev, [&](fz_device* d) { fz_stroke_text(ctx, d, text, stroke, ctm, cs, color, alpha, params); });
 }
-void tee_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor)
-{
+void tee_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
     both(dev, [&](fz_device* d) { fz_clip_text(ctx, d, text, ctm, scissor); });
 }
 void tee_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
-                          fz_matrix ctm, fz_rect scissor)
-{
+                          fz_matrix ctm, fz_rect scissor) {
     both(dev, [&](fz_device* d) { fz_clip_stroke_text(ctx, d, text, stroke, ctm, scissor); });
 }
-void tee_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm)
-{
+void tee_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
     both(dev, [&](fz_device* d) { fz_ignore_text(ctx, d, text, ctm); });
 }
 void tee_fill_shade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha,
-                    fz_color_params params)
-{
+                    fz_color_params params) {
     both(dev, [&](fz_device* d) { fz_fill_shade(ctx, d, shade, ctm, alpha, params); });
 }
 void tee_fill_image(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha,
-                    fz_color_params params)
-{
+                    fz_color_params params) {
     both(dev, [&](fz_device* d) { fz_fill_image(ctx, d, image, ctm, alpha, params); });
 }
 void tee_fill_image_mask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
-                         const float* color, float alpha, fz_color_params params)
-{
+                         const float* color, float alpha, fz_color_params params) {
     both(dev, [&](fz_device* d) { fz_fill_image_mask(ctx, d, image, ctm, cs, color, alpha, params); });
 }
-void tee_clip_image_mask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor)
-{
+void tee_clip_image_mask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor) {
     both(dev, [&](fz_device* d) { fz_clip_image_mask(ctx, d, image, ctm, scissor); });
 }
-void tee_pop_clip(fz_context* ctx, fz_device* dev) { both(dev, [&](fz_device* d) { fz_pop_clip(ctx, d); }); }
+void tee_pop_clip(fz_context* ctx, fz_device* dev) {
+    both(dev, [&](fz_device* d) { fz_pop_clip(ctx, d); });
+}
 void tee_begin_mask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosity, fz_colorspace* cs,
-                    const float* backdrop, fz_color_params params)
-{
+                    const float* backdrop, fz_color_params params) {
     both(dev, [&](fz_device* d) { fz_begin_mask(ctx, d, area, luminosity, cs, backdrop, params); });
 }
-void tee_end_mask(fz_context* ctx, fz_device* dev) { both(dev, [&](fz_device* d) { fz_end_mask(ctx, d); }); }
-void tee_begin_group(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace* cs, int isolated,
-                     int knockout, int blendmode, float alpha)
-{
+void tee_end_mask(fz_context* ctx, fz_device* dev) {
+    both(dev, [&](fz_device* d) { fz_end_mask(ctx, d); });
+}
+void tee_begin_group(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace* cs, int isolated, int knockout,
+                     int blendmode, float alpha) {
     both(dev, [&](fz_device* d) { fz_begin_group(ctx, d, area, cs, isolated, knockout, blendmode, alpha); });
 }
-void tee_end_group(fz_context* ctx, fz_device* dev) { both(dev, [&](fz_device* d) { fz_end_group(ctx, d); }); }
+void tee_end_group(fz_context* ctx, fz_device* dev) {
+    both(dev, [&](fz_device* d) { fz_end_group(ctx, d); });
+}
 // Neither device may skip a tile's contents: the other one needs them.
-int tee_begin_tile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float xstep, float ystep,
-                   fz_matrix ctm, int id)
-{
+int tee_begin_tile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float xstep, float ystep, fz_matrix ctm,
+                   int id) {
     both(dev, [&](fz_device* d) { fz_begin_tile_id(ctx, d, area, view, xstep, ystep, ctm, id); });
     return 0;
 }
-void tee_end_tile(fz_context* ctx, fz_device* dev) { both(dev, [&](fz_device* d) { fz_end_tile(ctx, d); }); }
-void tee_render_flags(fz_context* ctx, fz_device* dev, int set, int clear)
-{
+void tee_end_tile(fz_context* ctx, fz_device* dev) {
+    both(dev, [&](fz_device* d) { fz_end_tile(ctx, d); });
+}
+void tee_render_flags(fz_context* ctx, fz_device* dev, int set, int clear) {
     both(dev, [&](fz_device* d) { fz_render_flags(ctx, d, set, clear); });
 }
-void tee_set_default_colorspaces(fz_context* ctx, fz_device* dev, fz_default_colorspaces* colorspaces)
-{
+void tee_set_default_colorspaces(fz_context* ctx, fz_device* dev, fz_default_colorspaces* colorspaces) {
     both(dev, [&](fz_device* d) { fz_set_default_colorspaces(ctx, d, colorspaces); });
 }
-void tee_begin_layer(fz_context* ctx, fz_device* dev, const char* name) { both(dev, [&](fz_device* d) { fz_begin_layer(ctx, d, name); }); }
-void tee_end_layer(fz_context* ctx, fz_device* dev) { both(dev, [&](fz_device* d) { fz_end_layer(ctx, d); }); }
+void tee_begin_layer(fz_context* ctx, fz_device* dev, const char* name) {
+    both(dev, [&](fz_device* d) { fz_begin_layer(ctx, d, name); });
+}
+void tee_end_layer(fz_context* ctx, fz_device* dev) {
+    both(dev, [&](fz_device* d) { fz_end_layer(ctx, d); });
+}
 
 }  // namespace
 
-fz_device* new_tee_device(fz_context* ctx, fz_device* first, fz_device* second)
-{
+fz_device* new_tee_device(fz_context* ctx, fz_device* first, fz_device* second) {
     TeeDevice* dev = fz_new_derived_device(ctx, TeeDevice);
     dev->first = first;
     dev->second = second;

@@ -21,13 +21,13 @@ namespace dalmiro {
 namespace {
 
 constexpr std::array<CodigoEtiqueta, 22> kCatalogo{{
-    {"020", "Exportaciones"},   {"142", "Ventas Exentas"},   {"538", "Total IVA DF"},
-    {"000", "Total Ventas"},    {"563", "Base Imponible"},   {"001", "Diferencia 563"},
-    {"062", "PPM Determinado"}, {"066", "PPM Renta Presunta"}, {"005", "IVA CF del Mes"},
-    {"504", "Remanente CF"},    {"537", "Total IVA CF"},     {"003", "Compras Netas"},
-    {"562", "Compras Exentas"}, {"004", "Total Compras"},    {"593", "Dev. IVA CF"},
-    {"525", "IVA Act. Fijos"},  {"002", "Neto Act.Fijos"},   {"048", "Ret. I.Unico"},
-    {"049", "Ret. 3% Rta 42 1"}, {"155", "Ret. 3% Rta 42 2"}, {"151", "Ret. 2da. Cat."},
+    {"020", "Exportaciones"},     {"142", "Ventas Exentas"},     {"538", "Total IVA DF"},
+    {"000", "Total Ventas"},      {"563", "Base Imponible"},     {"001", "Diferencia 563"},
+    {"062", "PPM Determinado"},   {"066", "PPM Renta Presunta"}, {"005", "IVA CF del Mes"},
+    {"504", "Remanente CF"},      {"537", "Total IVA CF"},       {"003", "Compras Netas"},
+    {"562", "Compras Exentas"},   {"004", "Total Compras"},      {"593", "Dev. IVA CF"},
+    {"525", "IVA Act. Fijos"},    {"002", "Neto Act.Fijos"},     {"048", "Ret. I.Unico"},
+    {"049", "Ret. 3% Rta 42 1"},  {"155", "Ret. 3% Rta 42 2"},   {"151", "Ret. 2da. Cat."},
     {"547", "Total Determinado"},
 }};
 
@@ -43,8 +43,9 @@ constexpr std::string_view kEtiquetaTotal = "TOTAL...";
 constexpr std::string_view kNota =
     "Las columnas '000', '001', '002', '003', '004', '005' en amarillo no están en el F29, "
     "sino que son calculadas para un mayor análisis.";
-constexpr std::array<std::string_view, 12> kMeses{"enero", "febrero", "marzo",     "abril",   "mayo",      "junio",
-                                                   "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+constexpr std::array<std::string_view, 12> kMeses{"enero",      "febrero", "marzo",     "abril",
+                                                  "mayo",       "junio",   "julio",     "agosto",
+                                                  "septiembre", "octubre", "noviembre", "diciembre"};
 constexpr std::string_view kYaTieneDetalle = "El libro ya tiene una hoja llamada «Detalle»; no se agrega otra";
 
 constexpr const char* kFormatoMiles = "#,##0";
@@ -78,9 +79,7 @@ std::size_t posicion(std::string_view codigo) {
 
 // The totals row: row 15 for a tax year or less, right after the last period otherwise,
 // so that no sum ever covers its own cell.
-int fila_totales_para(int periodos) {
-    return kPrimeraFilaPeriodo + std::max(kFilasCuerpo, periodos);
-}
+int fila_totales_para(int periodos) { return kPrimeraFilaPeriodo + std::max(kFilasCuerpo, periodos); }
 
 std::string fila_excel(int fila) { return std::to_string(fila + 1); }
 
@@ -240,8 +239,8 @@ void escribir_totales(wb::Sheet& hoja, int periodos) {
     total.top = wb::Border::medium;
     for (int col = 1; col <= kUltimaColumna; ++col) {
         const std::string letra = wb::column_name(col);
-        const std::string formula = "SUM(" + letra + fila_excel(kPrimeraFilaPeriodo) + ":" + letra +
-                                    fila_excel(ultima_periodo) + ")";
+        const std::string formula =
+            "SUM(" + letra + fila_excel(kPrimeraFilaPeriodo) + ":" + letra + fila_excel(ultima_periodo) + ")";
         const double resultado = suma_columna(hoja, col, kPrimeraFilaPeriodo, ultima_periodo);
         hoja.set(fila, col, wb::Cell::formula(formula, resultado, total));
     }
@@ -278,8 +277,12 @@ Derivados calcular_derivados(const Fuentes& f) {
 
 // Written in this order: code and the member holding its value.
 constexpr std::array<std::pair<std::string_view, double Derivados::*>, 6> kDerivados{{
-    {"000", &Derivados::v000}, {"001", &Derivados::v001}, {"002", &Derivados::v002},
-    {"003", &Derivados::v003}, {"004", &Derivados::v004}, {"005", &Derivados::v005},
+    {"000", &Derivados::v000},
+    {"001", &Derivados::v001},
+    {"002", &Derivados::v002},
+    {"003", &Derivados::v003},
+    {"004", &Derivados::v004},
+    {"005", &Derivados::v005},
 }};
 
 double fuente(const wb::Sheet& hoja, int fila, std::string_view codigo) {
@@ -403,7 +406,8 @@ wb::Sheet hoja_sin_derivados(const std::vector<RegistroPeriodo>& registros) {
 }
 
 void rechazar_otro_detalle(const std::vector<std::string>& hojas) {
-    if (std::find(hojas.begin(), hojas.end(), kHojaDetalle) != hojas.end()) throw wb::WorkbookError(std::string(kYaTieneDetalle));
+    if (std::find(hojas.begin(), hojas.end(), kHojaDetalle) != hojas.end())
+        throw wb::WorkbookError(std::string(kYaTieneDetalle));
 }
 
 }  // namespace
@@ -451,7 +455,10 @@ bool es_subdesbordamiento(std::string_view s) {
     long long pos_punto = -1, primer_significativo = -1, indice = 0;
     std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
     for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
-        if (s[i] == '.') { pos_punto = indice; continue; }
+        if (s[i] == '.') {
+            pos_punto = indice;
+            continue;
+        }
         if (s[i] != '0' && primer_significativo < 0) primer_significativo = indice;
         ++indice;
     }

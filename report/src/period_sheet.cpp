@@ -13,8 +13,8 @@
 #include <unicode/unistr.h>
 
 #include "text/utf8.hpp"
-#include "workbook/xlsx_append.hpp"
 #include "text/utf8_path.hpp"
+#include "workbook/xlsx_append.hpp"
 
 namespace dalmiro {
 namespace fs = std::filesystem;
@@ -91,10 +91,13 @@ void write_sheet(wb::Sheet& sheet, const std::vector<SheetRow>& rows, bool with_
     if (with_glosa) sheet.set(0, 2, wb::Cell::str("Glosa", header));
     int r = 1;
     for (const SheetRow& row : rows) {
-        if (is_number(row.codigo)) sheet.set(r, 0, wb::Cell::num(std::get<double>(row.codigo)));
-        else sheet.set(r, 0, wb::Cell::str(std::get<std::string>(row.codigo)));
+        if (is_number(row.codigo))
+            sheet.set(r, 0, wb::Cell::num(std::get<double>(row.codigo)));
+        else
+            sheet.set(r, 0, wb::Cell::str(std::get<std::string>(row.codigo)));
         sheet.set(r, 1, wb::Cell::str(row.source->valor));
-        if (with_glosa && row.source->glosa && !row.source->glosa->empty()) sheet.set(r, 2, wb::Cell::str(*row.source->glosa));
+        if (with_glosa && row.source->glosa && !row.source->glosa->empty())
+            sheet.set(r, 2, wb::Cell::str(*row.source->glosa));
         ++r;
     }
 }
@@ -104,7 +107,8 @@ void write_sheet(wb::Sheet& sheet, const std::vector<SheetRow>& rows, bool with_
 std::optional<std::string> sheet_name_problem(const std::string& name) {
     if (name.empty()) return "está vacío";
     if (!text::is_valid_utf8(name)) return "no es texto UTF-8 válido";
-    if (std::any_of(name.begin(), name.end(), [](char c) { return text::is_c0_control(static_cast<unsigned char>(c)); }))
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return text::is_c0_control(static_cast<unsigned char>(c)); }))
         return "contiene un carácter de control";
     if (text::code_point_count(name) > 31) return "tiene más de 31 caracteres";
     if (name.find_first_of(":\\/?*[]") != std::string::npos) return "contiene alguno de los caracteres : \\ / ? * [ ]";
@@ -148,12 +152,16 @@ void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path) {
     const fs::path path = path_from_utf8(excel_path);
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
-    if (ec) throw wb::WorkbookError("No se pudo abrir el libro " + utf8_from_path(path.filename()) + ": " + ec.message());
+    if (ec)
+        throw wb::WorkbookError("No se pudo abrir el libro " + utf8_from_path(path.filename()) + ": " + ec.message());
     auto refuse_taken_name = [&](const std::vector<std::string>& names) {
         const std::string key = sheet_name_key(sheet.name);
-        if (std::any_of(names.begin(), names.end(), [&](const std::string& name) { return sheet_name_key(name) == key; }))
-            throw wb::WorkbookError("El período " + sheet.name + " ya tiene una hoja en " + utf8_from_path(path.filename()) +
-                                    ": dos declaraciones de la carpeta declaran el mismo período (suele ser una original y su rectificatoria).");
+        if (std::any_of(names.begin(), names.end(),
+                        [&](const std::string& name) { return sheet_name_key(name) == key; }))
+            throw wb::WorkbookError("El período " + sheet.name + " ya tiene una hoja en " +
+                                    utf8_from_path(path.filename()) +
+                                    ": dos declaraciones de la carpeta declaran el mismo período (suele ser una "
+                                    "original y su rectificatoria).");
     };
     // Adding to an existing file copies its other sheets as they are stored;
     // when that way does not apply, the whole workbook is read and saved.

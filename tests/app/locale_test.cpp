@@ -36,8 +36,9 @@ TEST_F(PruebaVentana, WholeRunUnderChileanSpanish) {
     QObject::connect(ventana->p_bar, &QProgressBar::valueChanged, ventana->p_bar,
                      [&] { progreso.emplace_back(ventana->progress_label->text(), ventana->fraccion_progreso()); });
     std::vector<QString> mensajes;
-    ventana->establecer_mostrar_mensaje(
-        [&](TipoMensaje, const QString& titulo, const QString& texto) { mensajes.push_back(titulo + QStringLiteral(" | ") + texto); });
+    ventana->establecer_mostrar_mensaje([&](TipoMensaje, const QString& titulo, const QString& texto) {
+        mensajes.push_back(titulo + QStringLiteral(" | ") + texto);
+    });
     std::vector<std::string> revelados;
     ventana->establecer_revelar([&](const std::string& ruta) { revelados.push_back(ruta); });
 
@@ -55,7 +56,8 @@ TEST_F(PruebaVentana, WholeRunUnderChileanSpanish) {
             EXPECT_EQ(progreso[i].second, static_cast<double>(i + 1) / 4.0);
         }
         EXPECT_EQ(vistos, pdfs);
-        EXPECT_EQ(mensajes, std::vector<QString>{QStringLiteral("Éxito | Archivo generado: ") + QString::fromLatin1(nombre)});
+        EXPECT_EQ(mensajes,
+                  std::vector<QString>{QStringLiteral("Éxito | Archivo generado: ") + QString::fromLatin1(nombre)});
         EXPECT_EQ(revelados, std::vector<std::string>{utf8_from_path(carpeta / nombre)});
         EXPECT_GT(fs::file_size(carpeta / nombre), 0u);
         EXPECT_TRUE(ventana->btn_run->isEnabled());

@@ -43,7 +43,10 @@ TEST(DirectorioRecursos, BundleThenInstallThenWorkingDirectory) {
         const char* esperado;
     };
     const Caso casos[] = {
-        {"/opt/Dalmiro.app/Contents/MacOS", true, {"/opt/Dalmiro.app/Contents/Resources"}, "/opt/Dalmiro.app/Contents/Resources"},
+        {"/opt/Dalmiro.app/Contents/MacOS",
+         true,
+         {"/opt/Dalmiro.app/Contents/Resources"},
+         "/opt/Dalmiro.app/Contents/Resources"},
         {"/opt/Dalmiro.app/Contents/MacOS", false, {"/opt/Dalmiro.app/Contents/Resources"}, "/cwd"},
         {"/usr/bin", false, {"/usr/share/dalmiro"}, "/usr/share/dalmiro"},
         {"/usr/local/bin", true, {"/usr/local/share/dalmiro"}, "/usr/local/share/dalmiro"},
@@ -51,8 +54,9 @@ TEST(DirectorioRecursos, BundleThenInstallThenWorkingDirectory) {
         {"", false, {"/share/dalmiro"}, "/cwd"},  // no QApplication yet
     };
     for (const Caso& c : casos) {
-        const fs::path dir = dalmiro::directorio_recursos(
-            c.programa, "/cwd", c.es_macos, [&](const fs::path& p) { return c.existentes.count(p.generic_string()) > 0; });
+        const fs::path dir = dalmiro::directorio_recursos(c.programa, "/cwd", c.es_macos, [&](const fs::path& p) {
+            return c.existentes.count(p.generic_string()) > 0;
+        });
         EXPECT_EQ(dir.generic_string(), c.esperado) << c.programa;
     }
 }

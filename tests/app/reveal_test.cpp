@@ -18,9 +18,11 @@ namespace {
 TEST(RevelarMacos, PathBecomesAnAppleScriptLiteral) {
     const std::vector<Comando> comandos = dalmiro::comandos_revelar_macos("/Users/ana/F29 \"2023\"\\x/Kestrova.xlsx");
     ASSERT_EQ(comandos.size(), 2u);
-    EXPECT_EQ(comandos[0],
-              (Comando{"osascript",
-                       {"-e", R"(tell application "Finder" to reveal POSIX file "/Users/ana/F29 \"2023\"\\x/Kestrova.xlsx")"}}));
+    EXPECT_EQ(
+        comandos[0],
+        (Comando{
+            "osascript",
+            {"-e", R"(tell application "Finder" to reveal POSIX file "/Users/ana/F29 \"2023\"\\x/Kestrova.xlsx")"}}));
     EXPECT_EQ(comandos[1], (Comando{"osascript", {"-e", R"(tell application "Finder" to activate)"}}));
     EXPECT_EQ(dalmiro::literal_applescript(R"(a"b\c)"), R"("a\"b\\c")");
     EXPECT_EQ(dalmiro::literal_applescript("/Users/ñandú/informe.xlsx"), "\"/Users/ñandú/informe.xlsx\"");
@@ -44,8 +46,9 @@ TEST(RevelarWindows, PathInNormalForm) {
 class RevelarEnExplorador : public ::testing::Test {
 protected:
     void SetUp() override {
-        carpeta_ = fs::temp_directory_path() / ("dalmiro-revelar-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        carpeta_ = fs::temp_directory_path() /
+                   ("dalmiro-revelar-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(carpeta_);
         archivo_ = (carpeta_ / "Kestrova.xlsx").string();
         std::ofstream(archivo_) << "x";
@@ -88,8 +91,8 @@ TEST_F(RevelarEnExplorador, MacosUsesTheAbsoluteNormalisedPath) {
     const std::vector<Comando> mac = revelar("./sub/../Kestrova.xlsx", "Darwin");
     fs::current_path(anterior);
     ASSERT_EQ(mac.size(), 2u);
-    EXPECT_EQ(mac[0].argumentos[1], "tell application \"Finder\" to reveal POSIX file \"" +
-                                        (carpeta_ / "Kestrova.xlsx").string() + "\"");
+    EXPECT_EQ(mac[0].argumentos[1],
+              "tell application \"Finder\" to reveal POSIX file \"" + (carpeta_ / "Kestrova.xlsx").string() + "\"");
 }
 
 TEST_F(RevelarEnExplorador, NoActivateWhenTheFirstProgramCannotStart) {

@@ -39,8 +39,11 @@ struct Registro {
             eventos.push_back(v->progress_label->text() + QStringLiteral(" | ") + fraccion(v->fraccion_progreso()));
         });
         ventana.establecer_mostrar_mensaje([this](TipoMensaje tipo, const QString& titulo, const QString& texto) {
-            const char* nombre = tipo == TipoMensaje::Aviso ? "aviso" : tipo == TipoMensaje::Informacion ? "informacion" : "error";
-            eventos.push_back(QString::fromLatin1(nombre) + QStringLiteral(" | ") + titulo + QStringLiteral(" | ") + texto);
+            const char* nombre = tipo == TipoMensaje::Aviso         ? "aviso"
+                                 : tipo == TipoMensaje::Informacion ? "informacion"
+                                                                    : "error";
+            eventos.push_back(QString::fromLatin1(nombre) + QStringLiteral(" | ") + titulo + QStringLiteral(" | ") +
+                              texto);
         });
         ventana.establecer_revelar([this, v = &ventana](const std::string& ruta) {
             // The reset has run by now: both buttons back and the end text shown.
@@ -88,7 +91,8 @@ TEST_F(PruebaVentana, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayed
         QStringLiteral("Procesando: c.Pdf | 0.75"),
         QStringLiteral("Procesando: d.pdf | 1"),
         QStringLiteral("informacion | Éxito | Archivo generado: Kestrova.xlsx"),
-        QStringLiteral("revelar | ") + QString::fromStdString(salida) + QStringLiteral(" | ✅ Proceso finalizado con éxito. | 1"),
+        QStringLiteral("revelar | ") + QString::fromStdString(salida) +
+            QStringLiteral(" | ✅ Proceso finalizado con éxito. | 1"),
     };
     EXPECT_EQ(registro.eventos, esperados);
     EXPECT_GE(registro.revelado_en.time_since_epoch().count() - revelar_publicado.load(),
@@ -157,7 +161,8 @@ TEST_F(PruebaVentana, TheLabelAfterEachEndingSaysHowTheRunEnded) {
              l.on_reset();
          },
          kExito, 1.0},
-        {"carpeta sin PDF", [](RunListener& l) {
+        {"carpeta sin PDF",
+         [](RunListener& l) {
              l.on_warning("Aviso", "No hay archivos PDF en la carpeta.");
              l.on_reset();
          },
@@ -175,7 +180,8 @@ TEST_F(PruebaVentana, TheLabelAfterEachEndingSaysHowTheRunEnded) {
              throw std::runtime_error("sin memoria");
          },
          kFallo, 0.5},
-        {"la carpeta no se puede leer", [](RunListener& l) {
+        {"la carpeta no se puede leer",
+         [](RunListener& l) {
              l.on_error("Error", "Fallo en proceso: No se puede leer la carpeta");
              l.on_reset();
          },

@@ -41,8 +41,9 @@ protected:
 TEST(JsonAscii, OneLineWithBlanksAfterSeparatorsAndEscapedText) {
     const auto j = nlohmann::ordered_json::parse(
         R"({"z": 1, "a": [true, null, 2.5, -3, {}, []], "t": "a/b \"c\" \\ \n\t\r\b\f \u0001 \u007f ó € 😀", "o": {"k": "v"}})");
-    EXPECT_EQ(dalmiro::json_ascii(j),
-              R"({"z": 1, "a": [true, null, 2.5, -3, {}, []], "t": "a/b \"c\" \\ \n\t\r\b\f \u0001 \u007f \u00f3 \u20ac \ud83d\ude00", "o": {"k": "v"}})");
+    EXPECT_EQ(
+        dalmiro::json_ascii(j),
+        R"({"z": 1, "a": [true, null, 2.5, -3, {}, []], "t": "a/b \"c\" \\ \n\t\r\b\f \u0001 \u007f \u00f3 \u20ac \ud83d\ude00", "o": {"k": "v"}})");
     EXPECT_EQ(dalmiro::json_ascii(nlohmann::ordered_json::object()), "{}");
 }
 
@@ -76,8 +77,10 @@ TEST_F(ArchivoEstado, ObtenerRutaEstadoUsesTheUsersDataFolderNotTheWorkingDirect
     fs::current_path(carpeta_);
     const std::string ruta = dalmiro::obtener_ruta_estado();
     fs::current_path(anterior);
-    if (guardado) setenv("XDG_DATA_HOME", guardado->c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (guardado)
+        setenv("XDG_DATA_HOME", guardado->c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 
     EXPECT_EQ(fs::path(ruta), datos / "Kestrova" / "dalmiro_estado.json");
     EXPECT_TRUE(fs::is_directory(datos / "Kestrova"));
@@ -93,9 +96,12 @@ TEST_F(ArchivoEstado, FirstChoiceCreatesTheFileWithTheSingleMember) {
 }
 
 TEST_F(ArchivoEstado, OtherMembersKeepTheirValuesAndOrder) {
-    escribir(archivo_, "{\n  \"tema\": \"oscuro\",\n  \"ultima_ruta\": \"/viejo\",\n  \"n\": [1, 2.0, {\"x\": null}],\n  \"é\": \"ñ\"\n}\n");
+    escribir(archivo_,
+             "{\n  \"tema\": \"oscuro\",\n  \"ultima_ruta\": \"/viejo\",\n  \"n\": [1, 2.0, {\"x\": null}],\n  \"é\": "
+             "\"ñ\"\n}\n");
     ASSERT_TRUE(dalmiro::guardar_ultima_ruta(archivo_.string(), "/nuevo"));
-    EXPECT_EQ(leer(archivo_), R"({"tema": "oscuro", "ultima_ruta": "/nuevo", "n": [1, 2.0, {"x": null}], "\u00e9": "\u00f1"})");
+    EXPECT_EQ(leer(archivo_),
+              R"({"tema": "oscuro", "ultima_ruta": "/nuevo", "n": [1, 2.0, {"x": null}], "\u00e9": "\u00f1"})");
 
     escribir(archivo_, R"({"a": 1})");
     ASSERT_TRUE(dalmiro::guardar_ultima_ruta(archivo_.string(), "/nuevo"));

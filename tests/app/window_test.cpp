@@ -93,7 +93,8 @@ TEST_F(PruebaVentana, StartupScreenShowsLogoWaitLineAndAnimatedBar) {
     for (const QWidget* w : {static_cast<const QWidget*>(logo), static_cast<const QWidget*>(espera),
                              static_cast<const QWidget*>(ventana.progressbar.data())})
         EXPECT_NEAR(w->x() + w->width() / 2, ventana.loading_frame->width() / 2, 1);
-    const int arriba = logo->y() - 20, abajo = ventana.loading_frame->height() - (ventana.progressbar->y() + ventana.progressbar->height() + 20);
+    const int arriba = logo->y() - 20,
+              abajo = ventana.loading_frame->height() - (ventana.progressbar->y() + ventana.progressbar->height() + 20);
     EXPECT_NEAR(arriba, abajo, 1);
 
     // The bar fills on its own, over and over; it shows no real progress.
@@ -499,14 +500,10 @@ TEST_F(PruebaVentana, ColoursFollowTheSystemAppearanceWhileRunning) {
         const char* oscuro;
     };
     const std::vector<Par> pares = {
-        {ventana.get(), "#EBEBEB", "#242424"},
-        {ventana->card_accion, "#F2F2F7", "#2C2C2E"},
-        {ventana->card_progreso, "#F2F2F7", "#2C2C2E"},
-        {ventana->btn_folder, "#007AFF", "#0A84FF"},
-        {ventana->label_folder, "#248A3D", "#30D158"},
-        {ventana->p_bar, "#34C759", "#30D158"},
-        {ventana->btn_run, "#28A745", "#2ECC71"},
-        {ventana->btn_run, "#218838", "#27AE60"},
+        {ventana.get(), "#EBEBEB", "#242424"},           {ventana->card_accion, "#F2F2F7", "#2C2C2E"},
+        {ventana->card_progreso, "#F2F2F7", "#2C2C2E"},  {ventana->btn_folder, "#007AFF", "#0A84FF"},
+        {ventana->label_folder, "#248A3D", "#30D158"},   {ventana->p_bar, "#34C759", "#30D158"},
+        {ventana->btn_run, "#28A745", "#2ECC71"},        {ventana->btn_run, "#218838", "#27AE60"},
         {ventana->progress_label, "#1A1A1A", "#DCE4EE"},
     };
     for (const bool oscuro : {true, false}) {

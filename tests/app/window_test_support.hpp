@@ -28,9 +28,7 @@ inline std::string leer_bytes(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void escribir_bytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+inline void escribir_bytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 inline QString q(const fs::path& p) { return QString::fromStdString(utf8_from_path(p)); }
 
@@ -38,7 +36,8 @@ class PruebaVentana : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        raiz_ = fs::temp_directory_path() / (std::string("dalmiro-ventana-") + info->test_suite_name() + "-" + info->name());
+        raiz_ = fs::temp_directory_path() /
+                (std::string("dalmiro-ventana-") + info->test_suite_name() + "-" + info->name());
         fs::remove_all(raiz_);
         trabajo_ = raiz_ / "trabajo";
         fs::create_directories(trabajo_);

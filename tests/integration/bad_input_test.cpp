@@ -8,11 +8,11 @@
 #include <unistd.h>
 #endif
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
-#include <string_view>
 #include <iostream>
+#include <string_view>
 
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
@@ -30,25 +30,37 @@ namespace {
 void identity_on_page_two(const fs::path& path) {
     PdfBuilder pdf;
     pdf.page().text(30, 100, "Sin identidad en esta página");
-    pdf.page().text(420, 40, "FOLIO [07] 9123456701").text(420, 55, "RUT [03] 76.543.210-K").text(420, 70, "PERIODO [15] 202301");
+    pdf.page()
+        .text(420, 40, "FOLIO [07] 9123456701")
+        .text(420, 55, "RUT [03] 76.543.210-K")
+        .text(420, 70, "PERIODO [15] 202301");
     pdf.save(path);
 }
 
 void period_too_long_for_a_sheet(const fs::path& path) {
     // Outside the corner, so only the whole-page search finds it, digits and all.
     PdfBuilder pdf;
-    pdf.page().text(30, 300, "FOLIO [07] 9123456701 RUT [03] 76.543.210-K", 9)
+    pdf.page()
+        .text(30, 300, "FOLIO [07] 9123456701 RUT [03] 76.543.210-K", 9)
         .text(30, 320, "PERIODO [15] 2023010000000000000000000000000000", 9);
     pdf.save(path);
 }
 
 void many_pages(const fs::path& path) {
     PdfBuilder pdf;
-    pdf.page().text(420, 40, "FOLIO [07] 9123456701").text(420, 55, "RUT [03] 76.543.210-K").text(420, 70, "PERIODO [15] 202301");
+    pdf.page()
+        .text(420, 40, "FOLIO [07] 9123456701")
+        .text(420, 55, "RUT [03] 76.543.210-K")
+        .text(420, 70, "PERIODO [15] 202301");
     for (int i = 1; i < 2000; ++i) {
-        pdf.page().grid({330, 370, 520, 590}, {100, 116, 132})
-            .text(333, 111, "Código", 8).text(373, 111, "Glosa", 8).text(523, 111, "Valor", 8)
-            .text(333, 127, std::to_string(100 + i % 500), 8).text(373, 127, "Linea", 8).text(523, 127, std::to_string(i), 8);
+        pdf.page()
+            .grid({330, 370, 520, 590}, {100, 116, 132})
+            .text(333, 111, "Código", 8)
+            .text(373, 111, "Glosa", 8)
+            .text(523, 111, "Valor", 8)
+            .text(333, 127, std::to_string(100 + i % 500), 8)
+            .text(373, 127, "Linea", 8)
+            .text(523, 127, std::to_string(i), 8);
     }
     pdf.save(path);
 }
@@ -61,8 +73,11 @@ void ten_thousand_lines(const fs::path& path) {
                " l S\n";
     }
     PdfBuilder pdf;
-    pdf.page().text(420, 40, "FOLIO [07] 9123456701").text(420, 55, "RUT [03] 76.543.210-K")
-        .text(420, 70, "PERIODO [15] 202301").raw(ops);
+    pdf.page()
+        .text(420, 40, "FOLIO [07] 9123456701")
+        .text(420, 55, "RUT [03] 76.543.210-K")
+        .text(420, 70, "PERIODO [15] 202301")
+        .raw(ops);
     pdf.save(path);
 }
 
@@ -70,9 +85,9 @@ struct Case {
     std::string name;
     std::function<void(const fs::path& folder)> make;
     int exit_status;
-    std::string message;                 // the last line printed; a trailing "…" means "starts with"
-    std::vector<std::string> sheets;     // sheets of the workbook left behind; empty: no workbook
-    bool needs_non_root = false;         // permissions do not stop root
+    std::string message;  // the last line printed; a trailing "…" means "starts with"
+    std::vector<std::string> sheets;  // sheets of the workbook left behind; empty: no workbook
+    bool needs_non_root = false;  // permissions do not stop root
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -93,10 +108,16 @@ const std::string kScanned = "No se detectan Folio/RUT/Periodo. El PDF podría s
 std::vector<Case> cases() {
     const std::vector<std::string> year{"Detalle", "202301"};
     return {
-        {"zero_byte_pdf", [](const fs::path& d) { write_file(d / "vacio.pdf", ""); }, 1,
-         "Fallo en proceso: Fallo en vacio.pdf: el archivo está vacío", {}},
-        {"text_file_named_PDF", [](const fs::path& d) { write_file(d / "nota.PDF", "Esto es una nota.\n"); }, 1,
-         "Fallo en proceso: Fallo en nota.PDF: el archivo no es un PDF (no objects found)", {}},
+        {"zero_byte_pdf",
+         [](const fs::path& d) { write_file(d / "vacio.pdf", ""); },
+         1,
+         "Fallo en proceso: Fallo en vacio.pdf: el archivo está vacío",
+         {}},
+        {"text_file_named_PDF",
+         [](const fs::path& d) { write_file(d / "nota.PDF", "Esto es una nota.\n"); },
+         1,
+         "Fallo en proceso: Fallo en nota.PDF: el archivo no es un PDF (no objects found)",
+         {}},
         {"truncated_pdf",
          [](const fs::path& d) {
              write_declaration(d / "entero.tmp", "202301");
@@ -104,21 +125,34 @@ std::vector<Case> cases() {
              write_file(d / "cortado.pdf", bytes.substr(0, bytes.size() / 3));
              fs::remove(d / "entero.tmp");
          },
-         1, "Fallo en proceso: Fallo en cortado.pdf: el PDF está dañado o incompleto (…", {}},
-        {"broken_page_tree", [](const fs::path& d) { write_file(d / "arbol.pdf", kEmptyPageTree); }, 1,
-         "Fallo en proceso: Fallo en arbol.pdf: las páginas del PDF están dañadas (malformed page tree)", {}},
-        {"unknown_encryption", [](const fs::path& d) { write_file(d / "cifrado.pdf", kUnknownEncryption); }, 1,
+         1,
+         "Fallo en proceso: Fallo en cortado.pdf: el PDF está dañado o incompleto (…",
+         {}},
+        {"broken_page_tree",
+         [](const fs::path& d) { write_file(d / "arbol.pdf", kEmptyPageTree); },
+         1,
+         "Fallo en proceso: Fallo en arbol.pdf: las páginas del PDF están dañadas (malformed page tree)",
+         {}},
+        {"unknown_encryption",
+         [](const fs::path& d) { write_file(d / "cifrado.pdf", kUnknownEncryption); },
+         1,
          "Fallo en proceso: Fallo en cifrado.pdf: el PDF usa un cifrado que no se puede leer (unknown encryption "
-         "handler: 'OtraClave')", {}},
+         "handler: 'OtraClave')",
+         {}},
 #ifndef _WIN32
         // A pipe nobody writes to would block the opening for ever, a device
         // keep MuPDF reading: neither is opened. (POSIX: named pipes and
         // devices in a folder.)
         {"pipe_named_pdf",
          [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "F29.pdf").c_str(), 0600), 0); },
-         1, "Fallo en proceso: Fallo en F29.pdf: es una tubería, no un archivo común", {}},
-        {"device_named_pdf", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "F29.pdf"); }, 1,
-         "Fallo en proceso: Fallo en F29.pdf: no es un archivo común", {}},
+         1,
+         "Fallo en proceso: Fallo en F29.pdf: es una tubería, no un archivo común",
+         {}},
+        {"device_named_pdf",
+         [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "F29.pdf"); },
+         1,
+         "Fallo en proceso: Fallo en F29.pdf: no es un archivo común",
+         {}},
 #endif
         {"password_pdf",
          [](const fs::path& d) {
@@ -126,34 +160,57 @@ std::vector<Case> cases() {
              pdf.page().text(420, 40, "FOLIO [07] 9123456701");
              pdf.save(d / "clave.pdf", PdfBuilder::Protection::user_password);
          },
-         1, "Fallo en proceso: Fallo en clave.pdf: el PDF está protegido con contraseña", {}},
-        {"image_only_pdf", [](const fs::path& d) { PdfBuilder().image_page().save(d / "escaneo.pdf"); }, 1,
-         "Fallo en proceso: Fallo en escaneo.pdf: " + kScanned, {}},
-        {"identity_only_on_page_two", [](const fs::path& d) { identity_on_page_two(d / "p2.pdf"); }, 1,
-         "Fallo en proceso: Fallo en p2.pdf: " + kScanned, {}},
-        {"folder_named_pdf", [](const fs::path& d) { fs::create_directory(d / "carpeta.pdf"); }, 1,
-         "Fallo en proceso: Fallo en carpeta.pdf: es una carpeta, no un archivo PDF", {}},
+         1,
+         "Fallo en proceso: Fallo en clave.pdf: el PDF está protegido con contraseña",
+         {}},
+        {"image_only_pdf",
+         [](const fs::path& d) { PdfBuilder().image_page().save(d / "escaneo.pdf"); },
+         1,
+         "Fallo en proceso: Fallo en escaneo.pdf: " + kScanned,
+         {}},
+        {"identity_only_on_page_two",
+         [](const fs::path& d) { identity_on_page_two(d / "p2.pdf"); },
+         1,
+         "Fallo en proceso: Fallo en p2.pdf: " + kScanned,
+         {}},
+        {"folder_named_pdf",
+         [](const fs::path& d) { fs::create_directory(d / "carpeta.pdf"); },
+         1,
+         "Fallo en proceso: Fallo en carpeta.pdf: es una carpeta, no un archivo PDF",
+         {}},
         {"two_pdfs_of_one_period",
          [](const fs::path& d) {
              write_declaration(d / "a.pdf", "202301");
              write_declaration(d / "b.pdf", "202301", {}, {}, "9123456799");
          },
-         1, "Fallo en proceso: El período 202301 ya tiene una hoja en Kestrova.xlsx…", {"202301"}},
+         1,
+         "Fallo en proceso: El período 202301 ya tiene una hoja en Kestrova.xlsx…",
+         {"202301"}},
         {"unreadable_pdf",
          [](const fs::path& d) {
              write_declaration(d / "cerrado.pdf", "202301");
              fs::permissions(d, fs::perms::all);
              fs::permissions(d / "cerrado.pdf", fs::perms::none);
          },
-         1, "Fallo en proceso: Fallo en cerrado.pdf: no hay permiso para leer el archivo (…", {}, true},
+         1,
+         "Fallo en proceso: Fallo en cerrado.pdf: no hay permiso para leer el archivo (…",
+         {},
+         true},
         {"read_only_folder",
          [](const fs::path& d) {
              write_declaration(d / "F29.pdf", "202301");
-             fs::permissions(d, fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write));
+             fs::permissions(
+                 d, fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write));
          },
-         1, "Fallo en proceso: No se pudo guardar el libro Kestrova.xlsx: …", {}, true},
-        {"period_not_a_sheet_name", [](const fs::path& d) { period_too_long_for_a_sheet(d / "largo.pdf"); }, 1,
-         "Fallo en proceso: …", {}},
+         1,
+         "Fallo en proceso: No se pudo guardar el libro Kestrova.xlsx: …",
+         {},
+         true},
+        {"period_not_a_sheet_name",
+         [](const fs::path& d) { period_too_long_for_a_sheet(d / "largo.pdf"); },
+         1,
+         "Fallo en proceso: …",
+         {}},
         {"two_thousand_pages", [](const fs::path& d) { many_pages(d / "grande.pdf"); }, 0,
          "Archivo generado: Kestrova.xlsx", year},
         {"ten_thousand_tiny_lines", [](const fs::path& d) { ten_thousand_lines(d / "lineas.pdf"); }, 0,
@@ -178,7 +235,8 @@ protected:
     void TearDown() override {
         std::error_code ec;
         fs::permissions(dir, fs::perms::owner_all, ec);
-        for (const auto& e : fs::recursive_directory_iterator(dir, ec)) fs::permissions(e.path(), fs::perms::owner_all, ec);
+        for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+            fs::permissions(e.path(), fs::perms::owner_all, ec);
         fs::remove_all(dir);
     }
 };
@@ -193,7 +251,8 @@ TEST_P(BadInput, ClearMessageAndNothingLost) {
 #else
     if (c.needs_non_root && geteuid() == 0) {
         if (dalmiro::testing::run_program("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", DALMIRO_CLI},
-                                          true).exit_status != 2)
+                                          true)
+                .exit_status != 2)
             GTEST_SKIP() << "cannot run the command line as an unprivileged user here";
         run_as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }

@@ -27,7 +27,11 @@ protected:
 };
 
 TEST_F(CliTest, ExitStatusTellsHowTheRunEnded) {
-    struct Case { std::vector<std::string> args; int status; std::string output_start; };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string output_start;
+    };
     fs::create_directory(dir / "vacia");
     fs::create_directory(dir / "rota");
     dalmiro::testing::write_file(dir / "rota" / "x.pdf", "no es un pdf");
@@ -93,7 +97,9 @@ TEST_F(CliTest, InspectReportsIdentityAndTablesFailuresApart) {
     };
     const std::vector<std::string> identity_failed{"folio", "rut", "periodo", "error", "right", "left"};
     const Case cases[] = {
-        {"vacío.pdf", {"folio", "rut", "periodo", "error", "right", "left", "tables_error"}, nullptr,
+        {"vacío.pdf",
+         {"folio", "rut", "periodo", "error", "right", "left", "tables_error"},
+         nullptr,
          "el archivo está vacío"},
         {"sin_texto.pdf", identity_failed, nlohmann::ordered_json::array(), ""},
         {"sin_identidad.pdf", identity_failed,
@@ -101,7 +107,8 @@ TEST_F(CliTest, InspectReportsIdentityAndTablesFailuresApart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const auto r = run_program(DALMIRO_CLI, {"inspect", utf8_from_path(dir / dalmiro::path_from_utf8(c.file))}, false);
+        const auto r =
+            run_program(DALMIRO_CLI, {"inspect", utf8_from_path(dir / dalmiro::path_from_utf8(c.file))}, false);
         EXPECT_EQ(r.exit_status, 1);
         const auto j = nlohmann::ordered_json::parse(r.output);
         std::vector<std::string> keys;
@@ -140,7 +147,10 @@ TEST_F(CliTest, TablesPrintsEveryTableOfEveryPage) {
 
 TEST_F(CliTest, TablesReportsAPdfThatCannotBeRead) {
     dalmiro::testing::write_file(dir / "rota.pdf", "no es un pdf");
-    struct Case { std::string file; std::string message_start; };
+    struct Case {
+        std::string file;
+        std::string message_start;
+    };
     const std::vector<Case> cases{
         {"falta.pdf", "Fallo en falta.pdf: el archivo no existe\n"},
         {"rota.pdf", "Fallo en rota.pdf: el archivo no es un PDF (no objects found)\n"},
@@ -160,7 +170,8 @@ TEST(CliFixtures, InspectMatchesTheRecordedReading) {
     int checked = 0;
     for (const auto& c : fs::directory_iterator(fixtures / "cases")) {
         for (const auto& pdf : fs::directory_iterator(c.path())) {
-            const fs::path json = fixtures / "expected" / c.path().filename() / (pdf.path().filename().string() + ".json");
+            const fs::path json =
+                fixtures / "expected" / c.path().filename() / (pdf.path().filename().string() + ".json");
             std::ifstream in(json);
             ASSERT_TRUE(in) << json;
             const auto expected = nlohmann::ordered_json::parse(in);

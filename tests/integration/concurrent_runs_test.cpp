@@ -68,8 +68,7 @@ Started start_run(const fs::path& folder, const int (&gate)[2]) {
     if (pid == 0) {
         close(gate[1]);
         char byte = 0;
-        while (read(gate[0], &byte, 1) > 0) {
-        }
+        while (read(gate[0], &byte, 1) > 0) {}
         dup2(out[1], STDOUT_FILENO);
         dup2(out[1], STDERR_FILENO);
         close(out[0]);
@@ -85,7 +84,8 @@ Finished finish(const Started& run) {
     Finished f;
     std::array<char, 4096> buffer{};
     ssize_t n = 0;
-    while ((n = read(run.output, buffer.data(), buffer.size())) > 0) f.output.append(buffer.data(), static_cast<std::size_t>(n));
+    while ((n = read(run.output, buffer.data(), buffer.size())) > 0)
+        f.output.append(buffer.data(), static_cast<std::size_t>(n));
     close(run.output);
     int status = 0;
     waitpid(run.pid, &status, 0);

@@ -161,8 +161,8 @@ TEST(FullDisk, CreatingTheWorkbookFailsWithOurMessageAlone) {
         "cp \"$1/F29.pdf\" \"$1/disco/\"\n"
         "cat /dev/zero > \"$1/disco/relleno\" 2>/dev/null\n"
         "\"$2\" run \"$1/disco\"; echo \"estado $?\"; ls -A \"$1/disco\"\n";
-    const auto r = dalmiro::testing::run_program("unshare", {"--map-root-user", "--mount", "sh", "-c", script, "sh",
-                                                             dir.string(), DALMIRO_CLI});
+    const auto r = dalmiro::testing::run_program(
+        "unshare", {"--map-root-user", "--mount", "sh", "-c", script, "sh", dir.string(), DALMIRO_CLI});
     fs::remove_all(dir);
     if (r.output.find("estado ") == std::string::npos) GTEST_SKIP() << "no mount namespace here: " << r.output;
     EXPECT_EQ(r.output,

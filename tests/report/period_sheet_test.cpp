@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,9 +14,9 @@
 
 namespace fs = std::filesystem;
 using namespace dalmiro;
-using wb::Cell;
 using dalmiro::testing::file_bytes;
 using dalmiro::testing::TempDir;
+using wb::Cell;
 
 namespace {
 
@@ -72,18 +72,27 @@ struct LayoutCase {
 TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
     const LayoutCase cases[] = {
         {"códigos numéricos y filas de identidad",
-         with_identity({CodeRow::table("538", "Total débitos", "2.850.000"), CodeRow::table("20", "Exportaciones", "300.000"),
+         with_identity({CodeRow::table("538", "Total débitos", "2.850.000"),
+                        CodeRow::table("20", "Exportaciones", "300.000"),
                         CodeRow::table("91", "Total a pagar", "1.000")}),
-         {{"20", "'300.000", "'Exportaciones"}, {"91", "'1.000", "'Total a pagar"}, {"538", "'2.850.000", "'Total débitos"},
-          {"'Folio", "'123456789"}, {"'Periodo", "'202301"}, {"'RUT", "'76.543.210-K"}},
+         {{"20", "'300.000", "'Exportaciones"},
+          {"91", "'1.000", "'Total a pagar"},
+          {"538", "'2.850.000", "'Total débitos"},
+          {"'Folio", "'123456789"},
+          {"'Periodo", "'202301"},
+          {"'RUT", "'76.543.210-K"}},
          true},
         {"048 y 48 son el mismo número y guardan su orden",
-         {CodeRow::table("48", "segunda mitad", "2"), CodeRow::table("048", "primera", "1"), CodeRow::table("7", "x", "3")},
+         {CodeRow::table("48", "segunda mitad", "2"), CodeRow::table("048", "primera", "1"),
+          CodeRow::table("7", "x", "3")},
          {{"7", "'3", "'x"}, {"48", "'2", "'segunda mitad"}, {"48", "'1", "'primera"}},
          true},
         {"10A es texto y va antes de Folio",
          with_identity({CodeRow::table("10A", "letra", "5"), CodeRow::table("999", "nueve", "9")}),
-         {{"999", "'9", "'nueve"}, {"'10A", "'5", "'letra"}, {"'Folio", "'123456789"}, {"'Periodo", "'202301"},
+         {{"999", "'9", "'nueve"},
+          {"'10A", "'5", "'letra"},
+          {"'Folio", "'123456789"},
+          {"'Periodo", "'202301"},
           {"'RUT", "'76.543.210-K"}},
          true},
         {"filas sin glosa: la columna existe y sus celdas quedan vacías",
@@ -100,19 +109,23 @@ TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
          {{"'+5", "'5", "'g"}, {"'-5", "'1", "'g"}, {"'1,0", "'4", "'g"}, {"'1.0", "'3", "'g"}, {"'5 ", "'2", "'g"}},
          true},
         {"dígitos de otras escrituras valen su número; superíndices y círculos quedan como texto",
-         {CodeRow::table("\u0665\u0663\u0668", "árabe", "1"), CodeRow::table("\uFF10\uFF12\uFF10", "ancho completo", "2"),
+         {CodeRow::table("\u0665\u0663\u0668", "árabe", "1"),
+          CodeRow::table("\uFF10\uFF12\uFF10", "ancho completo", "2"),
           CodeRow::table("\u00B2\u2070", "superíndice", "3"), CodeRow::table("\u2460", "círculo", "4"),
           CodeRow::table("\u0967\u0966", "devanagari", "5")},
-         {{"10", "'5", "'devanagari"}, {"20", "'2", "'ancho completo"}, {"538", "'1", "'árabe"},
-          {"'\u00B2\u2070", "'3", "'superíndice"}, {"'\u2460", "'4", "'círculo"}},
+         {{"10", "'5", "'devanagari"},
+          {"20", "'2", "'ancho completo"},
+          {"538", "'1", "'árabe"},
+          {"'\u00B2\u2070", "'3", "'superíndice"},
+          {"'\u2460", "'4", "'círculo"}},
          true},
         {"textos que parecen fórmulas quedan como texto",
          {CodeRow::table("=1+1", "=B2", "=SUM(A1)"), CodeRow::table("1", "g", "=SUM(A1)")},
          {{"1", "'=SUM(A1)", "'g"}, {"'=1+1", "'=SUM(A1)", "'=B2"}},
          true},
         {"orden por punto de código: mayúsculas antes que minúsculas, prefijo primero",
-         {CodeRow::table("b", "", "1"), CodeRow::table("B", "", "2"), CodeRow::table("Ba", "", "3"), CodeRow::table("É", "", "4"),
-          CodeRow::table("Z", "", "5")},
+         {CodeRow::table("b", "", "1"), CodeRow::table("B", "", "2"), CodeRow::table("Ba", "", "3"),
+          CodeRow::table("É", "", "4"), CodeRow::table("Z", "", "5")},
          {{"'B", "'2"}, {"'Ba", "'3"}, {"'Z", "'5"}, {"'b", "'1"}, {"'É", "'4"}},
          true},
     };
@@ -144,7 +157,8 @@ TEST(PeriodSheet, EqualCodesKeepTheirOrderInALongDeclaration) {
     Grid expected;
     for (int code : {20, 91, 142, 538})
         for (int i = 0; i < 40; ++i)
-            if (codes[i % 5] == std::to_string(code)) expected.push_back({std::to_string(code), "'" + std::to_string(i), "'g"});
+            if (codes[i % 5] == std::to_string(code))
+                expected.push_back({std::to_string(code), "'" + std::to_string(i), "'g"});
     for (int i = 4; i < 40; i += 5) expected.push_back({"'Glosa", "'" + std::to_string(i), "'g"});
     const Grid grid = sheet_grid(sheet);
     EXPECT_EQ(Grid(grid.begin() + 1, grid.end()), expected);
@@ -221,9 +235,10 @@ TEST(PeriodSheet, TakenSheetNameIsRefusedAndTheFileStaysByteForByte) {
     export_to_excel(with_identity({CodeRow::table("20", "x", "1")}), path, "202301");
     export_to_excel(identity(), path, "202302");
     const std::string before = file_bytes(path);
-    expect_refused([&] { export_to_excel(with_identity({CodeRow::table("91", "y", "2")}), path, "202301"); },
-                   "El período 202301 ya tiene una hoja en Kestrova.xlsx: dos declaraciones de la carpeta declaran el mismo "
-                   "período (suele ser una original y su rectificatoria).");
+    expect_refused(
+        [&] { export_to_excel(with_identity({CodeRow::table("91", "y", "2")}), path, "202301"); },
+        "El período 202301 ya tiene una hoja en Kestrova.xlsx: dos declaraciones de la carpeta declaran el mismo "
+        "período (suele ser una original y su rectificatoria).");
     EXPECT_EQ(file_bytes(path), before);
     EXPECT_EQ(dir.entries(), 1u);
 
@@ -308,7 +323,8 @@ TEST(PeriodSheet, DecimalCommaLocaleChangesNothing) {
     std::string previous = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "es_CL.UTF-8")) GTEST_SKIP() << "locale es_CL.UTF-8 no instalado";
     TempDir dir;
-    export_to_excel({CodeRow::table("048", "g", "1.234,5"), CodeRow::table("123456789012345", "g", "2")}, book_path(dir, "K.xlsx"), "202301");
+    export_to_excel({CodeRow::table("048", "g", "1.234,5"), CodeRow::table("123456789012345", "g", "2")},
+                    book_path(dir, "K.xlsx"), "202301");
     wb::Workbook book = wb::load(dir / "K.xlsx");
     std::setlocale(LC_ALL, previous.c_str());
     const wb::Sheet& s = book.sheets[0];

@@ -19,7 +19,7 @@ namespace dalmiro::testing {
 namespace {
 
 constexpr double kPageW = 612, kPageH = 792;
-constexpr double kRowH = 18;       // text baseline 5 pt above the rule below
+constexpr double kRowH = 18;  // text baseline 5 pt above the rule below
 constexpr double kCodeW = 40, kGlosaW = 156, kValueW = 70;
 constexpr double kLeftX = 30, kRightX = 316;  // nothing crosses x = 306
 constexpr double kFontSize = 8;
@@ -34,8 +34,7 @@ struct Row {
 // Deterministic pseudo-random figures, so that a rerun writes the same files.
 class Figures {
 public:
-    std::int64_t between(std::int64_t lo, std::int64_t hi)
-    {
+    std::int64_t between(std::int64_t lo, std::int64_t hi) {
         state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
         return lo + static_cast<std::int64_t>((state_ >> 33) % static_cast<std::uint64_t>(hi - lo + 1));
     }
@@ -47,8 +46,7 @@ private:
 std::int64_t percent(std::int64_t base, double rate) { return std::llround(static_cast<double>(base) * rate); }
 
 // 1234567 -> "1.234.567"
-std::string amount(std::int64_t v)
-{
+std::string amount(std::int64_t v) {
     std::string digits = std::to_string(v < 0 ? -v : v);
     std::string out;
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -66,8 +64,7 @@ struct Month {
 
 std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-Month make_month(int year, int m, Figures& f, std::int64_t& remanente)
-{
+Month make_month(int year, int m, Figures& f, std::int64_t& remanente) {
     Month month;
     month.number = m;
     month.periodo = std::to_string(year) + two_digits(m);
@@ -77,7 +74,7 @@ Month make_month(int year, int m, Figures& f, std::int64_t& remanente)
     const std::int64_t boletas = f.between(4'000'000, 9'000'000);
     const std::int64_t notas_credito = f.between(200'000, 1'500'000);
     const std::int64_t ventas_netas = f.between(38'000'000, 72'000'000);  // 563
-    const std::int64_t debito = percent(ventas_netas, 0.19);               // 538
+    const std::int64_t debito = percent(ventas_netas, 0.19);  // 538
     const std::int64_t debito_boletas = percent(boletas, 0.19);
     const std::int64_t debito_nc = percent(notas_credito, 0.19);
     const std::int64_t debito_facturas = debito - debito_boletas + debito_nc;
@@ -95,7 +92,7 @@ Month make_month(int year, int m, Figures& f, std::int64_t& remanente)
     const std::int64_t remanente_anterior = remanente;  // 504
     const std::int64_t total_creditos = credito_facturas + iva_activo_fijo - nc_recibidas + remanente_anterior;
     const std::int64_t iva_determinado = std::max<std::int64_t>(0, debito - total_creditos);  // 089
-    remanente = std::max<std::int64_t>(0, total_creditos - debito);                          // 077
+    remanente = std::max<std::int64_t>(0, total_creditos - debito);  // 077
 
     const std::int64_t ppm = percent(ventas_netas, 0.015);
     const std::int64_t impuesto_unico = f.between(350'000, 900'000);
@@ -163,8 +160,7 @@ Month make_month(int year, int m, Figures& f, std::int64_t& remanente)
 }
 
 // A ruled table with its header row; returns the bottom of the table.
-double draw_table(PdfBuilder& b, double x0, double top, const std::vector<Row>& rows)
-{
+double draw_table(PdfBuilder& b, double x0, double top, const std::vector<Row>& rows) {
     const double xs[] = {x0, x0 + kCodeW, x0 + kCodeW + kGlosaW, x0 + kCodeW + kGlosaW + kValueW};
     std::vector<double> ys;
     for (std::size_t i = 0; i <= rows.size() + 1; ++i) ys.push_back(top + static_cast<double>(i) * kRowH);
@@ -185,8 +181,7 @@ double draw_table(PdfBuilder& b, double x0, double top, const std::vector<Row>& 
     return ys.back();
 }
 
-PdfBuilder make_pdf(const Month& month)
-{
+PdfBuilder make_pdf(const Month& month) {
     PdfBuilder b;
     for (std::size_t p = 0; p < month.left.size(); ++p) {
         b.page(kPageW, kPageH);
@@ -214,8 +209,7 @@ PdfBuilder make_pdf(const Month& month)
 
 }  // namespace
 
-void write_example_declarations(const std::filesystem::path& folder, int first_year, int count)
-{
+void write_example_declarations(const std::filesystem::path& folder, int first_year, int count) {
     std::filesystem::create_directories(folder);
     Figures figures;
     std::int64_t remanente = 1'250'000;  // left over from the December before

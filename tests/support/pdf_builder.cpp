@@ -14,14 +14,13 @@
 namespace dalmiro::testing {
 namespace {
 
-constexpr std::array<const char*, 5> kBase14Names = {"Helvetica", "Helvetica-Bold", "Courier",
-                                                     "Times-Roman", "ZapfDingbats"};
+constexpr std::array<const char*, 5> kBase14Names = {"Helvetica", "Helvetica-Bold", "Courier", "Times-Roman",
+                                                     "ZapfDingbats"};
 
 std::string resource_name(Font font) { return "F" + std::to_string(static_cast<int>(font) + 1); }
 
 // Unicode code points of one UTF-8 text (malformed bytes come out as U+FFFD).
-std::vector<int> code_points(std::string_view utf8)
-{
+std::vector<int> code_points(std::string_view utf8) {
     std::string copy(utf8);  // fz_chartorune may read up to 4 bytes ahead
     copy.append(4, '\0');
     std::vector<int> out;
@@ -35,17 +34,14 @@ std::vector<int> code_points(std::string_view utf8)
 }
 
 // WinAnsi byte for a code point, or '?' when the encoding has none.
-unsigned char winansi_byte(int cp)
-{
+unsigned char winansi_byte(int cp) {
     if (cp >= 0 && cp < 0x80) return static_cast<unsigned char>(cp);
     if (cp >= 0xA0 && cp <= 0xFF) return static_cast<unsigned char>(cp);
     static constexpr std::pair<int, unsigned char> kHigh[] = {
-        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85},
-        {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A},
-        {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92},
-        {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
-        {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
-        {0x017E, 0x9E}, {0x0178, 0x9F}};
+        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86}, {0x2021, 0x87},
+        {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91},
+        {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98},
+        {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
     for (const auto& [code, byte] : kHigh)
         if (code == cp) return byte;
     return '?';
@@ -61,8 +57,7 @@ struct PageLayout {
 };
 
 // Parses one object written in PDF syntax.
-pdf_obj* parse_object(fz_context* ctx, pdf_document* doc, const std::string& text)
-{
+pdf_obj* parse_object(fz_context* ctx, pdf_document* doc, const std::string& text) {
     fz_stream* stm = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     pdf_lexbuf buf;
     pdf_lexbuf_init(ctx, &buf, PDF_LEXBUF_SMALL);
@@ -77,12 +72,12 @@ pdf_obj* parse_object(fz_context* ctx, pdf_document* doc, const std::string& tex
 }
 
 // Adds a resource object to the document and names it in `res`.
-void add_resource(fz_context* ctx, pdf_document* doc, pdf_obj* res, const PdfBuilder::Resource& r)
-{
+void add_resource(fz_context* ctx, pdf_document* doc, pdf_obj* res, const PdfBuilder::Resource& r) {
     pdf_obj* obj = parse_object(ctx, doc, r.object);
     pdf_obj* ref = nullptr;
     fz_buffer* data = nullptr;
-    fz_var(ref); fz_var(data);
+    fz_var(ref);
+    fz_var(data);
     fz_try(ctx) {
         if (r.stream.empty()) {
             ref = pdf_add_object(ctx, doc, obj);
@@ -106,8 +101,7 @@ void add_resource(fz_context* ctx, pdf_document* doc, pdf_obj* res, const PdfBui
     fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-std::string write_pdf(const char* path, const std::vector<PageLayout>& pages, int protection)
-{
+std::string write_pdf(const char* path, const std::vector<PageLayout>& pages, int protection) {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx) return "cannot create MuPDF context";
     pdf_document* doc = nullptr;
@@ -121,8 +115,15 @@ std::string write_pdf(const char* path, const std::vector<PageLayout>& pages, in
     pdf_obj* img_ref = nullptr;
     std::string error;
     int failed = 0;
-    fz_var(doc); fz_var(font); fz_var(res); fz_var(page); fz_var(contents);
-    fz_var(pix); fz_var(img); fz_var(img_ref); fz_var(failed);
+    fz_var(doc);
+    fz_var(font);
+    fz_var(res);
+    fz_var(page);
+    fz_var(contents);
+    fz_var(pix);
+    fz_var(img);
+    fz_var(img_ref);
+    fz_var(failed);
     fz_try(ctx) {
         doc = pdf_create_document(ctx);
         for (std::size_t f = 0; f < kBase14Names.size(); ++f) {
@@ -156,8 +157,8 @@ std::string write_pdf(const char* path, const std::vector<PageLayout>& pages, in
             for (const PdfBuilder::Resource& r : *layout.resources) add_resource(ctx, doc, res, r);
             contents = fz_new_buffer_from_copied_data(
                 ctx, reinterpret_cast<const unsigned char*>(layout.content->data()), layout.content->size());
-            page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, static_cast<float>(layout.width),
-                                                       static_cast<float>(layout.height)),
+            page = pdf_add_page(ctx, doc,
+                                fz_make_rect(0, 0, static_cast<float>(layout.width), static_cast<float>(layout.height)),
                                 layout.rotate, res, contents);
             pdf_insert_page(ctx, doc, -1, page);
             pdf_drop_obj(ctx, page);
@@ -200,14 +201,14 @@ std::string write_pdf(const char* path, const std::vector<PageLayout>& pages, in
 }
 
 // Glyph advances of the standard fonts, in ems, looked up through MuPDF.
-std::string advances(const std::vector<int>& cps, Font font, std::vector<float>& out)
-{
+std::string advances(const std::vector<int>& cps, Font font, std::vector<float>& out) {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx) return "cannot create MuPDF context";
     fz_font* f = nullptr;
     std::string error;
     int failed = 0;
-    fz_var(f); fz_var(failed);
+    fz_var(f);
+    fz_var(failed);
     fz_try(ctx) {
         f = fz_new_base14_font(ctx, kBase14Names[static_cast<std::size_t>(font)]);
         for (std::size_t i = 0; i < cps.size(); ++i)
@@ -224,8 +225,7 @@ std::string advances(const std::vector<int>& cps, Font font, std::vector<float>&
 
 }  // namespace
 
-std::string pdf_number(double value)
-{
+std::string pdf_number(double value) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
     if (ec != std::errc()) throw std::runtime_error("pdf_number: cannot format value");
@@ -236,8 +236,7 @@ std::string pdf_number(double value)
     return s;
 }
 
-std::string pdf_literal(std::string_view utf8)
-{
+std::string pdf_literal(std::string_view utf8) {
     std::string out = "(";
     for (int cp : code_points(utf8)) {
         const unsigned char b = winansi_byte(cp);
@@ -256,8 +255,7 @@ std::string pdf_literal(std::string_view utf8)
     return out;
 }
 
-double text_width(std::string_view utf8, double size, Font font)
-{
+double text_width(std::string_view utf8, double size, Font font) {
     std::vector<int> cps = code_points(utf8);
     for (int& cp : cps) {  // what the page will show: the WinAnsi character
         if (winansi_byte(cp) == '?') cp = '?';
@@ -270,14 +268,12 @@ double text_width(std::string_view utf8, double size, Font font)
     return total * size;
 }
 
-PdfBuilder::Page& PdfBuilder::current()
-{
+PdfBuilder::Page& PdfBuilder::current() {
     if (pages_.empty()) page();
     return pages_.back();
 }
 
-PdfBuilder& PdfBuilder::page(double width, double height, int rotate)
-{
+PdfBuilder& PdfBuilder::page(double width, double height, int rotate) {
     Page p;
     p.width = width;
     p.height = height;
@@ -286,65 +282,55 @@ PdfBuilder& PdfBuilder::page(double width, double height, int rotate)
     return *this;
 }
 
-PdfBuilder& PdfBuilder::text(double x, double baseline_y, std::string_view utf8, double size, Font font)
-{
+PdfBuilder& PdfBuilder::text(double x, double baseline_y, std::string_view utf8, double size, Font font) {
     Page& p = current();
-    p.content += "BT /" + resource_name(font) + " " + pdf_number(size) + " Tf 1 0 0 1 " + pdf_number(x) +
-                 " " + pdf_number(p.height - baseline_y) + " Tm " + pdf_literal(utf8) + " Tj ET\n";
+    p.content += "BT /" + resource_name(font) + " " + pdf_number(size) + " Tf 1 0 0 1 " + pdf_number(x) + " " +
+                 pdf_number(p.height - baseline_y) + " Tm " + pdf_literal(utf8) + " Tj ET\n";
     return *this;
 }
 
-PdfBuilder& PdfBuilder::text_right(double x_right, double baseline_y, std::string_view utf8, double size,
-                                   Font font)
-{
+PdfBuilder& PdfBuilder::text_right(double x_right, double baseline_y, std::string_view utf8, double size, Font font) {
     return text(x_right - text_width(utf8, size, font), baseline_y, utf8, size, font);
 }
 
-PdfBuilder& PdfBuilder::line(double x0, double y0, double x1, double y1, double width)
-{
+PdfBuilder& PdfBuilder::line(double x0, double y0, double x1, double y1, double width) {
     Page& p = current();
-    p.content += pdf_number(width) + " w " + pdf_number(x0) + " " + pdf_number(p.height - y0) + " m " +
-                 pdf_number(x1) + " " + pdf_number(p.height - y1) + " l S\n";
+    p.content += pdf_number(width) + " w " + pdf_number(x0) + " " + pdf_number(p.height - y0) + " m " + pdf_number(x1) +
+                 " " + pdf_number(p.height - y1) + " l S\n";
     return *this;
 }
 
-PdfBuilder& PdfBuilder::rect(double x0, double top, double x1, double bottom, bool filled)
-{
+PdfBuilder& PdfBuilder::rect(double x0, double top, double x1, double bottom, bool filled) {
     Page& p = current();
     p.content += pdf_number(x0) + " " + pdf_number(p.height - bottom) + " " + pdf_number(x1 - x0) + " " +
                  pdf_number(bottom - top) + (filled ? " re f\n" : " re S\n");
     return *this;
 }
 
-PdfBuilder& PdfBuilder::grid(const std::vector<double>& xs, const std::vector<double>& ys, double width)
-{
+PdfBuilder& PdfBuilder::grid(const std::vector<double>& xs, const std::vector<double>& ys, double width) {
     if (xs.empty() || ys.empty()) return *this;
     for (double x : xs) line(x, ys.front(), x, ys.back(), width);
     for (double y : ys) line(xs.front(), y, xs.back(), y, width);
     return *this;
 }
 
-PdfBuilder& PdfBuilder::raw(std::string_view operators)
-{
+PdfBuilder& PdfBuilder::raw(std::string_view operators) {
     Page& p = current();
     p.content += operators;
     p.content += '\n';
     return *this;
 }
 
-PdfBuilder& PdfBuilder::tiling_pattern(std::string_view name, double step, std::string_view cell_operators)
-{
+PdfBuilder& PdfBuilder::tiling_pattern(std::string_view name, double step, std::string_view cell_operators) {
     const std::string s = pdf_number(step);
-    current().resources.push_back(
-        {"Pattern", std::string(name),
-         "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 " + s + " " + s + "] /XStep " + s +
-             " /YStep " + s + " /Resources << >> >>",
-         std::string(cell_operators)});
+    current().resources.push_back({"Pattern", std::string(name),
+                                   "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 " + s + " " +
+                                       s + "] /XStep " + s + " /YStep " + s + " /Resources << >> >>",
+                                   std::string(cell_operators)});
     return *this;
 }
 
-PdfBuilder& PdfBuilder::shading(std::string_view name, ShadingUse use)
-{
+PdfBuilder& PdfBuilder::shading(std::string_view name, ShadingUse use) {
     const std::string grey_ramp =
         "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Extend [true true]"
         " /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>";
@@ -356,8 +342,7 @@ PdfBuilder& PdfBuilder::shading(std::string_view name, ShadingUse use)
     return *this;
 }
 
-PdfBuilder& PdfBuilder::image_page(double width, double height)
-{
+PdfBuilder& PdfBuilder::image_page(double width, double height) {
     page(width, height);
     Page& p = pages_.back();
     p.image_only = true;
@@ -365,8 +350,7 @@ PdfBuilder& PdfBuilder::image_page(double width, double height)
     return *this;
 }
 
-void PdfBuilder::save(const std::filesystem::path& path, Protection protection) const
-{
+void PdfBuilder::save(const std::filesystem::path& path, Protection protection) const {
     std::vector<PageLayout> layouts;
     layouts.reserve(pages_.size());
     for (const Page& p : pages_)

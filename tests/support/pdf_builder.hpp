@@ -25,11 +25,10 @@ public:
     PdfBuilder& page(double width = 612, double height = 792, int rotate = 0);
     // Text whose origin (left end of the baseline) is at (x, baseline_y).
     // UTF-8 in; characters are encoded in WinAnsi (ó, é, ñ, ... work).
-    PdfBuilder& text(double x, double baseline_y, std::string_view utf8, double size = 10,
-                     Font font = Font::Helvetica);
+    PdfBuilder& text(double x, double baseline_y, std::string_view utf8, double size = 10, Font font = Font::Helvetica);
     // Text whose baseline ENDS at x_right (widths of the standard fonts).
-    PdfBuilder& text_right(double x_right, double baseline_y, std::string_view utf8,
-                           double size = 10, Font font = Font::Helvetica);
+    PdfBuilder& text_right(double x_right, double baseline_y, std::string_view utf8, double size = 10,
+                           Font font = Font::Helvetica);
     // A stroked segment (`m l S`).
     PdfBuilder& line(double x0, double y0, double x1, double y1, double width = 0.5);
     // A rectangle from (x0, top) to (x1, bottom), stroked (`re S`) or filled (`re f`).
@@ -63,8 +62,8 @@ public:
     struct Resource {
         std::string category;  // "Pattern" or "Shading"
         std::string name;
-        std::string object;    // a dictionary in PDF syntax
-        std::string stream;    // its stream data; empty for a plain dictionary
+        std::string object;  // a dictionary in PDF syntax
+        std::string stream;  // its stream data; empty for a plain dictionary
     };
 
 private:
@@ -72,7 +71,7 @@ private:
         double width = 612, height = 792;
         int rotate = 0;
         bool image_only = false;
-        std::string content;   // PDF operators
+        std::string content;  // PDF operators
         std::vector<Resource> resources;
     };
     std::vector<Page> pages_;

@@ -15,8 +15,8 @@ struct ProcessResult {
 // quoted for /bin/sh here, or for cmd.exe and the C runtime on Windows, where
 // `env_prefix` must stay empty). `merge_stderr` sends standard error to the
 // same pipe.
-ProcessResult run_program(const std::string& program, const std::vector<std::string>& args,
-                          bool merge_stderr = true, const std::string& env_prefix = "");
+ProcessResult run_program(const std::string& program, const std::vector<std::string>& args, bool merge_stderr = true,
+                          const std::string& env_prefix = "");
 
 std::string shell_quote(const std::string& s);
 

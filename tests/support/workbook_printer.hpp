@@ -13,7 +13,9 @@
 
 namespace dalmiro::wb {
 
-inline const char* border_name(Border b) { return b == Border::thin ? "thin" : b == Border::medium ? "medium" : "none"; }
+inline const char* border_name(Border b) {
+    return b == Border::thin ? "thin" : b == Border::medium ? "medium" : "none";
+}
 
 inline void PrintTo(const Style& s, std::ostream* os) {
     if (s.is_default()) {
@@ -31,7 +33,9 @@ inline void PrintTo(const Style& s, std::ostream* os) {
         part(std::string("borders ") + border_name(s.top) + "/" + border_name(s.right) + "/" + border_name(s.bottom) +
              "/" + border_name(s.left) + " (top/right/bottom/left)");
     if (s.halign != HAlign::general)
-        part(std::string("align ") + (s.halign == HAlign::left ? "left" : s.halign == HAlign::center ? "center" : "right"));
+        part(std::string("align ") + (s.halign == HAlign::left     ? "left"
+                                      : s.halign == HAlign::center ? "center"
+                                                                   : "right"));
     if (s.valign != VAlign::bottom) part(std::string("valign ") + (s.valign == VAlign::top ? "top" : "center"));
     if (!s.num_format.empty()) part("format \"" + s.num_format + "\"");
     if (s.fill) {

@@ -16,8 +16,8 @@
 #endif
 #include <zip.h>
 
-#include "workbook/model.hpp"
 #include "support/fixtures.hpp"
+#include "workbook/model.hpp"
 #include "workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -33,7 +33,12 @@ Workbook sample_book() {
     Workbook book;
     Sheet& a = book.add_sheet("Detalle");
     a.set(0, 0, Cell::str("Periodo"));
-    a.set(0, 1, Cell::str("020", [] { Style s; s.halign = HAlign::center; s.valign = VAlign::center; return s; }()));
+    a.set(0, 1, Cell::str("020", [] {
+              Style s;
+              s.halign = HAlign::center;
+              s.valign = VAlign::center;
+              return s;
+          }()));
     a.set(1, 1, Cell::str("Exportaciones", header_style()));
     Style amount;
     amount.num_format = "#,##0";
@@ -41,8 +46,16 @@ Workbook sample_book() {
     a.set(2, 1, Cell::num(1234567, amount));
     a.set(2, 2, Cell::num(-1234.5));
     a.set(2, 3, Cell::num(0.1));
-    a.set(3, 1, Cell::str("S/I", [] { Style s; s.num_format = "@"; return s; }()));
-    a.set(3, 2, Cell(Cell{.kind = Cell::Kind::empty, .style = [] { Style s; s.num_format = "@"; return s; }()}));
+    a.set(3, 1, Cell::str("S/I", [] {
+              Style s;
+              s.num_format = "@";
+              return s;
+          }()));
+    a.set(3, 2, Cell(Cell{.kind = Cell::Kind::empty, .style = [] {
+                              Style s;
+                              s.num_format = "@";
+                              return s;
+                          }()}));
     Style total = amount;
     total.bold = true;
     total.top = Border::medium;
@@ -148,7 +161,8 @@ TEST(WorkbookSave, FailureLeavesTheOldFileAndNoTemporaryFile) {
         save(bad, target);
         ADD_FAILURE() << "se esperaba un error";
     } catch (const WorkbookError& e) {
-        EXPECT_NE(std::string(e.what()).find("No se pudo guardar el libro libro.xlsx: "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No se pudo guardar el libro libro.xlsx: "), std::string::npos)
+            << e.what();
         EXPECT_NE(std::string(e.what()).find("nombre/prohibido"), std::string::npos) << e.what();
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the XLSX library printed";
@@ -166,7 +180,7 @@ TEST(WorkbookSave, TargetThatCannotBeReplacedIsReported) {
         fs::path target;
         const char* name;
     } cases[] = {
-        {dir / "carpeta.xlsx", "carpeta.xlsx"},           // a folder holds the name
+        {dir / "carpeta.xlsx", "carpeta.xlsx"},  // a folder holds the name
         {dir / "no-existe" / "libro.xlsx", "libro.xlsx"},  // no folder to write in
         {dir / "ocupada" / "dentro.xlsx", "dentro.xlsx"},  // a non-empty folder holds the name
     };
@@ -175,7 +189,8 @@ TEST(WorkbookSave, TargetThatCannotBeReplacedIsReported) {
             save(one_number_book(1), c.target);
             ADD_FAILURE() << c.target;
         } catch (const WorkbookError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(std::string("No se pudo guardar el libro ") + c.name + ": ", 0), 0u) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(std::string("No se pudo guardar el libro ") + c.name + ": ", 0), 0u)
+                << e.what();
         }
     }
     EXPECT_TRUE(fs::is_directory(dir / "carpeta.xlsx"));
@@ -215,7 +230,10 @@ TEST(WorkbookSaveAsNew, RemovesTheTemporaryFilesOfKilledSaves) {
 #ifndef _WIN32  // a name of its own only where letter case tells names apart
         "Kestrova.xlsx.tmpAB12CD",
 #endif
-        "Kestrova.xlsx.tmpab12c", "Kestrova.xlsx.tmpab12cde", "Kestrova.xlsx.tmp-b12cd", "notas.txt.tmpab12cd",
+        "Kestrova.xlsx.tmpab12c",
+        "Kestrova.xlsx.tmpab12cde",
+        "Kestrova.xlsx.tmp-b12cd",
+        "notas.txt.tmpab12cd",
         "Kestrova.xlsx"};
     for (const auto& name : stale) dalmiro::testing::write_file(dir / name, "PK");
     for (const auto& name : kept) dalmiro::testing::write_file(dir / name, "PK");
@@ -256,7 +274,10 @@ TEST(WorkbookSave, TextsTheFileCannotHold) {
         EXPECT_FALSE(fs::exists(dir / "libro.xlsx"));
     }
     Workbook book;
-    book.add_sheet("Hoja").set(0, 0, Cell::str("a\x01" "b\x1F" "c"));
+    book.add_sheet("Hoja").set(0, 0,
+                               Cell::str("a\x01"
+                                         "b\x1F"
+                                         "c"));
     save(book, dir / "libro.xlsx");
     EXPECT_EQ(load(dir / "libro.xlsx"), book);
 }
@@ -481,14 +502,20 @@ TEST(WorkbookLibreOffice, OpensTheSavedWorkbook) {
     s.set(0, 1, Cell::str("=SUM(A1)"));
     s.set(1, 0, Cell::num(1234.5));
     s.set(2, 0, Cell::num(48));
-    s.set(3, 0, Cell::formula("SUM(A2:A3)", std::nullopt, [] { Style st; st.bold = true; st.top = Border::medium; return st; }()));
+    s.set(3, 0, Cell::formula("SUM(A2:A3)", std::nullopt, [] {
+              Style st;
+              st.bold = true;
+              st.top = Border::medium;
+              return st;
+          }()));
     s.merges.push_back({4, 0, 4, 2});
     s.set(4, 0, Cell::str("nota"));
     book.add_sheet("202301").set(0, 0, Cell::str("otra"));
     save(book, dir / "libro.xlsx");
     const std::string command = "cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
                                 "' LC_ALL=C timeout 180 soffice -env:UserInstallation=file://" + dir.path().string() +
-                                "/perfil --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir salida libro.xlsx >/dev/null 2>&1";
+                                "/perfil --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir "
+                                "salida libro.xlsx >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string csv = file_bytes(dir / "salida" / "libro.csv");
     EXPECT_EQ(csv, "Código,=SUM(A1)\n1234.5,\n48,\n1282.5,\nnota,\n");

@@ -40,19 +40,28 @@ const SheetNameCheck accept_any = [](const std::vector<std::string>&) {};
 // A period sheet with the header and `n` rows, with texts and numbers that
 // need care in XML: entities, escapes, line breaks, spaces at the ends.
 Sheet period_sheet(const std::string& name, int n) {
-    static const std::vector<std::string> texts = {
-        "1.234.567", "a & b < c > d \"e\" 'f'", "_x0041_ y _x005F_", "línea 1\nlínea 2\ttab", "con\rretorno", "  espacios  ",
-        "   ", "✅ 日本 𝄞", "=SUM(A1)", "Folio"};
-    static const std::vector<double> numbers = {
-        20, 0, -1234.5, 0.1, 48, 123456789012345, 12345678901234567.0, 1e300, 1e-7, 538, -0.0, 2.5e16};
+    static const std::vector<std::string> texts = {"1.234.567",
+                                                   "a & b < c > d \"e\" 'f'",
+                                                   "_x0041_ y _x005F_",
+                                                   "línea 1\nlínea 2\ttab",
+                                                   "con\rretorno",
+                                                   "  espacios  ",
+                                                   "   ",
+                                                   "✅ 日本 𝄞",
+                                                   "=SUM(A1)",
+                                                   "Folio"};
+    static const std::vector<double> numbers = {20,    0,    -1234.5, 0.1,  48,    123456789012345, 12345678901234567.0,
+                                                1e300, 1e-7, 538,     -0.0, 2.5e16};
     Sheet s(name);
     s.set(0, 0, Cell::str("Código", header_style()));
     s.set(0, 1, Cell::str("Valor", header_style()));
     s.set(0, 2, Cell::str("Glosa", header_style()));
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        if (i % 3 == 2) s.set(i + 1, 0, Cell::str(texts[k % texts.size()]));
-        else s.set(i + 1, 0, Cell::num(numbers[k % numbers.size()] + (i >= 12 ? i : 0)));
+        if (i % 3 == 2)
+            s.set(i + 1, 0, Cell::str(texts[k % texts.size()]));
+        else
+            s.set(i + 1, 0, Cell::num(numbers[k % numbers.size()] + (i >= 12 ? i : 0)));
         s.set(i + 1, 1, Cell::str(texts[(k + 3) % texts.size()]));
         if (i % 4 != 1) s.set(i + 1, 2, Cell::str(i % 4 == 3 ? "" : texts[(k + 5) % texts.size()]));
     }
@@ -116,7 +125,8 @@ void put_part(const fs::path& p, const std::string& name, const std::string& tex
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -158,9 +168,9 @@ Sheet styled_sheet(const std::string& name, CellRef freeze) {
 TEST(XlsxAppend, AppendedWorkbookReadsBackAsTheWholeSave) {
     struct Case {
         const char* what;
-        bool styled_in_file;      // the file starts with a styled sheet of its own
-        bool styled_appended;     // a styled sheet is appended after the period sheets
-        bool summary_in_front;    // a styled sheet is added in front, active
+        bool styled_in_file;  // the file starts with a styled sheet of its own
+        bool styled_appended;  // a styled sheet is appended after the period sheets
+        bool summary_in_front;  // a styled sheet is added in front, active
     };
     const Case cases[] = {
         {"period sheets only", false, false, false},
@@ -197,20 +207,23 @@ TEST(XlsxAppend, AppendedWorkbookReadsBackAsTheWholeSave) {
         const Workbook from_appends = load(dir / "appended.xlsx");
         const Workbook from_whole = load(dir / "whole.xlsx");
         ASSERT_EQ(from_appends.sheets.size(), from_whole.sheets.size());
-        for (std::size_t i = 0; i < from_whole.sheets.size(); ++i) EXPECT_EQ(from_appends.sheets[i], from_whole.sheets[i]) << from_whole.sheets[i].name;
+        for (std::size_t i = 0; i < from_whole.sheets.size(); ++i)
+            EXPECT_EQ(from_appends.sheets[i], from_whole.sheets[i]) << from_whole.sheets[i].name;
         EXPECT_EQ(from_appends, from_whole);
         // Texts come back as they went in, not only alike in both ways (only
         // white space alone reads back as no text).
         const Sheet& sent = *whole.find("202307");
         for (int r = 0; r < sent.row_count(); ++r)
             for (int col = 0; col < sent.col_count(r); ++col)
-                if (const Cell* cell = sent.find(r, col); cell->kind == Cell::Kind::text && cell->text.find_first_not_of(" ") != std::string::npos) {
+                if (const Cell* cell = sent.find(r, col);
+                    cell->kind == Cell::Kind::text && cell->text.find_first_not_of(" ") != std::string::npos) {
                     EXPECT_EQ(from_appends.find("202307")->find(r, col)->text, cell->text);
                 }
         // One selected tab: two would open as a group of sheets.
         std::size_t selected = 0;
         for (const auto& [name, facts] : package_entries(dir / "appended.xlsx"))
-            if (name.starts_with("xl/worksheets/") && part_text(dir / "appended.xlsx", name).find("tabSelected=\"1\"") != std::string::npos)
+            if (name.starts_with("xl/worksheets/") &&
+                part_text(dir / "appended.xlsx", name).find("tabSelected=\"1\"") != std::string::npos)
                 ++selected;
         EXPECT_EQ(selected, 1u);
         EXPECT_EQ(dir.entries(), 2u) << "a temporary file was left behind";
@@ -231,7 +244,8 @@ TEST(XlsxAppend, OtherPartsAreCopiedAsStoredAndTheListsNameTheNewSheet) {
         zip_t* z = zip_open(path.string().c_str(), 0, &error);
         ASSERT_TRUE(z);
         const std::string text = file_bytes(path) + std::string(3000, 'x');
-        for (auto [name, method, level] : {std::tuple{"extra/stored.bin", ZIP_CM_STORE, 0u}, std::tuple{"extra/fast.bin", ZIP_CM_DEFLATE, 1u}}) {
+        for (auto [name, method, level] :
+             {std::tuple{"extra/stored.bin", ZIP_CM_STORE, 0u}, std::tuple{"extra/fast.bin", ZIP_CM_DEFLATE, 1u}}) {
             zip_int64_t i = zip_file_add(z, name, zip_source_buffer(z, text.data(), text.size(), 0), 0);
             ASSERT_GE(i, 0);
             zip_set_file_compression(z, static_cast<zip_uint64_t>(i), method, level);
@@ -243,7 +257,8 @@ TEST(XlsxAppend, OtherPartsAreCopiedAsStoredAndTheListsNameTheNewSheet) {
     ASSERT_TRUE(append_sheet(path, period_sheet("202304", 5), accept_any));
     const auto after = package_entries(path);
 
-    const std::set<std::string> rewritten = {"[Content_Types].xml", "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "docProps/app.xml"};
+    const std::set<std::string> rewritten = {"[Content_Types].xml", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                                             "docProps/app.xml"};
     EXPECT_EQ(after.size(), before.size() + 2);
     for (const auto& [name, facts] : before) {
         ASSERT_TRUE(after.count(name)) << name;
@@ -269,9 +284,15 @@ TEST(XlsxAppend, WhatItCannotWriteExactlyLeavesTheFileByteForByte) {
     };
     const std::vector<Case> cases = {
         {"an infinite number", [](Sheet& s) { s.set(5, 0, Cell::num(std::numeric_limits<double>::infinity())); }},
-        {"a formula's infinite result", [](Sheet& s) { s.set(5, 0, Cell::formula("1/0", std::numeric_limits<double>::infinity())); }},
+        {"a formula's infinite result",
+         [](Sheet& s) { s.set(5, 0, Cell::formula("1/0", std::numeric_limits<double>::infinity())); }},
         {"malformed UTF-8", [](Sheet& s) { s.set(5, 1, Cell::str("a\xC3")); }},
-        {"a control character", [](Sheet& s) { s.set(5, 1, Cell::str("a\x01" "b")); }},
+        {"a control character",
+         [](Sheet& s) {
+             s.set(5, 1,
+                   Cell::str("a\x01"
+                             "b"));
+         }},
         {"a formula that reads like an escape", [](Sheet& s) { s.set(5, 0, Cell::formula("\"_x0041_\"")); }},
         {"a column width beyond the format's", [](Sheet& s) { s.col_widths[1] = 300; }},
         {"the name of a sheet there", [](Sheet& s) { s.name = "202301"; }},
@@ -304,7 +325,8 @@ TEST(XlsxAppend, ReadsStylesAndRelationshipsAsLoadDoes) {
     const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     // The cell formats under a prefix bound to the main namespace.
     const auto prefixed = [&](std::string styles) {
-        styles = replaced(styles, "<styleSheet xmlns=\"" + main_ns + "\"", "<styleSheet xmlns=\"" + main_ns + "\" xmlns:x=\"" + main_ns + "\"");
+        styles = replaced(styles, "<styleSheet xmlns=\"" + main_ns + "\"",
+                          "<styleSheet xmlns=\"" + main_ns + "\" xmlns:x=\"" + main_ns + "\"");
         for (const std::string tag : {"cellXfs", "xf"}) {
             styles = replaced(styles, "<" + tag + " ", "<x:" + tag + " ");
             styles = replaced(styles, "</" + tag + ">", "</x:" + tag + ">");
@@ -313,7 +335,8 @@ TEST(XlsxAppend, ReadsStylesAndRelationshipsAsLoadDoes) {
     };
     // The first cell format, the one of cells without s="", bold.
     const auto first_bold = [](const std::string& styles) {
-        return replaced(styles, "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>", "fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>");
+        return replaced(styles, "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>",
+                        "fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>");
     };
     struct Case {
         const char* what;
@@ -321,25 +344,30 @@ TEST(XlsxAppend, ReadsStylesAndRelationshipsAsLoadDoes) {
         bool appends;
     };
     const std::vector<Case> cases = {
-        {"cell formats under a prefix", [&](const fs::path& p) { put_part(p, "xl/styles.xml", prefixed(part_text(p, "xl/styles.xml"))); }, true},
+        {"cell formats under a prefix",
+         [&](const fs::path& p) { put_part(p, "xl/styles.xml", prefixed(part_text(p, "xl/styles.xml"))); }, true},
         {"cell formats under a prefix, the first one bold",
-         [&](const fs::path& p) { put_part(p, "xl/styles.xml", first_bold(prefixed(part_text(p, "xl/styles.xml")))); }, false},
+         [&](const fs::path& p) { put_part(p, "xl/styles.xml", first_bold(prefixed(part_text(p, "xl/styles.xml")))); },
+         false},
         {"a later styles part named by a relationship type without a folder",
          [&](const fs::path& p) {
              put_part(p, "xl/otros.xml", first_bold(part_text(p, "xl/styles.xml")));
              put_part(p, "xl/_rels/workbook.xml.rels",
                       replaced(part_text(p, "xl/_rels/workbook.xml.rels"), "</Relationships>",
                                "<Relationship Id=\"rId90\" Type=\"styles\" Target=\"otros.xml\"/></Relationships>"));
-         }, true},  // the plain style gets a format of its own in the part load() takes
+         },
+         true},  // the plain style gets a format of its own in the part load() takes
         {"another workbook part named by a relationship type without a folder",
          [&](const fs::path& p) {
              put_part(p, "xl/libro.xml", part_text(p, "xl/workbook.xml"));
              put_part(p, "xl/_rels/libro.xml.rels", part_text(p, "xl/_rels/workbook.xml.rels"));
              put_part(p, "_rels/.rels",
                       replaced(part_text(p, "_rels/.rels"),
-                               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"",
+                               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                               "officeDocument\" Target=\"xl/workbook.xml\"",
                                "Type=\"officeDocument\" Target=\"xl/libro.xml\""));
-         }, false},
+         },
+         false},
     };
     // Cells without a style: written without s="", they read as the first
     // cell format of the styles part that load() takes.
@@ -380,7 +408,11 @@ TEST(XlsxAppend, TakenNameIsRefusedWithTheUsualMessage) {
     const std::string bytes = file_bytes(path);
 
     std::vector<std::string> seen;
-    EXPECT_THROW(append_sheet(path, Sheet("x"), [&](const std::vector<std::string>& names) { seen = names; throw WorkbookError("no"); }),
+    EXPECT_THROW(append_sheet(path, Sheet("x"),
+                              [&](const std::vector<std::string>& names) {
+                                  seen = names;
+                                  throw WorkbookError("no");
+                              }),
                  WorkbookError);
     EXPECT_EQ(seen, (std::vector<std::string>{"Año", "202302"}));
     for (const char* taken : {"202302", "AÑO"}) {
@@ -388,9 +420,10 @@ TEST(XlsxAppend, TakenNameIsRefusedWithTheUsualMessage) {
             dalmiro::export_to_excel(rows, path, taken);
             ADD_FAILURE() << taken << " was added";
         } catch (const WorkbookError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("El período ") + taken +
-                                                   " ya tiene una hoja en Kestrova.xlsx: dos declaraciones de la carpeta declaran el mismo "
-                                                   "período (suele ser una original y su rectificatoria).");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("El período ") + taken +
+                          " ya tiene una hoja en Kestrova.xlsx: dos declaraciones de la carpeta declaran el mismo "
+                          "período (suele ser una original y su rectificatoria).");
         }
         EXPECT_EQ(file_bytes(path), bytes);
     }
@@ -459,7 +492,8 @@ TEST(XlsxAppend, LibreOfficeOpensEveryAppendedSheet) {
     // file, "libro-<sheet>.csv".
     const std::string command = "cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
                                 "' LC_ALL=C timeout 180 soffice -env:UserInstallation=file://" + dir.path().string() +
-                                "/perfil --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'"
+                                "/perfil --headless --convert-to 'csv:Text - txt - csv "
+                                "(StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'"
                                 " --outdir salida libro.xlsx >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(file_bytes(dir.path() / "salida" / "libro-202301.csv"), "Código\n20\n");

@@ -60,15 +60,14 @@ bool is_temporary_name(std::string_view name, std::string_view extension) {
     if (name.size() <= extension.size() + tail) return false;
     const std::string_view suffix = name.substr(name.size() - kSuffixLength);
     const std::string_view before = name.substr(0, name.size() - tail);
-    if (name.substr(name.size() - tail, kTempMarker.size()) != kTempMarker || !before.ends_with(extension)) return false;
+    if (name.substr(name.size() - tail, kTempMarker.size()) != kTempMarker || !before.ends_with(extension))
+        return false;
     for (char c : suffix)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
     return true;
 }
 
-fs::path folder_of(const fs::path& target) {
-    return target.has_parent_path() ? target.parent_path() : fs::path(".");
-}
+fs::path folder_of(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
 
 [[noreturn]] void fail(const fs::path& target, const std::string& reason) {
     throw WorkbookError(save_failure(target, reason));
@@ -92,7 +91,8 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 // The name still leads to the open file (a cleaner may have removed it
 // between its creation and our lock).
 bool still_named(int fd, const fs::path& name) {
-    struct stat open_file {}, named {};
+    struct stat open_file {
+    }, named{};
     return ::fstat(fd, &open_file) == 0 && ::lstat(name.c_str(), &named) == 0 && same_file(open_file, named);
 }
 
@@ -230,8 +230,10 @@ private:
 #ifdef O_TMPFILE
         for (int attempt = 0; name_.empty() && attempt < kNameAttempts; ++attempt) {
             fs::path name = temporary_name(target_);
-            if (link_unnamed(fd_, name) == 0) name_ = std::move(name);
-            else if (errno != EEXIST) fail(target_, system_message(errno));
+            if (link_unnamed(fd_, name) == 0)
+                name_ = std::move(name);
+            else if (errno != EEXIST)
+                fail(target_, system_message(errno));
         }
         if (name_.empty()) fail(target_, system_message(EEXIST));
 #endif
@@ -299,7 +301,8 @@ public:
                 return;
             }
             const DWORD error = GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) fail_to_create(target, system_message(error));
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+                fail_to_create(target, system_message(error));
         }
         fail_to_create(target, system_message(ERROR_FILE_EXISTS));
     }
@@ -358,7 +361,8 @@ void remove_stale_temporaries(const fs::path& target) {
     for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
         std::error_code kind_ec;
-        if (!is_temporary_name(utf8_from_path(p.filename()), extension) || !fs::is_regular_file(fs::symlink_status(p, kind_ec)))
+        if (!is_temporary_name(utf8_from_path(p.filename()), extension) ||
+            !fs::is_regular_file(fs::symlink_status(p, kind_ec)))
             continue;
         DeleteFileW(p.c_str());  // refused while a save holds it open
     }

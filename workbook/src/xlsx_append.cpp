@@ -15,14 +15,14 @@
 #include <string_view>
 #include <unordered_set>
 
-#include <pugixml.hpp>
 #include <zip.h>
+#include <pugixml.hpp>
 
+#include "styles_part.hpp"
 #include "text/utf8.hpp"
 #include "text/utf8_path.hpp"
 #include "workbook/atomic_file.hpp"
 #include "workbook/xlsx_parts.hpp"
-#include "styles_part.hpp"
 #include "zip_parts.hpp"
 
 namespace dalmiro::wb {
@@ -32,8 +32,10 @@ namespace {
 
 constexpr std::string_view main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view relationships_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view worksheet_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
-constexpr std::string_view worksheet_content_type = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+constexpr std::string_view worksheet_type =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+constexpr std::string_view worksheet_content_type =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 
 const std::string content_types_part = "[Content_Types].xml";
 const std::string workbook_part = "xl/workbook.xml";
@@ -140,7 +142,8 @@ std::optional<std::string> cell_xml(const Cell& cell, int row, int col, StylesPa
             std::optional<std::string> text = cell_text_xml(cell.text);
             if (!text) return std::nullopt;
             bool keep_spaces = is_xml_space(cell.text.front()) || is_xml_space(cell.text.back());
-            return head + " t=\"inlineStr\"><is><t" + (keep_spaces ? " xml:space=\"preserve\"" : "") + ">" + *text + "</t></is></c>";
+            return head + " t=\"inlineStr\"><is><t" + (keep_spaces ? " xml:space=\"preserve\"" : "") + ">" + *text +
+                   "</t></is></c>";
         }
         case Cell::Kind::formula: {
             // The formula's text takes no "_xHHHH_" escapes; a result is
@@ -169,9 +172,13 @@ std::optional<std::string> column_width_xml(double stored) {
     if (given == 8.43) return std::nullopt;  // libxlsxwriter's default width: written otherwise
     double written = 0;
     if (given < 1)
-        written = static_cast<std::uint16_t>(static_cast<std::uint16_t>(given * (digit + padding) + 0.5) / digit * 256.0) / 256.0;
+        written =
+            static_cast<std::uint16_t>(static_cast<std::uint16_t>(given * (digit + padding) + 0.5) / digit * 256.0) /
+            256.0;
     else
-        written = static_cast<std::uint16_t>((static_cast<std::uint16_t>(given * digit + 0.5) + padding) / digit * 256.0) / 256.0;
+        written =
+            static_cast<std::uint16_t>((static_cast<std::uint16_t>(given * digit + 0.5) + padding) / digit * 256.0) /
+            256.0;
     return number_xml(written);
 }
 
@@ -179,7 +186,8 @@ std::optional<std::string> column_width_xml(double stored) {
 // as the whole save writes it.
 std::string sheet_views_xml(const Sheet& sheet, bool selected) {
     std::string view = std::string("<sheetView") + (selected ? " tabSelected=\"1\"" : "") + " workbookViewId=\"0\"";
-    if (!sheet.freeze || (sheet.freeze->row == 0 && sheet.freeze->col == 0)) return "<sheetViews>" + view + "/></sheetViews>";
+    if (!sheet.freeze || (sheet.freeze->row == 0 && sheet.freeze->col == 0))
+        return "<sheetViews>" + view + "/></sheetViews>";
     const CellRef f = *sheet.freeze;
     const char* pane = f.row > 0 && f.col > 0 ? "bottomRight" : f.row > 0 ? "bottomLeft" : "topRight";
     std::string attributes;
@@ -211,7 +219,8 @@ std::string merges_xml(const Sheet& sheet) {
         if (r.first_row < 0 || r.first_col < 0 || r.last_row >= max_rows || r.last_col >= max_cols ||
             r.last_row < r.first_row || r.last_col < r.first_col)
             not_applicable();
-        merges += "<mergeCell ref=\"" + cell_name(r.first_row, r.first_col) + ":" + cell_name(r.last_row, r.last_col) + "\"/>";
+        merges += "<mergeCell ref=\"" + cell_name(r.first_row, r.first_col) + ":" + cell_name(r.last_row, r.last_col) +
+                  "\"/>";
     }
     return merges + "</mergeCells>";
 }
@@ -239,13 +248,17 @@ std::string worksheet_xml(const Sheet& sheet, StylesPart& styles, bool selected)
         rows += "<row r=\"" + std::to_string(r + 1) + "\">" + row_cells + "</row>";
     }
     std::string dimension = first_row < 0 ? "A1" : cell_name(first_row, first_col);
-    if (first_row >= 0 && (last_row != first_row || last_col != first_col)) dimension += ":" + cell_name(last_row, last_col);
+    if (first_row >= 0 && (last_row != first_row || last_col != first_col))
+        dimension += ":" + cell_name(last_row, last_col);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-           "<worksheet xmlns=\"" + std::string(main_ns) + "\" xmlns:r=\"" + std::string(relationships_ns) + "\">"
-           "<dimension ref=\"" + dimension + "\"/>" + sheet_views_xml(sheet, selected) +
-           "<sheetFormatPr defaultRowHeight=\"15\"/>" + columns_xml(sheet) + "<sheetData>" + rows + "</sheetData>" +
-           merges_xml(sheet) +
-           "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>";
+           "<worksheet xmlns=\"" +
+           std::string(main_ns) + "\" xmlns:r=\"" + std::string(relationships_ns) +
+           "\">"
+           "<dimension ref=\"" +
+           dimension + "\"/>" + sheet_views_xml(sheet, selected) + "<sheetFormatPr defaultRowHeight=\"15\"/>" +
+           columns_xml(sheet) + "<sheetData>" + rows + "</sheetData>" + merges_xml(sheet) +
+           "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+           "footer=\"0.3\"/></worksheet>";
 }
 
 // ---- The parts that list the sheets ----
@@ -253,7 +266,8 @@ std::string worksheet_xml(const Sheet& sheet, StylesPart& styles, bool selected)
 // The names of the sheets, in order, from the workbook part.
 std::vector<std::string> sheet_names(const pugi::xml_document& workbook) {
     std::vector<std::string> names;
-    for (pugi::xml_node s : workbook.child("workbook").child("sheets").children("sheet")) names.emplace_back(s.attribute("name").value());
+    for (pugi::xml_node s : workbook.child("workbook").child("sheets").children("sheet"))
+        names.emplace_back(s.attribute("name").value());
     return names;
 }
 
@@ -287,7 +301,8 @@ std::string add_sheet_relationship(pugi::xml_document& rels, const std::string& 
     std::vector<std::string> ids;
     for (pugi::xml_node r : root.children("Relationship")) ids.emplace_back(r.attribute("Id").value());
     std::string id;
-    for (std::size_t n = ids.size() + 1; id.empty() || std::find(ids.begin(), ids.end(), id) != ids.end(); ++n) id = "rId" + std::to_string(n);
+    for (std::size_t n = ids.size() + 1; id.empty() || std::find(ids.begin(), ids.end(), id) != ids.end(); ++n)
+        id = "rId" + std::to_string(n);
     pugi::xml_node r = root.append_child("Relationship");
     r.append_attribute("Id") = id.c_str();
     r.append_attribute("Type") = std::string(worksheet_type).c_str();
@@ -305,7 +320,8 @@ void add_sheet_entry(pugi::xml_document& workbook, const std::string& name, cons
     pugi::xml_node sheets = root.child("sheets");
     if (!sheets) not_applicable();
     unsigned next_id = 1;
-    for (pugi::xml_node s : sheets.children("sheet")) next_id = std::max(next_id, s.attribute("sheetId").as_uint(0) + 1);
+    for (pugi::xml_node s : sheets.children("sheet"))
+        next_id = std::max(next_id, s.attribute("sheetId").as_uint(0) + 1);
     pugi::xml_node s = place == SheetPlace::last ? sheets.append_child("sheet") : sheets.prepend_child("sheet");
     s.append_attribute("name") = name.c_str();
     s.append_attribute("sheetId") = next_id;
@@ -387,7 +403,8 @@ void add_title(pugi::xml_document& app, const std::string& name, SheetPlace plac
     if (before + worksheets > listed.size() || titles.attribute("size").as_uint(0) != listed.size()) not_applicable();
 
     const std::size_t after = place == SheetPlace::last ? before + worksheets : before;  // titles before the new one
-    pugi::xml_node title = after == 0 ? titles.prepend_child("vt:lpstr") : titles.insert_child_after("vt:lpstr", listed[after - 1]);
+    pugi::xml_node title =
+        after == 0 ? titles.prepend_child("vt:lpstr") : titles.insert_child_after("vt:lpstr", listed[after - 1]);
     title.text() = name.c_str();
     count.text() = static_cast<unsigned>(worksheets + 1);
     titles.attribute("size") = static_cast<unsigned>(listed.size() + 1);
@@ -421,7 +438,8 @@ std::optional<std::string> read_file(const fs::path& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(open_file(path, "rb"), std::fclose);
     if (!f) return std::nullopt;
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() || std::fgetc(f.get()) != EOF) return std::nullopt;
+    if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() || std::fgetc(f.get()) != EOF)
+        return std::nullopt;
     return bytes;
 }
 
@@ -459,7 +477,8 @@ std::optional<PackageInMemory> open_in_memory(const std::string& bytes) {
 
 // Gives the changed entries their new contents, adds the new one after the
 // others, and writes the package into its buffer source.
-void change_package(PackageInMemory& package, const fs::path& target, const std::map<std::string, Replacement>& replaced,
+void change_package(PackageInMemory& package, const fs::path& target,
+                    const std::map<std::string, Replacement>& replaced,
                     const std::pair<std::string, std::string>& added) {
     zip_t* zip = package.zip.get();
     auto fail = [&](const std::string& reason) { throw WorkbookError(save_failure(target, reason)); };
@@ -472,7 +491,8 @@ void change_package(PackageInMemory& package, const fs::path& target, const std:
             zip_source_free(src);
             fail(zip_strerror(zip));
         }
-        zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), r.compressed ? ZIP_CM_DEFAULT : ZIP_CM_STORE, 0);
+        zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), r.compressed ? ZIP_CM_DEFAULT : ZIP_CM_STORE,
+                                 0);
     }
     zip_source_t* src = zip_source_buffer(zip, added.second.data(), added.second.size(), 0);
     if (!src) fail(zip_strerror(zip));

@@ -8,12 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include <pugixml.hpp>
 #include <zip.h>
+#include <pugixml.hpp>
 
+#include "text/utf8_path.hpp"
 #include "workbook/model.hpp"
 #include "workbook/xlsx_parts.hpp"
-#include "text/utf8_path.hpp"
 #include "zip_parts.hpp"
 
 namespace dalmiro::wb {
@@ -57,12 +57,13 @@ public:
 
 private:
     struct Relationships {
-        std::unordered_map<std::string, std::string> by_id;    // rId -> part name
+        std::unordered_map<std::string, std::string> by_id;  // rId -> part name
         std::unordered_map<std::string, std::string> by_type;  // relationship_kind() of the type -> part name
     };
 
     [[noreturn]] void invalid(const std::string& reason) const {
-        throw WorkbookError("El archivo " + utf8_from_path(path_.filename()) + " no es un libro XLSX válido: " + reason);
+        throw WorkbookError("El archivo " + utf8_from_path(path_.filename()) +
+                            " no es un libro XLSX válido: " + reason);
     }
 
     void open_zip() {
@@ -96,7 +97,8 @@ private:
             if (required) invalid("falta " + part);
             return doc;
         }
-        pugi::xml_parse_result result = doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_utf8);
+        pugi::xml_parse_result result =
+            doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_utf8);
         if (!result) invalid(part + ": " + result.description());
         strip_namespaces(doc);
         return doc;
@@ -203,8 +205,12 @@ private:
     }
 
     static bool parse_number(std::string_view text, double& value) {
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r')) text.remove_prefix(1);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        while (!text.empty() &&
+               (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+            text.remove_prefix(1);
+        while (!text.empty() &&
+               (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+            text.remove_suffix(1);
         if (!text.empty() && text.front() == '+') text.remove_prefix(1);
         if (text.empty()) return false;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -263,7 +269,8 @@ private:
             if (v) cell = Cell::str(v.text().get(), cell.style);
         } else if (v) {
             double number = 0;
-            if (!parse_number(v.text().get(), number)) invalid("la celda " + where(sheet, row, col) + " no tiene un número válido");
+            if (!parse_number(v.text().get(), number))
+                invalid("la celda " + where(sheet, row, col) + " no tiene un número válido");
             cell.kind = Cell::Kind::number;
             cell.number = number;
         }
@@ -285,7 +292,8 @@ private:
             for (pugi::xml_node c : row.children("c")) {
                 int cr = r, cc = next_col;
                 if (pugi::xml_attribute ref = c.attribute("r"); ref && !parse_ref(ref.value(), cr, cc))
-                    invalid("referencia de celda \"" + std::string(ref.value()) + "\" inválida en la hoja \"" + sheet.name + "\"");
+                    invalid("referencia de celda \"" + std::string(ref.value()) + "\" inválida en la hoja \"" +
+                            sheet.name + "\"");
                 next_col = cc + 1;
                 Cell cell = read_cell(c, sheet, cr, cc);
                 if (!cell.present()) continue;
@@ -307,10 +315,11 @@ private:
             std::string_view ref = m.attribute("ref").value();
             auto colon = ref.find(':');
             Range range;
-            bool ok = colon == std::string_view::npos
-                          ? parse_ref(ref, range.first_row, range.first_col) && parse_ref(ref, range.last_row, range.last_col)
-                          : parse_ref(ref.substr(0, colon), range.first_row, range.first_col) &&
-                                parse_ref(ref.substr(colon + 1), range.last_row, range.last_col);
+            bool ok =
+                colon == std::string_view::npos
+                    ? parse_ref(ref, range.first_row, range.first_col) && parse_ref(ref, range.last_row, range.last_col)
+                    : parse_ref(ref.substr(0, colon), range.first_row, range.first_col) &&
+                          parse_ref(ref.substr(colon + 1), range.last_row, range.last_col);
             if (!ok || range.last_row < range.first_row || range.last_col < range.first_col)
                 invalid("rango combinado \"" + std::string(ref) + "\" inválido en la hoja \"" + sheet.name + "\"");
             sheet.merges.push_back(range);
@@ -325,7 +334,8 @@ private:
             pugi::xml_attribute width = col.attribute("width");
             if (!width) continue;
             int first = col.attribute("min").as_int(0), last = col.attribute("max").as_int(0);
-            if (first < 1 || last < first || last > max_cols) invalid("columnas inválidas en la hoja \"" + sheet.name + "\"");
+            if (first < 1 || last < first || last > max_cols)
+                invalid("columnas inválidas en la hoja \"" + sheet.name + "\"");
             named += last - first + 1;
             if (named > max_cols) invalid("columnas repetidas en la hoja \"" + sheet.name + "\"");
             double w = 0;
@@ -364,7 +374,8 @@ Workbook load(const fs::path& path) {
     try {
         return Reader(path).read();
     } catch (const std::bad_alloc&) {
-        throw WorkbookError("El archivo " + utf8_from_path(path.filename()) + " no es un libro XLSX válido: no cabe en memoria");
+        throw WorkbookError("El archivo " + utf8_from_path(path.filename()) +
+                            " no es un libro XLSX válido: no cabe en memoria");
     }
 }
 

@@ -123,8 +123,10 @@ private:
         }
         if (!s.num_format.empty()) {
             int index = builtin_num_format(s.num_format);
-            if (index >= 0) format_set_num_format_index(f, static_cast<uint8_t>(index));
-            else format_set_num_format(f, s.num_format.c_str());
+            if (index >= 0)
+                format_set_num_format_index(f, static_cast<uint8_t>(index));
+            else
+                format_set_num_format(f, s.num_format.c_str());
         }
         if (s.fill) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
@@ -175,7 +177,8 @@ public:
         if (!wb) fail("no se pudo crear el libro");
         FormatCache formats(wb);
         try {
-            for (std::size_t i = 0; i < book_.sheets.size(); ++i) write_sheet(wb, formats, book_.sheets[i], static_cast<int>(i));
+            for (std::size_t i = 0; i < book_.sheets.size(); ++i)
+                write_sheet(wb, formats, book_.sheets[i], static_cast<int>(i));
         } catch (...) {
             workbook_close(wb);  // frees it; the temporary file is discarded by the caller
             throw;
@@ -196,8 +199,9 @@ private:
         if (!text::is_valid_utf8(sheet.name) || text::has_control_outside_xml(sheet.name))
             fail("el nombre de hoja \"" + sheet.name + "\" no es texto válido");
         // Checked first: workbook_add_worksheet prints a warning of its own.
-        lxw_worksheet* ws =
-            workbook_validate_sheet_name(wb, sheet.name.c_str()) == LXW_NO_ERROR ? workbook_add_worksheet(wb, sheet.name.c_str()) : nullptr;
+        lxw_worksheet* ws = workbook_validate_sheet_name(wb, sheet.name.c_str()) == LXW_NO_ERROR
+                                ? workbook_add_worksheet(wb, sheet.name.c_str())
+                                : nullptr;
         if (!ws) fail("el nombre de hoja \"" + sheet.name + "\" no es válido en un libro XLSX o ya está en uso");
         // Merged ranges first, without value or format: the cells of the model
         // written below then fill them exactly as the model holds them.
@@ -205,8 +209,9 @@ private:
             merged_total_ += merged_cells(r);
             if (merged_total_ > max_merged_cells)
                 fail("demasiadas celdas combinadas (rango " + range_name(r) + " de la hoja " + sheet.name + ")");
-            lxw_error err = worksheet_merge_range(ws, static_cast<lxw_row_t>(r.first_row), static_cast<lxw_col_t>(r.first_col),
-                                                  static_cast<lxw_row_t>(r.last_row), static_cast<lxw_col_t>(r.last_col), "", nullptr);
+            lxw_error err = worksheet_merge_range(
+                ws, static_cast<lxw_row_t>(r.first_row), static_cast<lxw_col_t>(r.first_col),
+                static_cast<lxw_row_t>(r.last_row), static_cast<lxw_col_t>(r.last_col), "", nullptr);
             check(err, sheet, r.first_row, r.first_col);
         }
         for (int row = 0; row < sheet.row_count(); ++row) {
@@ -217,9 +222,13 @@ private:
         for (const auto& [col, width] : sheet.col_widths) {
             lxw_error err = worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
                                                  libxlsxwriter_width(width), nullptr);
-            if (err != LXW_NO_ERROR) fail("ancho de la columna " + column_name(col) + " de la hoja " + sheet.name + ": " + lxw_strerror(err));
+            if (err != LXW_NO_ERROR)
+                fail("ancho de la columna " + column_name(col) + " de la hoja " + sheet.name + ": " +
+                     lxw_strerror(err));
         }
-        if (sheet.freeze) worksheet_freeze_panes(ws, static_cast<lxw_row_t>(sheet.freeze->row), static_cast<lxw_col_t>(sheet.freeze->col));
+        if (sheet.freeze)
+            worksheet_freeze_panes(ws, static_cast<lxw_row_t>(sheet.freeze->row),
+                                   static_cast<lxw_col_t>(sheet.freeze->col));
         if (index == book_.active) worksheet_activate(ws);
     }
 
@@ -227,7 +236,8 @@ private:
         if (!cell.present()) return;
         auto r = static_cast<lxw_row_t>(row);
         auto c = static_cast<lxw_col_t>(col);
-        if (!text::is_valid_utf8(cell.text) || (cell.kind == Cell::Kind::formula && text::has_control_outside_xml(cell.text)))
+        if (!text::is_valid_utf8(cell.text) ||
+            (cell.kind == Cell::Kind::formula && text::has_control_outside_xml(cell.text)))
             fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": texto no válido");
         if (!text::is_valid_utf8(cell.style.num_format) || text::has_control_outside_xml(cell.style.num_format))
             fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": formato de número no válido");
@@ -236,7 +246,8 @@ private:
         switch (cell.kind) {
             case Cell::Kind::empty: err = worksheet_write_blank(ws, r, c, format); break;
             case Cell::Kind::number:
-                if (!std::isfinite(cell.number)) fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": número no finito");
+                if (!std::isfinite(cell.number))
+                    fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": número no finito");
                 // Written with 16 significant digits ("%.16G"): whole numbers up
                 // to 15 digits and short decimals come back exactly.
                 err = worksheet_write_number(ws, r, c, cell.number, format);
@@ -244,14 +255,17 @@ private:
             case Cell::Kind::text: {
                 // Always a string cell, even when the text begins with "=".
                 std::string text = escape_for_xlsx(cell.text);
-                err = text.empty() ? worksheet_write_blank(ws, r, c, format) : worksheet_write_string(ws, r, c, text.c_str(), format);
+                err = text.empty() ? worksheet_write_blank(ws, r, c, format)
+                                   : worksheet_write_string(ws, r, c, text.c_str(), format);
                 break;
             }
             case Cell::Kind::formula:
-                if (cell.has_cached) err = worksheet_write_formula_num(ws, r, c, cell.text.c_str(), format, cell.number);
+                if (cell.has_cached)
+                    err = worksheet_write_formula_num(ws, r, c, cell.text.c_str(), format, cell.number);
                 // An empty string result: the file then carries no computed
                 // value, and spreadsheet programs compute it on opening.
-                else err = worksheet_write_formula_str(ws, r, c, cell.text.c_str(), format, "");
+                else
+                    err = worksheet_write_formula_str(ws, r, c, cell.text.c_str(), format, "");
                 break;
         }
         check(err, sheet, row, col);
@@ -284,7 +298,8 @@ public:
         std::error_code ec;
         const fs::path folder = fs::temp_directory_path(ec);
         if (ec) fail("no se encontró la carpeta temporal del sistema (" + ec.message() + ")");
-        path_ = folder / ("dalmiro-" + std::to_string(std::random_device{}()) + "-" + std::to_string(std::random_device{}()) + ".xlsx");
+        path_ = folder / ("dalmiro-" + std::to_string(std::random_device{}()) + "-" +
+                          std::to_string(std::random_device{}()) + ".xlsx");
     }
 
     ~LibraryOutput() {
