@@ -69,6 +69,16 @@ bool is_temporary_name(std::string_view name, std::string_view extension) {
 
 fs::path folder_of(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
 
+// Calls `remove` with every entry of the target's folder named like one of
+// its temporary files; what may be removed is the platform's to say.
+template <typename Remove>
+void for_each_temporary_of(const fs::path& target, Remove&& remove) {
+    const std::string extension = utf8_from_path(target.extension());
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec))
+        if (is_temporary_name(utf8_from_path(it->path().filename()), extension)) remove(it->path());
+}
+
 [[noreturn]] void fail(const fs::path& target, const std::string& reason) {
     throw WorkbookError(save_failure(target, reason));
 }
@@ -246,13 +256,9 @@ private:
 };
 
 void remove_stale_temporaries(const fs::path& target) {
-    const std::string extension = utf8_from_path(target.extension());
-    std::error_code ec;
-    for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (!is_temporary_name(utf8_from_path(p.filename()), extension)) continue;
+    for_each_temporary_of(target, [](const fs::path& p) {
         const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) return;
         struct stat open_file {};
         // A save holds its temporary file locked until the rename: a file
         // that can be locked is one whose writer is gone.
@@ -260,7 +266,7 @@ void remove_stale_temporaries(const fs::path& target) {
             still_named(fd, p))
             ::unlink(p.c_str());
         ::close(fd);
-    }
+    });
 }
 
 #else
@@ -356,16 +362,11 @@ private:
 };
 
 void remove_stale_temporaries(const fs::path& target) {
-    const std::string extension = utf8_from_path(target.extension());
-    std::error_code ec;
-    for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        std::error_code kind_ec;
-        if (!is_temporary_name(utf8_from_path(p.filename()), extension) ||
-            !fs::is_regular_file(fs::symlink_status(p, kind_ec)))
-            continue;
-        DeleteFileW(p.c_str());  // refused while a save holds it open
-    }
+    for_each_temporary_of(target, [](const fs::path& p) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(p, ec)))
+            DeleteFileW(p.c_str());  // refused while a save holds it open
+    });
 }
 
 #endif
