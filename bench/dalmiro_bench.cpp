@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "f29/declaracion.hpp"
-#include "report/detalle_excel.hpp"
+#include "f29/declaration.hpp"
+#include "report/detalle_sheet.hpp"
 #include "report/period_sheet.hpp"
 #include "support/example_declarations.hpp"
 #include "support/files.hpp"
@@ -152,15 +152,15 @@ int main(int argc, char** argv) {
     // Inside one process: one reading of a declaration on a warm thread, the
     // period sheet added to a workbook of twelve, the Detalle sheet's save.
     std::vector<double> reading, sheet, detalle;
-    for (const fs::path& pdf : pdfs) dalmiro::leer_declaracion(pdf.string());
+    for (const fs::path& pdf : pdfs) dalmiro::read_declaration(pdf.string());
     for (int r = 0; r < runs; ++r) {
-        std::vector<dalmiro::Declaracion> read;
+        std::vector<dalmiro::Declaration> read;
         for (const fs::path& pdf : pdfs)
-            reading.push_back(seconds_of([&] { read.push_back(dalmiro::leer_declaracion(pdf.string())); }));
+            reading.push_back(seconds_of([&] { read.push_back(dalmiro::read_declaration(pdf.string())); }));
         const std::string book = (root / ("libro" + std::to_string(r) + ".xlsx")).string();
-        std::vector<dalmiro::RegistroPeriodo> registros;
-        for (const dalmiro::Declaracion& d : read) {
-            const dalmiro::Identidad& id = d.identidad_o_error();
+        std::vector<dalmiro::PeriodRecord> records;
+        for (const dalmiro::Declaration& d : read) {
+            const dalmiro::Identity& id = d.identity_or_throw();
             dalmiro::RowList rows{dalmiro::CodeRow::identity("Folio", id.folio),
                                   dalmiro::CodeRow::identity("RUT", id.rut),
                                   dalmiro::CodeRow::identity("Periodo", id.periodo)};
@@ -168,9 +168,9 @@ int main(int argc, char** argv) {
             rows.insert(rows.end(), d.sections->left.begin(), d.sections->left.end());
             const dalmiro::wb::Sheet s = dalmiro::period_sheet(rows, id.periodo);
             sheet.push_back(seconds_of([&] { dalmiro::add_period_sheet(s, book); }));
-            registros.push_back(dalmiro::leer_hoja_periodo(s));
+            records.push_back(dalmiro::read_period_sheet(s));
         }
-        detalle.push_back(seconds_of([&] { dalmiro::escribir_detalle(registros, book); }));
+        detalle.push_back(seconds_of([&] { dalmiro::write_detalle(records, book); }));
     }
 
     std::printf("Machine: %s\n\n", machine().c_str());

@@ -1,22 +1,21 @@
-# Every target of ours calls dalmiro_warnings(target).
-function(dalmiro_warnings target)
-  if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /utf-8)
-    if(DALMIRO_WERROR)
-      target_compile_options(${target} PRIVATE /WX)
-    endif()
-  else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-      -Wno-sign-conversion -Wno-missing-field-initializers)
-    # GCC 12 reports false -Wrestrict positives inside libstdc++'s string code (GCC bug 105329).
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      target_compile_options(${target} PRIVATE -Wno-restrict)
-    endif()
-    if(DALMIRO_WERROR)
-      target_compile_options(${target} PRIVATE -Werror)
-    endif()
+# Warnings for every target of the project, set once here: each folder's
+# targets are added after this file is included, so they all inherit them.
+if(MSVC)
+  add_compile_options(/W4 /utf-8)
+  if(DALMIRO_WERROR)
+    add_compile_options(/WX)
   endif()
-endfunction()
+else()
+  add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+                      -Wno-missing-field-initializers)
+  # GCC 12 reports false -Wrestrict positives inside libstdc++'s string code (GCC bug 105329).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+  endif()
+  if(DALMIRO_WERROR)
+    add_compile_options(-Werror)
+  endif()
+endif()
 
 if(DALMIRO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

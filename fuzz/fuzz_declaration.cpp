@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <exception>
 
-#include "f29/declaracion.hpp"
+#include "f29/declaration.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const dalmiro::fuzz::InputFile input("declaration", ".pdf");
     input.write(data, size);
     try {
-        dalmiro::leer_declaracion(input.path().string());
+        dalmiro::read_declaration(input.path().string());
     } catch (const std::exception&) {}
     return 0;
 }

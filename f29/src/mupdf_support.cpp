@@ -1,4 +1,4 @@
-#include "f29/mupdf_support.hpp"
+#include "mupdf_support.hpp"
 
 #include <array>
 #include <filesystem>

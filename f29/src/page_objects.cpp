@@ -1,4 +1,4 @@
-#include "f29/page_objects.hpp"
+#include "page_objects.hpp"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "f29/convierte_pdf.hpp"
-#include "f29/mupdf_support.hpp"
+#include "f29/identity.hpp"
+#include "mupdf_support.hpp"
 
 // MuPDF reports errors with setjmp/longjmp. Functions below that call MuPDF
 // are written like C: no object with a destructor lives in a frame that

@@ -1,4 +1,4 @@
-#include "f29/page_text.hpp"
+#include "page_text.hpp"
 
 #include <cfloat>
 
@@ -97,7 +97,7 @@ int normalised_rotation(fz_context* ctx, pdf_page* page) {
 
 }  // namespace
 
-fz_rect area_metadatos(const fz_rect& bounds) {
+fz_rect metadata_area(const fz_rect& bounds) {
     const double w = static_cast<double>(bounds.x1) - static_cast<double>(bounds.x0);
     const double h = static_cast<double>(bounds.y1) - static_cast<double>(bounds.y0);
     return fz_make_rect(static_cast<float>(0.65 * w), 0, static_cast<float>(w), static_cast<float>(0.2 * h));

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "f29/convierte_pdf.hpp"
-#include "f29/page_objects.hpp"
-#include "f29/section_reader.hpp"
+#include "f29/identity.hpp"
+#include "page_objects.hpp"
+#include "section_reader.hpp"
 #include "f29/table_finder.hpp"
 #include "text/white_space.hpp"
 

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "f29/convierte_pdf.hpp"
-#include "f29/declaracion.hpp"
-#include "f29/identificacion.hpp"
+#include "f29/identity.hpp"
+#include "f29/declaration.hpp"
+#include "f29/identity_search.hpp"
 #include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dalmiro::Identidad;
+using dalmiro::Identity;
 using dalmiro::testing::PdfBuilder;
 
-constexpr const char* kSinIdentidad = "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
+constexpr const char* kNoIdentity = "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
 constexpr const char* kAnyMupdfReason = "*";
 
 // Corner lines at x 420 (inside the top-right 35 % x 20 % of a Letter page).
@@ -40,7 +40,7 @@ const std::vector<std::string> kNormal = {"FOLIO [07] 9123456701", "RUT [03] 76.
 struct Case {
     std::string name;
     std::function<void(const fs::path&)> make;
-    Identidad expected;  // when error is empty
+    Identity expected;  // when error is empty
     std::string error = {};  // the reason after "Fallo en <file>: "
 };
 
@@ -98,7 +98,7 @@ std::vector<Case> cases() {
         PdfBuilder b;
         b.page().text(40, 200, "Página 1", 9);
         corner(kNormal, b);
-        c.push_back({"identity_only_on_page_2", save(b), {}, kSinIdentidad});
+        c.push_back({"identity_only_on_page_2", save(b), {}, kNoIdentity});
     }
     {
         // The corner clip is applied to the unrotated page: text at x 400..510
@@ -114,7 +114,7 @@ std::vector<Case> cases() {
     {
         PdfBuilder b;
         b.image_page();
-        c.push_back({"scanned_page", save(b), {}, kSinIdentidad});
+        c.push_back({"scanned_page", save(b), {}, kNoIdentity});
     }
     c.push_back({"empty_file", [](const fs::path& p) { dalmiro::testing::write_file(p, ""); }, {}, kAnyMupdfReason});
     c.push_back({"text_file",
@@ -140,13 +140,13 @@ protected:
     fs::path dir_;
 };
 
-// The identity as each way of reading gives it: extraer_datos_especificos on
+// The identity as each way of reading gives it: read_identity on
 // its own, and the one reading of a declaration that the run uses (the first
 // page interpreted once for its text and its rules).
-using Reading = std::function<Identidad(const fs::path&)>;
+using Reading = std::function<Identity(const fs::path&)>;
 const std::vector<std::pair<const char*, Reading>> kReadings = {
-    {"extraer_datos_especificos", [](const fs::path& p) { return dalmiro::extraer_datos_especificos(p.string()); }},
-    {"leer_declaracion", [](const fs::path& p) { return dalmiro::leer_declaracion(p.string()).identidad_o_error(); }},
+    {"extraer_datos_especificos", [](const fs::path& p) { return dalmiro::read_identity(p.string()); }},
+    {"leer_declaracion", [](const fs::path& p) { return dalmiro::read_declaration(p.string()).identity_or_throw(); }},
 };
 
 TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder) {
@@ -160,7 +160,7 @@ TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder) {
                 continue;
             }
             try {
-                const Identidad got = read(path);
+                const Identity got = read(path);
                 ADD_FAILURE() << "no failure, got " << got.folio << " / " << got.rut << " / " << got.periodo;
             } catch (const dalmiro::PdfError& e) {
                 const std::string prefix = "Fallo en " + c.name + ".pdf: ";
@@ -169,7 +169,7 @@ TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder) {
                 const std::string reason = message.substr(prefix.size());
                 if (c.error == kAnyMupdfReason) {
                     EXPECT_FALSE(reason.empty());
-                    EXPECT_NE(reason, kSinIdentidad);
+                    EXPECT_NE(reason, kNoIdentity);
                 } else {
                     EXPECT_EQ(reason, c.error);
                 }
@@ -180,10 +180,10 @@ TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder) {
 
 // The search itself, on texts no WinAnsi PDF can carry.
 TEST(IdentificationSearch, UnicodeDigitsBoundariesAndWhiteSpace) {
-    EXPECT_EQ(dalmiro::colapsar_espacios("\u00a0 FOLIO\t[07]\n\u2003 912\u00a0"), "FOLIO [07] 912");
+    EXPECT_EQ(dalmiro::collapse_spaces("\u00a0 FOLIO\t[07]\n\u2003 912\u00a0"), "FOLIO [07] 912");
 
     // Arabic-Indic digits are decimal digits for \d.
-    const auto area = dalmiro::buscar_en_area(
+    const auto area = dalmiro::search_corner(
         "07] \u0669\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668 03] \u0667\u0666.\u0665-K 15] "
         "20\u0662\u0663\u0660\u0661");
     EXPECT_EQ(area.folio, "\u0669\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668");
@@ -192,8 +192,8 @@ TEST(IdentificationSearch, UnicodeDigitsBoundariesAndWhiteSpace) {
 
     // A lone hyphen after box 03 is a RUT; digits glued to a later box number
     // belong to it ("115]" satisfies the period pattern).
-    EXPECT_EQ(dalmiro::buscar_en_area("03] - x").rut, "-");
-    EXPECT_EQ(dalmiro::buscar_en_area("115] 202312").periodo, "202312");
+    EXPECT_EQ(dalmiro::search_corner("03] - x").rut, "-");
+    EXPECT_EQ(dalmiro::search_corner("115] 202312").periodo, "202312");
 
     struct Candidates {
         std::string text;
@@ -207,22 +207,22 @@ TEST(IdentificationSearch, UnicodeDigitsBoundariesAndWhiteSpace) {
         {"12.- 7-8.9", {"12", "7-8.9"}},  // gives back a trailing dot or hyphen
         {"20.123, 99.999.999-9", {"20.123", "99.999.999-9"}},
     };
-    for (const Candidates& c : table) EXPECT_EQ(dalmiro::numeros_candidatos(c.text), c.expected) << c.text;
+    for (const Candidates& c : table) EXPECT_EQ(dalmiro::candidate_numbers(c.text), c.expected) << c.text;
 
     // Folio and period tests of the candidate scan, chosen independently.
-    dalmiro::CamposIdentidad campos;
-    dalmiro::completar_con_candidatos(
+    dalmiro::IdentityFields campos;
+    dalmiro::fill_from_candidates(
         campos, {"07", "\u0669\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668", "20.12k", "87.654.321-0", "202301"});
     EXPECT_EQ(campos.folio, "87.654.321-0");
     EXPECT_EQ(campos.periodo, "20.12k");
     EXPECT_FALSE(campos.rut);
 
     // The page search keeps a final k of the RUT, and takes digit runs of any length.
-    dalmiro::CamposIdentidad pagina;
-    dalmiro::completar_con_pagina(pagina, "07] 12 03] 77.321.908-k 15] 2023011");
-    EXPECT_EQ(pagina.folio, "12");
-    EXPECT_EQ(pagina.rut, "77.321.908-k");
-    EXPECT_EQ(pagina.periodo, "2023011");
+    dalmiro::IdentityFields page;
+    dalmiro::fill_from_page(page, "07] 12 03] 77.321.908-k 15] 2023011");
+    EXPECT_EQ(page.folio, "12");
+    EXPECT_EQ(page.rut, "77.321.908-k");
+    EXPECT_EQ(page.periodo, "2023011");
 }
 
 // Every sample declaration gives the identity (or the failure) recorded for it.
@@ -241,7 +241,7 @@ TEST(IdentificationFixtures, SampleDeclarations) {
             if (expected.contains("error") && !expected["error"].is_null()) {
                 const std::string message = expected["error"];
                 try {
-                    dalmiro::extraer_datos_especificos(file.path().string());
+                    dalmiro::read_identity(file.path().string());
                     ADD_FAILURE() << "expected failure " << message;
                 } catch (const dalmiro::PdfError& e) {
                     if (message.find("{FOLDER}") == std::string::npos)
@@ -251,7 +251,7 @@ TEST(IdentificationFixtures, SampleDeclarations) {
                 }
                 continue;
             }
-            const Identidad got = dalmiro::extraer_datos_especificos(file.path().string());
+            const Identity got = dalmiro::read_identity(file.path().string());
             EXPECT_EQ(got.folio, expected["folio"].get<std::string>());
             EXPECT_EQ(got.rut, expected["rut"].get<std::string>());
             EXPECT_EQ(got.periodo, expected["periodo"].get<std::string>());

@@ -12,10 +12,10 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
-#include "f29/convierte_pdf.hpp"
-#include "f29/mupdf_support.hpp"
-#include "f29/page_objects.hpp"
-#include "f29/page_text.hpp"
+#include "f29/identity.hpp"
+#include "mupdf_support.hpp"
+#include "page_objects.hpp"
+#include "page_text.hpp"
 #include "f29/table_finder.hpp"
 #include "support/pdf_builder.hpp"
 

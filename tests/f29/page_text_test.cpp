@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "f29/mupdf_support.hpp"
-#include "f29/page_text.hpp"
+#include "mupdf_support.hpp"
+#include "page_text.hpp"
 #include "support/pdf_builder.hpp"
 
 namespace {

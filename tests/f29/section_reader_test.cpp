@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "f29/convierte_pdf.hpp"
-#include "f29/section_reader.hpp"
+#include "f29/identity.hpp"
+#include "section_reader.hpp"
 #include "f29/table_finder.hpp"
 #include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"

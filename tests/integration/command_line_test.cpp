@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/command_line.hpp"
-#include "app/console.hpp"
+#include "cli/command_line.hpp"
+#include "cli/console.hpp"
 #include "support/declarations.hpp"
 #include "support/files.hpp"
 

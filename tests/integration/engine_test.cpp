@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.hpp"
+#include "run/engine.hpp"
 #include "recording_listener.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
@@ -59,7 +59,7 @@ TEST_F(EngineTest, OutputNameIsTheFirstFreeOne) {
             else
                 write_file(dir / name, "x");
         }
-        EXPECT_EQ(dalmiro::obtener_nombre_archivo_unico(folder(), "Kestrova"), (dir / c.expected).string());
+        EXPECT_EQ(dalmiro::free_workbook_path(folder(), "Kestrova"), (dir / c.expected).string());
     }
 }
 
@@ -68,7 +68,7 @@ TEST_F(EngineTest, PdfListTakesAnyCaseAndNothingElse) {
         write_file(dir / name, "x");
     fs::create_directory(dir / "sub.pdf");
     fs::create_directory(dir / "other");
-    const std::vector<std::string> names = dalmiro::listar_pdfs(folder());
+    const std::vector<std::string> names = dalmiro::list_pdfs(folder());
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"a.pdf", "B.PDF", "c.Pdf", ".hidden.pdf", "sub.pdf"}));
 }
@@ -76,7 +76,7 @@ TEST_F(EngineTest, PdfListTakesAnyCaseAndNothingElse) {
 TEST_F(EngineTest, FolderWithoutPdfWarnsAndWritesNothing) {
     write_file(dir / "report.pdf.bak", "x");
     RecordingListener listener;
-    dalmiro::ejecutar_logica(folder(), listener);
+    dalmiro::run_folder(folder(), listener);
     EXPECT_EQ(listener.events,
               (std::vector<std::string>{"warning Aviso: No hay archivos PDF en la carpeta.", "reset"}));
     EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
@@ -86,11 +86,11 @@ TEST_F(EngineTest, SuccessfulRunReportsProgressThenResultThenReveal) {
     const std::vector<std::string> periods{"202301", "202302", "202303", "202304"};
     for (const std::string& p : periods) write_declaration(dir / ("F29_" + p + ".pdf"), p);
     RecordingListener listener;
-    dalmiro::ejecutar_logica(folder(), listener);
+    dalmiro::run_folder(folder(), listener);
 
     ASSERT_EQ(listener.events.size(), 8u) << ::testing::PrintToString(listener.events);
     EXPECT_EQ(listener.fractions, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
-    const auto names = dalmiro::listar_pdfs(folder());
+    const auto names = dalmiro::list_pdfs(folder());
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(listener.events[i], "progress " + names[i]);
     EXPECT_EQ(listener.events[4], "line Cálculos v1.2.6 (003 con Remanente 504) actualizados en Excel.");
     EXPECT_EQ(listener.events[5], "information Éxito: Archivo generado: Kestrova.xlsx");
@@ -103,7 +103,7 @@ TEST_F(EngineTest, SuccessfulRunReportsProgressThenResultThenReveal) {
 
     // A second run on the same folder writes the next free name.
     RecordingListener again;
-    dalmiro::ejecutar_logica(folder(), again);
+    dalmiro::run_folder(folder(), again);
     EXPECT_EQ(again.events[5], "information Éxito: Archivo generado: Kestrova_v1.xlsx");
 }
 
@@ -115,11 +115,11 @@ TEST_F(EngineTest, FailureKeepsTheSheetsWrittenBefore) {
         fs::create_directories(dir);
         for (int i = 1; i <= 5; ++i)
             write_declaration(dir / ("F29_0" + std::to_string(i) + ".pdf"), "20230" + std::to_string(i));
-        const std::vector<std::string> order = dalmiro::listar_pdfs(folder());
+        const std::vector<std::string> order = dalmiro::list_pdfs(folder());
         write_file(dir / order[k], "esto no es un PDF");
 
         RecordingListener listener;
-        dalmiro::ejecutar_logica(folder(), listener);
+        dalmiro::run_folder(folder(), listener);
         ASSERT_EQ(listener.events.size(), k + 3) << ::testing::PrintToString(listener.events);
         EXPECT_EQ(listener.fractions.back(), static_cast<double>(k + 1) / 5.0);
         EXPECT_TRUE(listener.events[k + 1].starts_with("error Error: Fallo en proceso: Fallo en " + order[k] + ": "))
@@ -141,8 +141,8 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
     struct SnapshotListener : RecordingListener {
         fs::path book;
         std::vector<std::vector<std::string>> sheets_at_progress;
-        void on_progress(const std::string& archivo, double valor) override {
-            RecordingListener::on_progress(archivo, valor);
+        void on_progress(const std::string& file, double valor) override {
+            RecordingListener::on_progress(file, valor);
             std::vector<std::string> names;
             if (fs::exists(book))
                 for (const auto& s : dalmiro::wb::load(book).sheets) names.push_back(s.name);
@@ -162,12 +162,12 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
             std::snprintf(period, sizeof period, "2023%02d", i);
             write_declaration(dir / ("F29_" + std::string(period) + ".pdf"), period);
         }
-        const std::vector<std::string> order = dalmiro::listar_pdfs(folder());
+        const std::vector<std::string> order = dalmiro::list_pdfs(folder());
         for (std::size_t k : c.broken) write_file(dir / order[k], "esto no es un PDF");
 
         SnapshotListener listener;
         listener.book = dir / "Kestrova.xlsx";
-        dalmiro::ejecutar_logica(folder(), listener, {.threads = c.threads});
+        dalmiro::run_folder(folder(), listener, {.threads = c.threads});
 
         const std::size_t stop = c.broken.empty() ? order.size() : c.broken.front();
         std::vector<std::string> written;
@@ -199,7 +199,7 @@ TEST_F(EngineTest, TheRightHalfComesBeforeTheLeft) {
                       {{"538", "Total IVA DF", "1.000"}, {"020", "Exportaciones", "7"}},
                       {{"538", "Total IVA DF", "2.000"}, {"020", "Exportaciones", "9"}});
     RecordingListener listener;
-    dalmiro::ejecutar_logica(folder(), listener);
+    dalmiro::run_folder(folder(), listener);
     const dalmiro::wb::Workbook book = dalmiro::wb::load(dir / "Kestrova.xlsx");
 
     const dalmiro::wb::Sheet* detalle = book.find("Detalle");
@@ -242,12 +242,12 @@ TEST_F(EngineTest, AFolderOfOneTaxpayerAndOneDeclarationPerPeriod) {
         fs::create_directories(dir);
         write_file(dir / "a.pdf", "");
         write_file(dir / "b.pdf", "");
-        const std::vector<std::string> order = dalmiro::listar_pdfs(folder());
+        const std::vector<std::string> order = dalmiro::list_pdfs(folder());
         write_declaration(dir / order[0], "202305");
         write_declaration(dir / order[1], c.second_period, {}, {}, "9123456799", c.second_rut);
 
         RecordingListener listener;
-        dalmiro::ejecutar_logica(folder(), listener);
+        dalmiro::run_folder(folder(), listener);
         std::string message = c.message;
         for (const auto& [mark, name] : {std::pair{"{1}", order[0]}, std::pair{"{2}", order[1]}})
             for (std::size_t at; (at = message.find(mark)) != std::string::npos;) message.replace(at, 3, name);
@@ -259,7 +259,7 @@ TEST_F(EngineTest, AFolderOfOneTaxpayerAndOneDeclarationPerPeriod) {
 
 TEST_F(EngineTest, MissingFolderIsAnErrorNotACrash) {
     RecordingListener listener;
-    dalmiro::ejecutar_logica((dir / "no-existe").string(), listener);
+    dalmiro::run_folder((dir / "no-existe").string(), listener);
     ASSERT_EQ(listener.events.size(), 2u);
     EXPECT_TRUE(listener.events[0].starts_with("error Error: Fallo en proceso: ")) << listener.events[0];
     EXPECT_EQ(listener.events[1], "reset");

@@ -14,7 +14,7 @@
 #include "support/pdf_builder.hpp"
 #include "support/process.hpp"
 #include "workbook/model.hpp"
-#include "workbook_diff.hpp"
+#include "support/workbook_diff.hpp"
 
 namespace fs = std::filesystem;
 

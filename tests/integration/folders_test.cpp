@@ -13,14 +13,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command_line.hpp"
-#include "app/engine.hpp"
-#include "report/detalle_excel.hpp"
+#include "cli/command_line.hpp"
+#include "run/engine.hpp"
+#include "report/detalle_sheet.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
 #include "support/workbook_printer.hpp"
 #include "workbook/model.hpp"
-#include "workbook_diff.hpp"
+#include "support/workbook_diff.hpp"
 
 namespace fs = std::filesystem;
 using dalmiro::testing::PdfBuilder;
@@ -68,7 +68,7 @@ std::set<std::string> entries(const fs::path& folder) {
 // which one comes last in a run: empty placeholders, filled by the caller.
 std::vector<std::string> listing_order(const fs::path& folder, const std::vector<std::string>& names) {
     for (const std::string& name : names) write_file(folder / name, "");
-    return dalmiro::listar_pdfs(folder.string());
+    return dalmiro::list_pdfs(folder.string());
 }
 
 void month(const fs::path& path, const std::string& periodo, const std::string& folio = "9123456701",
@@ -542,19 +542,19 @@ TEST_F(FoldersTest, ExportMatchesThePeriodSheets) {
         EXPECT_EQ(in_sheet, exported) << periodo;
 
         // Each code the Detalle sheet shows, as the first exported row of that code.
-        for (std::size_t col = 0; col < dalmiro::codigos_buscados.size(); ++col) {
+        for (std::size_t col = 0; col < dalmiro::detalle_codes.size(); ++col) {
             const auto first = std::find_if(rows.begin(), rows.end(), [&](const nlohmann::json& row) {
                 return std::stoi(row["codigo"].get<std::string>()) ==
-                       std::stoi(std::string(dalmiro::codigos_buscados[col]));
+                       std::stoi(std::string(dalmiro::detalle_codes[col]));
             });
             if (first == rows.end()) continue;
             const auto* cell = detalle.find(detalle_row, static_cast<int>(col) + 1);
-            ASSERT_NE(cell, nullptr) << periodo << " " << dalmiro::codigos_buscados[col];
+            ASSERT_NE(cell, nullptr) << periodo << " " << dalmiro::detalle_codes[col];
             if ((*first)["amount"].is_null()) {
                 EXPECT_EQ(cell->text, (*first)["valor"]);
             } else {
                 EXPECT_EQ(cell->number, (*first)["amount"].get<double>())
-                    << periodo << " " << dalmiro::codigos_buscados[col];
+                    << periodo << " " << dalmiro::detalle_codes[col];
             }
         }
         ++detalle_row;

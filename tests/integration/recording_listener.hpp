@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.hpp"
+#include "run/engine.hpp"
 
 namespace dalmiro::testing {
 
@@ -13,8 +13,8 @@ public:
     std::vector<std::string> events;
     std::vector<double> fractions;
 
-    void on_progress(const std::string& archivo, double valor) override {
-        events.push_back("progress " + archivo);
+    void on_progress(const std::string& file, double valor) override {
+        events.push_back("progress " + file);
         fractions.push_back(valor);
     }
     void on_line(const std::string& x) override { events.push_back("line " + x); }
@@ -25,7 +25,7 @@ public:
         events.push_back("information " + t + ": " + x);
     }
     void on_error(const std::string& t, const std::string& x) override { events.push_back("error " + t + ": " + x); }
-    void on_reveal(const std::string& ruta) override { events.push_back("reveal " + ruta); }
+    void on_reveal(const std::string& path) override { events.push_back("reveal " + path); }
     void on_reset() override { events.push_back("reset"); }
 };
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "f29/declaracion.hpp"
+#include "f29/declaration.hpp"
 #include "support/files.hpp"
 #include "support/pdf_builder.hpp"
 #include "support/workbook_printer.hpp"
@@ -62,10 +62,10 @@ void each_input_answers(const std::string& target, const std::function<std::stri
 // One reading of the PDF, as the run reads it: the identity and the number
 // of code rows of each half, or why each could not be read.
 std::string declaration_answer(const fs::path& file) {
-    const dalmiro::Declaracion d = dalmiro::leer_declaracion(file.string());
+    const dalmiro::Declaration d = dalmiro::read_declaration(file.string());
     std::string out;
-    if (d.identidad)
-        out += "identidad: " + d.identidad->folio + " " + d.identidad->rut + " " + d.identidad->periodo;
+    if (d.identity)
+        out += "identidad: " + d.identity->folio + " " + d.identity->rut + " " + d.identity->periodo;
     else
         out += "sin identidad: " + d.identity_error;
     out += "\n";

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "workbook/model.hpp"
-#include "workbook_diff.hpp"
+#include "support/workbook_diff.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4 || (argc == 4 && std::string_view(argv[3]) != "--sheet-order-as-set")) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "integration/workbook_diff.hpp"
-#include "report/detalle_excel.hpp"
+#include "support/workbook_diff.hpp"
+#include "report/detalle_sheet.hpp"
 #include "report/period_sheet.hpp"
 #include "support/fixtures.hpp"
 #include "workbook/model.hpp"
@@ -26,106 +26,106 @@ using wb::Workbook;
 
 namespace {
 
-const std::string kNota =
+const std::string kNote =
     "Las columnas '000', '001', '002', '003', '004', '005' en amarillo no están en el F29, "
     "sino que son calculadas para un mayor análisis.";
 
 // A period sheet as the period-sheet writer lays it out: header row, then
 // (Código, Valor) rows; a code given as digits becomes a number.
-struct Fila {
+struct Row {
     std::string codigo;
     std::string valor;  // "" leaves the Valor cell without a value
-    bool como_texto = false;  // keep an all-digit code as text
+    bool as_text = false;  // keep an all-digit code as text
 };
 
-Sheet hoja_periodo(const std::string& nombre, const std::vector<Fila>& filas) {
-    Style cabecera;
-    cabecera.bold = true;
-    cabecera.top = cabecera.right = cabecera.bottom = cabecera.left = wb::Border::thin;
-    cabecera.halign = wb::HAlign::center;
-    cabecera.valign = wb::VAlign::top;
-    Sheet hoja(nombre);
-    hoja.set(0, 0, Cell::str("Código", cabecera));
-    hoja.set(0, 1, Cell::str("Valor", cabecera));
-    hoja.set(0, 2, Cell::str("Glosa", cabecera));
+Sheet period_sheet_of(const std::string& name, const std::vector<Row>& rows) {
+    Style header;
+    header.bold = true;
+    header.top = header.right = header.bottom = header.left = wb::Border::thin;
+    header.halign = wb::HAlign::center;
+    header.valign = wb::VAlign::top;
+    Sheet sheet(name);
+    sheet.set(0, 0, Cell::str("Código", header));
+    sheet.set(0, 1, Cell::str("Valor", header));
+    sheet.set(0, 2, Cell::str("Glosa", header));
     int r = 1;
-    for (const Fila& f : filas) {
-        const bool digitos = !f.codigo.empty() && f.codigo.find_first_not_of("0123456789") == std::string::npos;
-        hoja.set(r, 0, digitos && !f.como_texto ? Cell::num(std::stod(f.codigo)) : Cell::str(f.codigo));
-        if (!f.valor.empty()) hoja.set(r, 1, Cell::str(f.valor));
+    for (const Row& f : rows) {
+        const bool digits = !f.codigo.empty() && f.codigo.find_first_not_of("0123456789") == std::string::npos;
+        sheet.set(r, 0, digits && !f.as_text ? Cell::num(std::stod(f.codigo)) : Cell::str(f.codigo));
+        if (!f.valor.empty()) sheet.set(r, 1, Cell::str(f.valor));
         ++r;
     }
-    return hoja;
+    return sheet;
 }
 
-std::vector<Fila> identidad(const std::string& periodo) {
+std::vector<Row> identity(const std::string& periodo) {
     return {{"Folio", "123456789"}, {"Periodo", periodo}, {"RUT", "76.123.456-7"}};
 }
 
-std::vector<Fila> mas(std::vector<Fila> a, const std::vector<Fila>& b) {
+std::vector<Row> joined(std::vector<Row> a, const std::vector<Row>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-Workbook libro_de(const std::vector<Sheet>& hojas) {
-    Workbook libro;
-    libro.sheets = hojas;
-    return libro;
+Workbook workbook_of(const std::vector<Sheet>& sheets) {
+    Workbook workbook;
+    workbook.sheets = sheets;
+    return workbook;
 }
 
 // Period names 202301, 202302, ... going on into the next years.
-std::string periodo_numero(int i) {
-    const int anio = 2023 + i / 12;
-    const int mes = 1 + i % 12;
-    return std::to_string(anio) + (mes < 10 ? "0" : "") + std::to_string(mes);
+std::string periodo_number(int i) {
+    const int year = 2023 + i / 12;
+    const int month = 1 + i % 12;
+    return std::to_string(year) + (month < 10 ? "0" : "") + std::to_string(month);
 }
 
-Workbook libro_de_periodos(int n) {
-    std::vector<Sheet> hojas;
+Workbook workbook_of_periods(int n) {
+    std::vector<Sheet> sheets;
     for (int i = 0; i < n; ++i)
-        hojas.push_back(hoja_periodo(periodo_numero(i), {{"20", std::to_string(i + 1) + ".000"}, {"538", "19"}}));
-    return libro_de(hojas);
+        sheets.push_back(period_sheet_of(periodo_number(i), {{"20", std::to_string(i + 1) + ".000"}, {"538", "19"}}));
+    return workbook_of(sheets);
 }
 
-const Cell& celda(const Workbook& libro, int fila, int col) {
-    static const Cell vacia;
-    const Sheet* hoja = libro.find("Detalle");
-    if (!hoja) throw std::runtime_error("no Detalle sheet");
-    const Cell* c = hoja->find(fila, col);
-    return c ? *c : vacia;
+const Cell& cell(const Workbook& workbook, int row, int col) {
+    static const Cell empty;
+    const Sheet* sheet = workbook.find("Detalle");
+    if (!sheet) throw std::runtime_error("no Detalle sheet");
+    const Cell* c = sheet->find(row, col);
+    return c ? *c : empty;
 }
 
-int columna(std::string_view codigo) {
-    for (std::size_t i = 0; i < codigos_buscados.size(); ++i)
-        if (codigos_buscados[i] == codigo) return static_cast<int>(i) + 1;
+int column(std::string_view codigo) {
+    for (std::size_t i = 0; i < detalle_codes.size(); ++i)
+        if (detalle_codes[i] == codigo) return static_cast<int>(i) + 1;
     throw std::runtime_error("unknown code");
 }
 
-Style estilo_numero() {
+Style number_style() {
     Style s;
     s.num_format = "#,##0";
     s.halign = wb::HAlign::right;
     return s;
 }
 
-Style estilo_texto() {
+Style text_style() {
     Style s;
     s.num_format = "@";
     return s;
 }
 
-Style estilo_derivado() {
-    Style s = estilo_numero();
+Style derived_style() {
+    Style s = number_style();
     s.fill = 0xFFFF00;
     return s;
 }
 
-void construir(Workbook& libro) { build_detalle(libro); }
+void build(Workbook& workbook) { build_detalle(workbook); }
 
 // ---- Layout ----
 
 TEST(DetalleLayout, HeaderRowsWidthsPanesAndPlace) {
-    const std::vector<std::pair<std::string, std::string>> catalogo{
+    const std::vector<std::pair<std::string, std::string>> catalogue{
         {"020", "Exportaciones"},    {"142", "Ventas Exentas"},     {"538", "Total IVA DF"},
         {"000", "Total Ventas"},     {"563", "Base Imponible"},     {"001", "Diferencia 563"},
         {"062", "PPM Determinado"},  {"066", "PPM Renta Presunta"}, {"005", "IVA CF del Mes"},
@@ -134,65 +134,65 @@ TEST(DetalleLayout, HeaderRowsWidthsPanesAndPlace) {
         {"525", "IVA Act. Fijos"},   {"002", "Neto Act.Fijos"},     {"048", "Ret. I.Unico"},
         {"049", "Ret. 3% Rta 42 1"}, {"155", "Ret. 3% Rta 42 2"},   {"151", "Ret. 2da. Cat."},
         {"547", "Total Determinado"}};
-    ASSERT_EQ(codigos_etiquetas.size(), catalogo.size());
-    for (std::size_t i = 0; i < catalogo.size(); ++i) {
-        EXPECT_EQ(codigos_etiquetas[i].codigo, catalogo[i].first);
-        EXPECT_EQ(codigos_etiquetas[i].etiqueta, catalogo[i].second);
-        EXPECT_EQ(codigos_buscados[i], catalogo[i].first);
+    ASSERT_EQ(detalle_columns.size(), catalogue.size());
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        EXPECT_EQ(detalle_columns[i].codigo, catalogue[i].first);
+        EXPECT_EQ(detalle_columns[i].label, catalogue[i].second);
+        EXPECT_EQ(detalle_codes[i], catalogue[i].first);
     }
 
-    Workbook libro = libro_de({hoja_periodo("202301", {{"20", "1"}})});
-    construir(libro);
-    ASSERT_EQ(libro.sheets.size(), 2u);
-    EXPECT_EQ(libro.sheets[0].name, "Detalle");
-    EXPECT_EQ(libro.sheets[1].name, "202301");
-    EXPECT_EQ(libro.active, 0);
-    const Sheet& hoja = libro.sheets[0];
+    Workbook workbook = workbook_of({period_sheet_of("202301", {{"20", "1"}})});
+    build(workbook);
+    ASSERT_EQ(workbook.sheets.size(), 2u);
+    EXPECT_EQ(workbook.sheets[0].name, "Detalle");
+    EXPECT_EQ(workbook.sheets[1].name, "202301");
+    EXPECT_EQ(workbook.active, 0);
+    const Sheet& sheet = workbook.sheets[0];
 
     Style periodo;  // the merged cell's outer frame, right and bottom
     periodo.right = periodo.bottom = wb::Border::thin;
-    EXPECT_EQ(celda(libro, 0, 0), Cell::str("Periodo", periodo));
-    EXPECT_EQ(celda(libro, 1, 0), Cell{.style = periodo});
+    EXPECT_EQ(cell(workbook, 0, 0), Cell::str("Periodo", periodo));
+    EXPECT_EQ(cell(workbook, 1, 0), Cell{.style = periodo});
     Style codigo;
     codigo.halign = wb::HAlign::center;
     codigo.valign = wb::VAlign::center;
-    Style etiqueta = codigo;
-    etiqueta.bold = true;
-    etiqueta.top = etiqueta.right = etiqueta.bottom = etiqueta.left = wb::Border::thin;
-    for (std::size_t i = 0; i < catalogo.size(); ++i) {
+    Style label = codigo;
+    label.bold = true;
+    label.top = label.right = label.bottom = label.left = wb::Border::thin;
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
         const int col = static_cast<int>(i) + 1;
-        EXPECT_EQ(celda(libro, 0, col), Cell::str(catalogo[i].first, codigo)) << col;
-        EXPECT_EQ(celda(libro, 1, col), Cell::str(catalogo[i].second, etiqueta)) << col;
+        EXPECT_EQ(cell(workbook, 0, col), Cell::str(catalogue[i].first, codigo)) << col;
+        EXPECT_EQ(cell(workbook, 1, col), Cell::str(catalogue[i].second, label)) << col;
     }
-    EXPECT_EQ(hoja.merges, (std::vector<wb::Range>{{0, 0, 1, 0}}));
-    std::map<int, double> anchos;
-    for (int c = 0; c <= 22; ++c) anchos[c] = 14;
-    EXPECT_EQ(hoja.col_widths, anchos);
-    ASSERT_TRUE(hoja.freeze.has_value());
-    EXPECT_EQ(*hoja.freeze, (wb::CellRef{2, 0}));
-    EXPECT_EQ(hoja.col_count(0), 23);
+    EXPECT_EQ(sheet.merges, (std::vector<wb::Range>{{0, 0, 1, 0}}));
+    std::map<int, double> widths;
+    for (int c = 0; c <= 22; ++c) widths[c] = 14;
+    EXPECT_EQ(sheet.col_widths, widths);
+    ASSERT_TRUE(sheet.freeze.has_value());
+    EXPECT_EQ(*sheet.freeze, (wb::CellRef{2, 0}));
+    EXPECT_EQ(sheet.col_count(0), 23);
 }
 
 TEST(DetalleLayout, PeriodsInCalendarOrderSheetsKeepTheirs) {
-    Workbook libro = libro_de({hoja_periodo("202303", {{"20", "3"}}), hoja_periodo("202301", {{"20", "1"}}),
-                               hoja_periodo("20232", {{"20", "2"}})});
-    construir(libro);
-    std::vector<std::string> nombres;
-    for (const Sheet& s : libro.sheets) nombres.push_back(s.name);
-    EXPECT_EQ(nombres, (std::vector<std::string>{"Detalle", "202303", "202301", "20232"}));
-    const std::vector<std::string> meses{"enero 2023", "febrero 2023", "marzo 2023"};
+    Workbook workbook = workbook_of({period_sheet_of("202303", {{"20", "3"}}), period_sheet_of("202301", {{"20", "1"}}),
+                               period_sheet_of("20232", {{"20", "2"}})});
+    build(workbook);
+    std::vector<std::string> names;
+    for (const Sheet& s : workbook.sheets) names.push_back(s.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Detalle", "202303", "202301", "20232"}));
+    const std::vector<std::string> months{"enero 2023", "febrero 2023", "marzo 2023"};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(celda(libro, 2 + i, 0), Cell::str(meses[static_cast<std::size_t>(i)]));
-        EXPECT_EQ(celda(libro, 2 + i, 1), Cell::num(i + 1, estilo_numero()));
+        EXPECT_EQ(cell(workbook, 2 + i, 0), Cell::str(months[static_cast<std::size_t>(i)]));
+        EXPECT_EQ(cell(workbook, 2 + i, 1), Cell::num(i + 1, number_style()));
     }
 }
 
 // ---- Collecting and cleaning ----
 
 TEST(DetalleCollect, FirstNumericMatchPerCode) {
-    Workbook libro = libro_de(
-        {hoja_periodo("202301", mas({{"538", "999", true}, {"547", "7", true}},  // codes held as text never match
-                                    mas(identidad("202301"), {
+    Workbook workbook = workbook_of(
+        {period_sheet_of("202301", joined({{"538", "999", true}, {"547", "7", true}},  // codes held as text never match
+                                    joined(identity("202301"), {
                                                                  {"Código", "Valor"},  // a header row inside a table
                                                                  {"20", "1.000"},  // the number 20 is "020"
                                                                  {"538", "2.000"},
@@ -201,52 +201,52 @@ TEST(DetalleCollect, FirstNumericMatchPerCode) {
                                                                  {"142", ""},  // empty Valor: no value
                                                                  {"20B", "9"},
                                                              })))});
-    construir(libro);
-    EXPECT_EQ(celda(libro, 2, columna("020")), Cell::num(1000, estilo_numero()));
-    EXPECT_EQ(celda(libro, 2, columna("538")), Cell::num(2000, estilo_numero()));
-    EXPECT_EQ(celda(libro, 2, columna("000")), Cell::num(4000, estilo_numero()));
-    EXPECT_EQ(celda(libro, 2, columna("142")), Cell{.style = estilo_texto()});
-    EXPECT_EQ(celda(libro, 2, columna("547")), Cell{.style = estilo_texto()});
-    EXPECT_EQ(celda(libro, 2, columna("062")), Cell{.style = estilo_texto()});
+    build(workbook);
+    EXPECT_EQ(cell(workbook, 2, column("020")), Cell::num(1000, number_style()));
+    EXPECT_EQ(cell(workbook, 2, column("538")), Cell::num(2000, number_style()));
+    EXPECT_EQ(cell(workbook, 2, column("000")), Cell::num(4000, number_style()));
+    EXPECT_EQ(cell(workbook, 2, column("142")), Cell{.style = text_style()});
+    EXPECT_EQ(cell(workbook, 2, column("547")), Cell{.style = text_style()});
+    EXPECT_EQ(cell(workbook, 2, column("062")), Cell{.style = text_style()});
 }
 
 TEST(DetalleCollect, ValuesAsTheyReachTheSheet) {
-    struct Caso {
+    struct Case {
         std::string valor;
-        Cell esperada;
+        Cell expected;
     };
-    const std::vector<Caso> casos{
-        {"1.234.567", Cell::num(1234567, estilo_numero())},
-        {"-12.345", Cell::num(-12345, estilo_numero())},
-        {"1.234,56", Cell::num(1235, estilo_numero())},
-        {"2,5", Cell::num(2, estilo_numero())},
-        {"3,5", Cell::num(4, estilo_numero())},
-        {"12.5", Cell::num(125, estilo_numero())},
-        {"S/I", Cell::str("S/I", estilo_texto())},
-        {"inf", Cell::str("inf", estilo_texto())},
-        {"1_000", Cell::str("1_000", estilo_texto())},
-        {"=SUM(A1:A2)", Cell::str("=SUM(A1:A2)", estilo_texto())},  // never a formula
+    const std::vector<Case> cases{
+        {"1.234.567", Cell::num(1234567, number_style())},
+        {"-12.345", Cell::num(-12345, number_style())},
+        {"1.234,56", Cell::num(1235, number_style())},
+        {"2,5", Cell::num(2, number_style())},
+        {"3,5", Cell::num(4, number_style())},
+        {"12.5", Cell::num(125, number_style())},
+        {"S/I", Cell::str("S/I", text_style())},
+        {"inf", Cell::str("inf", text_style())},
+        {"1_000", Cell::str("1_000", text_style())},
+        {"=SUM(A1:A2)", Cell::str("=SUM(A1:A2)", text_style())},  // never a formula
     };
-    std::vector<Sheet> hojas;
-    for (std::size_t i = 0; i < casos.size(); ++i)
-        hojas.push_back(hoja_periodo(periodo_numero(static_cast<int>(i)), {{"20", casos[i].valor}}));
-    Workbook libro = libro_de(hojas);
-    construir(libro);
-    for (std::size_t i = 0; i < casos.size(); ++i)
-        EXPECT_EQ(celda(libro, 2 + static_cast<int>(i), 1), casos[i].esperada) << casos[i].valor;
+    std::vector<Sheet> sheets;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        sheets.push_back(period_sheet_of(periodo_number(static_cast<int>(i)), {{"20", cases[i].valor}}));
+    Workbook workbook = workbook_of(sheets);
+    build(workbook);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(cell(workbook, 2 + static_cast<int>(i), 1), cases[i].expected) << cases[i].valor;
 }
 
 TEST(DetalleCollect, NumberInValorCellIsRoundedToo) {
-    Workbook libro = libro_de({hoja_periodo("202301", {{"20", "x"}, {"142", "x"}})});
-    libro.sheets[0].set(1, 1, Cell::num(2.5));
-    libro.sheets[0].set(2, 1, Cell::num(-7.5));
-    construir(libro);
-    EXPECT_EQ(celda(libro, 2, 1), Cell::num(2, estilo_numero()));
-    EXPECT_EQ(celda(libro, 2, 2), Cell::num(-8, estilo_numero()));
+    Workbook workbook = workbook_of({period_sheet_of("202301", {{"20", "x"}, {"142", "x"}})});
+    workbook.sheets[0].set(1, 1, Cell::num(2.5));
+    workbook.sheets[0].set(2, 1, Cell::num(-7.5));
+    build(workbook);
+    EXPECT_EQ(cell(workbook, 2, 1), Cell::num(2, number_style()));
+    EXPECT_EQ(cell(workbook, 2, 2), Cell::num(-8, number_style()));
 }
 
 TEST(DetalleCleaning, Amounts) {
-    const std::vector<std::pair<std::string, std::optional<double>>> casos{
+    const std::vector<std::pair<std::string, std::optional<double>>> cases{
         {"1.234.567", 1234567},
         {"-12.345", -12345},
         {"1.234,56", 1235},
@@ -283,23 +283,23 @@ TEST(DetalleCleaning, Amounts) {
         {"\uff11\uff12", std::nullopt},
         {".", std::nullopt},
     };
-    for (const auto& [texto, esperado] : casos) {
-        const auto obtenido = limpiar_monto(texto);
-        EXPECT_EQ(obtenido, esperado) << "'" << texto << "'";
-        if (obtenido && *obtenido == 0) {
-            EXPECT_FALSE(std::signbit(*obtenido)) << "negative zero from " << texto;
+    for (const auto& [text, expected] : cases) {
+        const auto got = parse_amount(text);
+        EXPECT_EQ(got, expected) << "'" << text << "'";
+        if (got && *got == 0) {
+            EXPECT_FALSE(std::signbit(*got)) << "negative zero from " << text;
         }
     }
 }
 
 TEST(DetalleCleaning, HalvesGoToEven) {
-    const std::vector<std::pair<double, double>> casos{
+    const std::vector<std::pair<double, double>> cases{
         {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, -0}, {-1.5, -2}, {2.4999999, 2}, {526.3157894736842, 526}};
-    for (const auto& [x, esperado] : casos) EXPECT_EQ(redondear_mitad_par(x), esperado) << x;
+    for (const auto& [x, expected] : cases) EXPECT_EQ(round_half_even(x), expected) << x;
 }
 
 TEST(DetallePeriods, SheetNamesAsYearAndMonth) {
-    const std::vector<std::pair<std::string, std::optional<std::pair<int, int>>>> casos{
+    const std::vector<std::pair<std::string, std::optional<std::pair<int, int>>>> cases{
         {"202301", std::pair{2023, 1}},  {"20231", std::pair{2023, 1}},
         {"202312", std::pair{2023, 12}}, {"20239", std::pair{2023, 9}},
         {"199910", std::pair{1999, 10}}, {"202313", std::nullopt},
@@ -310,11 +310,11 @@ TEST(DetallePeriods, SheetNamesAsYearAndMonth) {
         {"000001", std::nullopt},        {"", std::nullopt},
         {"Hoja1", std::nullopt},
     };
-    for (const auto& [nombre, esperado] : casos) {
-        const auto p = parse_periodo(nombre);
-        ASSERT_EQ(p.has_value(), esperado.has_value()) << nombre;
+    for (const auto& [name, expected] : cases) {
+        const auto p = parse_periodo(name);
+        ASSERT_EQ(p.has_value(), expected.has_value()) << name;
         if (p) {
-            EXPECT_EQ(std::pair(p->anio, p->mes), *esperado) << nombre;
+            EXPECT_EQ(std::pair(p->year, p->month), *expected) << name;
         }
     }
 }
@@ -322,65 +322,65 @@ TEST(DetallePeriods, SheetNamesAsYearAndMonth) {
 // ---- Totals row ----
 
 TEST(DetalleTotals, SumFormulasWithTheirResults) {
-    struct Caso {
+    struct Case {
         int periodos;
-        int fila_totales;  // 0-based
+        int totals_row;  // 0-based
         std::string formula_b;
     };
-    const std::vector<Caso> casos{{1, 14, "SUM(B3:B3)"},
+    const std::vector<Case> cases{{1, 14, "SUM(B3:B3)"},
                                   {3, 14, "SUM(B3:B5)"},
                                   {12, 14, "SUM(B3:B14)"},
                                   {13, 15, "SUM(B3:B15)"},
                                   {24, 26, "SUM(B3:B26)"}};
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.periodos);
-        Workbook libro = libro_de_periodos(caso.periodos);
-        construir(libro);
-        const Sheet& hoja = *libro.find("Detalle");
-        Style etiqueta;
-        etiqueta.bold = true;
-        etiqueta.top = wb::Border::medium;
-        EXPECT_EQ(celda(libro, caso.fila_totales, 0), Cell::str("TOTAL...", etiqueta));
-        Style total = estilo_numero();
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.periodos);
+        Workbook workbook = workbook_of_periods(test_case.periodos);
+        build(workbook);
+        const Sheet& sheet = *workbook.find("Detalle");
+        Style label;
+        label.bold = true;
+        label.top = wb::Border::medium;
+        EXPECT_EQ(cell(workbook, test_case.totals_row, 0), Cell::str("TOTAL...", label));
+        Style total = number_style();
         total.bold = true;
         total.top = wb::Border::medium;
         // Column B holds 1.000, 2.000, ... per period; D holds 19 each.
-        const double suma_b = 1000.0 * caso.periodos * (caso.periodos + 1) / 2;
-        EXPECT_EQ(celda(libro, caso.fila_totales, 1), Cell::formula(caso.formula_b, suma_b, total));
-        EXPECT_EQ(celda(libro, caso.fila_totales, 4),
-                  Cell::formula("SUM(E3:E" + std::to_string(2 + caso.periodos) + ")", 0.0, total));
-        EXPECT_EQ(celda(libro, caso.fila_totales, 22),
-                  Cell::formula("SUM(W3:W" + std::to_string(2 + caso.periodos) + ")", 0.0, total));
-        EXPECT_EQ(celda(libro, caso.fila_totales, 3).number, 19.0 * caso.periodos);
+        const double sum_b = 1000.0 * test_case.periodos * (test_case.periodos + 1) / 2;
+        EXPECT_EQ(cell(workbook, test_case.totals_row, 1), Cell::formula(test_case.formula_b, sum_b, total));
+        EXPECT_EQ(cell(workbook, test_case.totals_row, 4),
+                  Cell::formula("SUM(E3:E" + std::to_string(2 + test_case.periodos) + ")", 0.0, total));
+        EXPECT_EQ(cell(workbook, test_case.totals_row, 22),
+                  Cell::formula("SUM(W3:W" + std::to_string(2 + test_case.periodos) + ")", 0.0, total));
+        EXPECT_EQ(cell(workbook, test_case.totals_row, 3).number, 19.0 * test_case.periodos);
         // Nothing between the last period and the totals row, nothing below it.
-        for (int fila = 2 + caso.periodos; fila < caso.fila_totales; ++fila)
-            for (int col = 0; col <= 22; ++col) EXPECT_FALSE(celda(libro, fila, col).present()) << fila << "," << col;
-        EXPECT_EQ(hoja.row_count(), caso.fila_totales + 1);
+        for (int row = 2 + test_case.periodos; row < test_case.totals_row; ++row)
+            for (int col = 0; col <= 22; ++col) EXPECT_FALSE(cell(workbook, row, col).present()) << row << "," << col;
+        EXPECT_EQ(sheet.row_count(), test_case.totals_row + 1);
 
         // The derived step finds the totals row by its label and puts the note two rows below.
-        apply_derived_columns(libro);
-        const double suma_e = 100.0 * caso.periodos + suma_b;  // 000 = 020 + 19 / 0.19
-        Style total_derivado = total;
-        total_derivado.fill = 0xFFFF00;
-        EXPECT_EQ(celda(libro, caso.fila_totales, columna("000")), Cell::num(suma_e, total_derivado));
-        EXPECT_EQ(celda(libro, caso.fila_totales, 1).kind, Cell::Kind::formula);
-        EXPECT_FALSE(celda(libro, caso.fila_totales + 1, 0).present());
-        Style centrado;
-        centrado.halign = wb::HAlign::center;
-        EXPECT_EQ(celda(libro, caso.fila_totales + 2, 0), Cell::str(kNota, centrado));
-        EXPECT_EQ(hoja.merges.back(), (wb::Range{caso.fila_totales + 2, 0, caso.fila_totales + 2, 22}));
+        apply_derived_columns(workbook);
+        const double sum_e = 100.0 * test_case.periodos + sum_b;  // 000 = 020 + 19 / 0.19
+        Style derived_total = total;
+        derived_total.fill = 0xFFFF00;
+        EXPECT_EQ(cell(workbook, test_case.totals_row, column("000")), Cell::num(sum_e, derived_total));
+        EXPECT_EQ(cell(workbook, test_case.totals_row, 1).kind, Cell::Kind::formula);
+        EXPECT_FALSE(cell(workbook, test_case.totals_row + 1, 0).present());
+        Style centred;
+        centred.halign = wb::HAlign::center;
+        EXPECT_EQ(cell(workbook, test_case.totals_row + 2, 0), Cell::str(kNote, centred));
+        EXPECT_EQ(sheet.merges.back(), (wb::Range{test_case.totals_row + 2, 0, test_case.totals_row + 2, 22}));
     }
 }
 
 // ---- Derived columns ----
 
 TEST(DetalleDerived, ValuesFromTheDeclaredCodes) {
-    struct Caso {
-        std::string nombre;
-        std::vector<Fila> fuentes;
-        std::map<std::string, double> esperados;
+    struct Case {
+        std::string name;
+        std::vector<Row> fuentes;
+        std::map<std::string, double> expected;
     };
-    const std::vector<Caso> casos{
+    const std::vector<Case> cases{
         {"worked example",
          {{"20", "0"},
           {"142", "150"},
@@ -398,105 +398,105 @@ TEST(DetalleDerived, ValuesFromTheDeclaredCodes) {
         {"002 rounded", {{"525", "1"}}, {{"002", 5}}},  // 5.26...
         {"negative 504", {{"537", "0"}, {"504", "-19"}}, {{"005", 19}, {"003", 100}}},
     };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nombre);
-        Workbook libro = libro_de({hoja_periodo("202301", caso.fuentes)});
-        construir(libro);
-        apply_derived_columns(libro);
-        for (const auto& [codigo, valor] : caso.esperados) {
-            EXPECT_EQ(celda(libro, 2, columna(codigo)), Cell::num(valor, estilo_derivado())) << codigo;
-            EXPECT_EQ(celda(libro, 14, columna(codigo)).number, valor) << codigo;
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        Workbook workbook = workbook_of({period_sheet_of("202301", test_case.fuentes)});
+        build(workbook);
+        apply_derived_columns(workbook);
+        for (const auto& [codigo, valor] : test_case.expected) {
+            EXPECT_EQ(cell(workbook, 2, column(codigo)), Cell::num(valor, derived_style())) << codigo;
+            EXPECT_EQ(cell(workbook, 14, column(codigo)).number, valor) << codigo;
         }
     }
 }
 
 TEST(DetalleDerived, ThreePeriodsBodyTotalsAndNote) {
-    Workbook libro = libro_de({
-        hoja_periodo("202301", {{"142", "150"}, {"538", "19"}, {"563", "200"}, {"537", "95"}, {"504", "19"}}),
-        hoja_periodo("202302", {{"538", "100"}, {"000", "S/I"}}),  // a text in a derived column
-        hoja_periodo("202303", {{"563", "300"}}),
+    Workbook workbook = workbook_of({
+        period_sheet_of("202301", {{"142", "150"}, {"538", "19"}, {"563", "200"}, {"537", "95"}, {"504", "19"}}),
+        period_sheet_of("202302", {{"538", "100"}, {"000", "S/I"}}),  // a text in a derived column
+        period_sheet_of("202303", {{"563", "300"}}),
     });
-    construir(libro);
+    build(workbook);
     // The totals row carries results (C15 is 150): they must not count as a row of values.
-    apply_derived_columns(libro);
+    apply_derived_columns(workbook);
 
-    const std::map<std::string, std::vector<double>> por_fila{{"000", {250, 526, 0}}, {"001", {50, 526, -300}},
+    const std::map<std::string, std::vector<double>> per_row{{"000", {250, 526, 0}}, {"001", {50, 526, -300}},
                                                               {"002", {0, 0, 0}},     {"005", {76, 0, 0}},
                                                               {"003", {400, 0, 0}},   {"004", {400, 0, 0}}};
-    Style total = estilo_derivado();
+    Style total = derived_style();
     total.bold = true;
     total.top = wb::Border::medium;
-    for (const auto& [codigo, valores] : por_fila) {
+    for (const auto& [codigo, valores] : per_row) {
         SCOPED_TRACE(codigo);
-        const int col = columna(codigo);
-        double suma = 0;
+        const int col = column(codigo);
+        double sum = 0;
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(celda(libro, 2 + i, col), Cell::num(valores[static_cast<std::size_t>(i)], estilo_derivado()));
-            suma += valores[static_cast<std::size_t>(i)];
+            EXPECT_EQ(cell(workbook, 2 + i, col), Cell::num(valores[static_cast<std::size_t>(i)], derived_style()));
+            sum += valores[static_cast<std::size_t>(i)];
         }
-        for (int fila = 5; fila < 14; ++fila) EXPECT_EQ(celda(libro, fila, col), Cell::num(0, estilo_derivado()));
-        EXPECT_EQ(celda(libro, 14, col), Cell::num(suma, total));
+        for (int row = 5; row < 14; ++row) EXPECT_EQ(cell(workbook, row, col), Cell::num(0, derived_style()));
+        EXPECT_EQ(cell(workbook, 14, col), Cell::num(sum, total));
     }
     // Other columns keep what the Detalle step wrote.
-    Style total_formula = estilo_numero();
+    Style total_formula = number_style();
     total_formula.bold = true;
     total_formula.top = wb::Border::medium;
-    EXPECT_EQ(celda(libro, 14, 2), Cell::formula("SUM(C3:C5)", 150.0, total_formula));
-    EXPECT_FALSE(celda(libro, 5, 1).present());
-    EXPECT_FALSE(celda(libro, 15, 0).present());
-    Style centrado;
-    centrado.halign = wb::HAlign::center;
-    EXPECT_EQ(celda(libro, 16, 0), Cell::str(kNota, centrado));
-    for (int col = 1; col <= 22; ++col) EXPECT_FALSE(celda(libro, 16, col).present()) << col;
-    EXPECT_EQ(libro.find("Detalle")->merges, (std::vector<wb::Range>{{0, 0, 1, 0}, {16, 0, 16, 22}}));
+    EXPECT_EQ(cell(workbook, 14, 2), Cell::formula("SUM(C3:C5)", 150.0, total_formula));
+    EXPECT_FALSE(cell(workbook, 5, 1).present());
+    EXPECT_FALSE(cell(workbook, 15, 0).present());
+    Style centred;
+    centred.halign = wb::HAlign::center;
+    EXPECT_EQ(cell(workbook, 16, 0), Cell::str(kNote, centred));
+    for (int col = 1; col <= 22; ++col) EXPECT_FALSE(cell(workbook, 16, col).present()) << col;
+    EXPECT_EQ(workbook.find("Detalle")->merges, (std::vector<wb::Range>{{0, 0, 1, 0}, {16, 0, 16, 22}}));
 }
 
 // ---- Failures ----
 
 TEST(DetalleFailures, RefusedWorkbooksStayAsTheyWere) {
-    struct Caso {
-        std::string nombre;
-        Workbook libro;
-        std::string mensaje;
+    struct Case {
+        std::string name;
+        Workbook workbook;
+        std::string message;
     };
-    const std::vector<Caso> casos{
-        {"not a period", libro_de({hoja_periodo("202301", {}), hoja_periodo("Resumen", {})}),
+    const std::vector<Case> cases{
+        {"not a period", workbook_of({period_sheet_of("202301", {}), period_sheet_of("Resumen", {})}),
          "La hoja «Resumen» no tiene un período válido (año y mes, como 202301)"},
-        {"month 13", libro_de({hoja_periodo("202313", {})}),
+        {"month 13", workbook_of({period_sheet_of("202313", {})}),
          "La hoja «202313» no tiene un período válido (año y mes, como 202301)"},
-        {"Detalle present", libro_de({hoja_periodo("Detalle", {}), hoja_periodo("202301", {})}), "Detalle"},
+        {"Detalle present", workbook_of({period_sheet_of("Detalle", {}), period_sheet_of("202301", {})}), "Detalle"},
     };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nombre);
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
         TempDir dir;
-        const fs::path ruta = dir / "Kestrova.xlsx";
-        wb::save(caso.libro, ruta);
-        const std::string antes = file_bytes(ruta);
+        const fs::path path = dir / "Kestrova.xlsx";
+        wb::save(test_case.workbook, path);
+        const std::string antes = file_bytes(path);
 
-        Workbook libro = caso.libro;
+        Workbook workbook = test_case.workbook;
         try {
-            build_detalle(libro);
+            build_detalle(workbook);
             ADD_FAILURE() << "no error";
         } catch (const wb::WorkbookError& e) {
-            EXPECT_NE(std::string(e.what()).find(caso.mensaje), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(test_case.message), std::string::npos) << e.what();
         }
-        EXPECT_EQ(libro, caso.libro);
+        EXPECT_EQ(workbook, test_case.workbook);
         try {
-            generar_hoja_detalle(ruta.string());
+            build_detalle_sheet(path.string());
             ADD_FAILURE() << "no error";
         } catch (const std::exception&) {}
-        EXPECT_EQ(file_bytes(ruta), antes);
+        EXPECT_EQ(file_bytes(path), antes);
     }
 }
 
 TEST(DetalleFailures, DerivedColumnsNeedADetalleSheet) {
     TempDir dir;
-    const fs::path ruta = dir / "Kestrova.xlsx";
-    wb::save(libro_de({hoja_periodo("202301", {})}), ruta);  // no Detalle sheet
-    const std::string antes = file_bytes(ruta);
-    EXPECT_THROW(actualizar_calculos_detalle(ruta.string()), wb::WorkbookError);
-    EXPECT_THROW(actualizar_calculos_detalle((dir / "missing.xlsx").string()), std::exception);
-    EXPECT_EQ(file_bytes(ruta), antes);
+    const fs::path path = dir / "Kestrova.xlsx";
+    wb::save(workbook_of({period_sheet_of("202301", {})}), path);  // no Detalle sheet
+    const std::string antes = file_bytes(path);
+    EXPECT_THROW(update_detalle_calculations(path.string()), wb::WorkbookError);
+    EXPECT_THROW(update_detalle_calculations((dir / "missing.xlsx").string()), std::exception);
+    EXPECT_EQ(file_bytes(path), antes);
 }
 
 // ---- Month names ----
@@ -504,13 +504,13 @@ TEST(DetalleFailures, DerivedColumnsNeedADetalleSheet) {
 // Spanish on every machine, whatever locales it has and whatever the
 // process's locale is.
 TEST(DetallePeriods, SpanishMonthNames) {
-    const std::vector<std::string> meses{"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
+    const std::vector<std::string> months{"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
                                          "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
     const std::string antes = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
     for (int m = 1; m <= 12; ++m)
-        EXPECT_EQ(nombre_periodo({2022, m}), meses[static_cast<std::size_t>(m - 1)] + " 2022");
-    EXPECT_EQ(nombre_periodo({999, 5}), "mayo 999");
+        EXPECT_EQ(period_name({2022, m}), months[static_cast<std::size_t>(m - 1)] + " 2022");
+    EXPECT_EQ(period_name({999, 5}), "mayo 999");
     std::setlocale(LC_ALL, antes.c_str());
 }
 
@@ -518,8 +518,8 @@ TEST(DetallePeriods, SpanishMonthNames) {
 
 TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
     TempDir dir;
-    const std::string ruta = (dir / "Kestrova.xlsx").string();
-    const auto filas = [](const std::string& periodo, const std::string& v538) {
+    const std::string path = (dir / "Kestrova.xlsx").string();
+    const auto rows_for = [](const std::string& periodo, const std::string& v538) {
         RowList rows{CodeRow::identity("Folio", "1"), CodeRow::identity("RUT", "1-9"),
                      CodeRow::identity("Periodo", periodo)};
         rows.push_back(CodeRow::table("538", "Débito", v538));
@@ -527,28 +527,28 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
         rows.push_back(CodeRow::table("142", "Exentas", "=1+1"));  // text from a PDF, never a formula
         return rows;
     };
-    export_to_excel(filas("202302", "38"), ruta, "202302");
-    export_to_excel(filas("202301", "19"), ruta, "202301");
+    export_to_excel(rows_for("202302", "38"), path, "202302");
+    export_to_excel(rows_for("202301", "19"), path, "202301");
 
     // Under a decimal-comma locale numbers are still read and written the one fixed way.
-    const std::string numerico = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "es_ES.UTF-8");
-    generar_hoja_detalle(ruta);
-    actualizar_calculos_detalle(ruta);
-    std::setlocale(LC_NUMERIC, numerico.c_str());
+    build_detalle_sheet(path);
+    update_detalle_calculations(path);
+    std::setlocale(LC_NUMERIC, numeric.c_str());
 
-    const Workbook libro = wb::load(ruta);
-    ASSERT_EQ(libro.sheets.size(), 3u);
-    EXPECT_EQ(libro.sheets[0].name, "Detalle");
-    EXPECT_EQ(libro.sheets[1].name, "202302");
-    EXPECT_EQ(libro.active, 0);
-    EXPECT_EQ(celda(libro, 2, columna("538")), Cell::num(19, estilo_numero()));
-    EXPECT_EQ(celda(libro, 3, columna("538")), Cell::num(38, estilo_numero()));
-    EXPECT_EQ(celda(libro, 2, columna("000")).number, 1100);
-    EXPECT_EQ(celda(libro, 3, columna("000")).number, 1200);
-    EXPECT_EQ(celda(libro, 14, columna("000")).number, 2300);
-    EXPECT_EQ(celda(libro, 2, columna("142")), Cell::str("=1+1", estilo_texto()));
-    const Cell& total_b = celda(libro, 14, 1);
+    const Workbook workbook = wb::load(path);
+    ASSERT_EQ(workbook.sheets.size(), 3u);
+    EXPECT_EQ(workbook.sheets[0].name, "Detalle");
+    EXPECT_EQ(workbook.sheets[1].name, "202302");
+    EXPECT_EQ(workbook.active, 0);
+    EXPECT_EQ(cell(workbook, 2, column("538")), Cell::num(19, number_style()));
+    EXPECT_EQ(cell(workbook, 3, column("538")), Cell::num(38, number_style()));
+    EXPECT_EQ(cell(workbook, 2, column("000")).number, 1100);
+    EXPECT_EQ(cell(workbook, 3, column("000")).number, 1200);
+    EXPECT_EQ(cell(workbook, 14, column("000")).number, 2300);
+    EXPECT_EQ(cell(workbook, 2, column("142")), Cell::str("=1+1", text_style()));
+    const Cell& total_b = cell(workbook, 14, 1);
     EXPECT_EQ(total_b.kind, Cell::Kind::formula);
     EXPECT_EQ(total_b.text, "SUM(B3:B4)");
     EXPECT_TRUE(total_b.has_cached);
@@ -558,42 +558,42 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
 // The two ways to the summary: the steps on a workbook on disk, and the
 // summary built from the period sheets in memory and written with one save.
 // Both write the same workbook.
-enum class Camino { archivo, memoria };
+enum class Path { file, memory };
 
-Workbook detalle_por(Camino camino, const std::vector<Sheet>& periodos) {
+Workbook detalle_of(Path route, const std::vector<Sheet>& periodos) {
     TempDir dir;
-    const std::string ruta = (dir / "Kestrova.xlsx").string();
-    wb::save(libro_de(periodos), ruta);
-    if (camino == Camino::archivo) {
-        generar_hoja_detalle(ruta);
-        actualizar_calculos_detalle(ruta);
+    const std::string path = (dir / "Kestrova.xlsx").string();
+    wb::save(workbook_of(periodos), path);
+    if (route == Path::file) {
+        build_detalle_sheet(path);
+        update_detalle_calculations(path);
     } else {
-        std::vector<RegistroPeriodo> registros;
-        for (const Sheet& hoja : periodos) registros.push_back(leer_hoja_periodo(hoja));
-        escribir_detalle(registros, ruta);
+        std::vector<PeriodRecord> records;
+        for (const Sheet& sheet : periodos) records.push_back(read_period_sheet(sheet));
+        write_detalle(records, path);
     }
-    return wb::load(ruta);
+    return wb::load(path);
 }
 
 // Each sample workbook: its own period sheets, both ways, give its Detalle sheet.
 TEST(DetalleFiles, SampleWorkbooks) {
-    int casos = 0;
-    for (const auto& entrada : fs::directory_iterator(dalmiro::testing::fixtures_dir() / "expected")) {
-        if (entrada.path().extension() != ".xlsx") continue;
-        ++casos;
-        const Workbook esperado = wb::load(entrada.path());
+    int cases = 0;
+    for (const auto& entry : fs::directory_iterator(dalmiro::testing::fixtures_dir() / "expected")) {
+        if (entry.path().extension() != ".xlsx") continue;
+        ++cases;
+        const Workbook expected = wb::load(entry.path());
         std::vector<Sheet> periodos;
-        for (const Sheet& hoja : esperado.sheets)
-            if (hoja.name != "Detalle") periodos.push_back(hoja);
-        for (Camino camino : {Camino::archivo, Camino::memoria}) {
-            SCOPED_TRACE(entrada.path().filename().string() +
-                         (camino == Camino::archivo ? " from the file" : " from memory"));
-            const auto diferencias = dalmiro::testing::diff_workbooks(esperado, detalle_por(camino, periodos),
+        for (const Sheet& sheet : expected.sheets)
+            if (sheet.name != "Detalle") periodos.push_back(sheet);
+        for (Path path : {Path::file, Path::memory}) {
+            SCOPED_TRACE(entry.path().filename().string() +
+                         (path == Path::file ? " from the file" : " from memory"));
+            const auto differences = dalmiro::testing::diff_workbooks(expected, detalle_of(path, periodos),
                                                                       {.ignore_cached_results = true});
-            EXPECT_TRUE(diferencias.empty()) << ::testing::PrintToString(diferencias);
+            EXPECT_TRUE(differences.empty()) << ::testing::PrintToString(differences);
         }
     }
-    EXPECT_GE(casos, 5);
+    EXPECT_GE(cases, 5);
 }
 
 // Period sets the samples do not have: more than a year, a fiscal year from
@@ -601,29 +601,29 @@ TEST(DetalleFiles, SampleWorkbooks) {
 TEST(DetalleFiles, FromMemoryAsFromTheFile) {
     std::vector<Sheet> fiscal;
     for (const std::string p : {"202303", "202210", "202309", "202212", "202301", "202211", "202306"})
-        fiscal.push_back(hoja_periodo(
+        fiscal.push_back(period_sheet_of(
             p,
-            mas(identidad(p), {{"538", "1.900"}, {"504", "S/I"}, {"537", "-950"}, {"538", "7"}, {"563", "10.000,5"}})));
-    struct Caso {
-        std::string nombre;
+            joined(identity(p), {{"538", "1.900"}, {"504", "S/I"}, {"537", "-950"}, {"538", "7"}, {"563", "10.000,5"}})));
+    struct Case {
+        std::string name;
         std::vector<Sheet> periodos;
     };
-    const Caso casos[] = {
-        {"three periods", libro_de_periodos(3).sheets},
-        {"twelve periods", libro_de_periodos(12).sheets},
-        {"fourteen periods", libro_de_periodos(14).sheets},
+    const Case cases[] = {
+        {"three periods", workbook_of_periods(3).sheets},
+        {"twelve periods", workbook_of_periods(12).sheets},
+        {"fourteen periods", workbook_of_periods(14).sheets},
         {"a fiscal year out of order", fiscal},
     };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nombre);
-        const Workbook de_archivo = detalle_por(Camino::archivo, caso.periodos);
-        const Workbook de_memoria = detalle_por(Camino::memoria, caso.periodos);
-        EXPECT_EQ(de_memoria, de_archivo);
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        const Workbook from_file = detalle_of(Path::file, test_case.periodos);
+        const Workbook from_memory = detalle_of(Path::memory, test_case.periodos);
+        EXPECT_EQ(from_memory, from_file);
     }
     // Calendar order: October 2022 first, September 2023 last.
-    const Workbook libro = detalle_por(Camino::memoria, fiscal);
-    EXPECT_EQ(celda(libro, 2, 0).text, "octubre 2022");
-    EXPECT_EQ(celda(libro, 8, 0).text, "septiembre 2023");
+    const Workbook workbook = detalle_of(Path::memory, fiscal);
+    EXPECT_EQ(cell(workbook, 2, 0).text, "octubre 2022");
+    EXPECT_EQ(cell(workbook, 8, 0).text, "septiembre 2023");
 }
 
 }  // namespace

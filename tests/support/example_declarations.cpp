@@ -24,7 +24,7 @@ constexpr double kCodeW = 40, kGlosaW = 156, kValueW = 70;
 constexpr double kLeftX = 30, kRightX = 316;  // nothing crosses x = 306
 constexpr double kFontSize = 8;
 
-const char* const kRazonSocial = "Comercial Los Aromos SpA";
+const char* const kCompanyName = "Comercial Los Aromos SpA";
 const char* const kRut = "76.543.210-K";
 
 struct Row {
@@ -64,77 +64,77 @@ struct Month {
 
 std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-Month make_month(int year, int m, Figures& f, std::int64_t& remanente) {
+Month make_month(int year, int m, Figures& f, std::int64_t& carry_over) {
     Month month;
     month.number = m;
     month.periodo = std::to_string(year) + two_digits(m);
     month.folio = std::string(m % 2 ? "9" : "8") + std::to_string(1234567 + year - 2023) + two_digits(m);
 
     // Sales: net taxable sales split in invoices and receipts, less credit notes.
-    const std::int64_t boletas = f.between(4'000'000, 9'000'000);
-    const std::int64_t notas_credito = f.between(200'000, 1'500'000);
-    const std::int64_t ventas_netas = f.between(38'000'000, 72'000'000);  // 563
-    const std::int64_t debito = percent(ventas_netas, 0.19);  // 538
-    const std::int64_t debito_boletas = percent(boletas, 0.19);
-    const std::int64_t debito_nc = percent(notas_credito, 0.19);
-    const std::int64_t debito_facturas = debito - debito_boletas + debito_nc;
-    const std::int64_t exportaciones = (m % 3 == 0) ? f.between(3'000'000, 12'000'000) : 0;
-    const std::int64_t exentas = f.between(500'000, 2'500'000);
+    const std::int64_t receipts = f.between(4'000'000, 9'000'000);
+    const std::int64_t credit_notes = f.between(200'000, 1'500'000);
+    const std::int64_t net_sales = f.between(38'000'000, 72'000'000);  // 563
+    const std::int64_t debit = percent(net_sales, 0.19);  // 538
+    const std::int64_t receipt_debit = percent(receipts, 0.19);
+    const std::int64_t credit_note_debit = percent(credit_notes, 0.19);
+    const std::int64_t invoice_debit = debit - receipt_debit + credit_note_debit;
+    const std::int64_t exports = (m % 3 == 0) ? f.between(3'000'000, 12'000'000) : 0;
+    const std::int64_t exempt = f.between(500'000, 2'500'000);
 
     // Purchases: a few heavy months leave a remaining credit for the next one.
     const bool heavy = (m == 2 || m == 7 || m == 11);
-    const std::int64_t compras = heavy ? f.between(70'000'000, 90'000'000) : f.between(25'000'000, 45'000'000);
-    const std::int64_t credito_facturas = percent(compras, 0.19);
-    const std::int64_t activo_fijo = (m % 4 == 1) ? f.between(2'000'000, 8'000'000) : 0;
-    const std::int64_t iva_activo_fijo = percent(activo_fijo, 0.19);
-    const std::int64_t nc_recibidas = percent(f.between(100'000, 900'000), 0.19);
-    const std::int64_t compras_exentas = f.between(300'000, 1'800'000);
-    const std::int64_t remanente_anterior = remanente;  // 504
-    const std::int64_t total_creditos = credito_facturas + iva_activo_fijo - nc_recibidas + remanente_anterior;
-    const std::int64_t iva_determinado = std::max<std::int64_t>(0, debito - total_creditos);  // 089
-    remanente = std::max<std::int64_t>(0, total_creditos - debito);  // 077
+    const std::int64_t purchases = heavy ? f.between(70'000'000, 90'000'000) : f.between(25'000'000, 45'000'000);
+    const std::int64_t invoice_credit = percent(purchases, 0.19);
+    const std::int64_t fixed_assets = (m % 4 == 1) ? f.between(2'000'000, 8'000'000) : 0;
+    const std::int64_t fixed_asset_vat = percent(fixed_assets, 0.19);
+    const std::int64_t credit_notes_received = percent(f.between(100'000, 900'000), 0.19);
+    const std::int64_t exempt_purchases = f.between(300'000, 1'800'000);
+    const std::int64_t previous_carry_over = carry_over;  // 504
+    const std::int64_t total_credits = invoice_credit + fixed_asset_vat - credit_notes_received + previous_carry_over;
+    const std::int64_t assessed_vat = std::max<std::int64_t>(0, debit - total_credits);  // 089
+    carry_over = std::max<std::int64_t>(0, total_credits - debit);  // 077
 
-    const std::int64_t ppm = percent(ventas_netas, 0.015);
-    const std::int64_t impuesto_unico = f.between(350'000, 900'000);
-    const std::int64_t honorarios = f.between(800'000, 2'400'000);
-    const std::int64_t ret_honorarios = percent(honorarios, 0.1375);
+    const std::int64_t ppm = percent(net_sales, 0.015);
+    const std::int64_t single_tax = f.between(350'000, 900'000);
+    const std::int64_t fees = f.between(800'000, 2'400'000);
+    const std::int64_t fee_withholding = percent(fees, 0.1375);
     const std::int64_t ret_3_1 = (m % 2 == 0) ? percent(f.between(1'000'000, 3'000'000), 0.03) : 0;
     const std::int64_t ret_3_2 = (m % 5 == 0) ? percent(f.between(1'000'000, 3'000'000), 0.03) : 0;
-    const std::int64_t devolucion = (m == 12) ? percent(exportaciones, 0.19) : 0;
-    const std::int64_t total = iva_determinado + ppm + impuesto_unico + ret_honorarios + ret_3_1 + ret_3_2;
+    const std::int64_t refund = (m == 12) ? percent(exports, 0.19) : 0;
+    const std::int64_t total = assessed_vat + ppm + single_tax + fee_withholding + ret_3_1 + ret_3_2;
 
     month.left.push_back({
-        {"020", "Exportaciones", amount(exportaciones)},
-        {"142", "Ventas y/o servicios exentos", amount(exentas)},
+        {"020", "Exportaciones", amount(exports)},
+        {"142", "Ventas y/o servicios exentos", amount(exempt)},
         {"503", "Cantidad facturas emitidas", std::to_string(f.between(60, 140))},
-        {"502", "Débitos facturas emitidas", amount(debito_facturas)},
+        {"502", "Débitos facturas emitidas", amount(invoice_debit)},
         {"110", "Cantidad de boletas", std::to_string(f.between(300, 900))},
-        {"111", "Débitos boletas", amount(debito_boletas)},
+        {"111", "Débitos boletas", amount(receipt_debit)},
         {"512", "Cantidad notas de crédito emitidas", std::to_string(f.between(2, 12))},
-        {"510", "Débitos notas de crédito emitidas", amount(debito_nc)},
-        {"538", "Total débitos", amount(debito)},
-        {"563", "Base imponible", amount(ventas_netas)},
+        {"510", "Débitos notas de crédito emitidas", amount(credit_note_debit)},
+        {"538", "Total débitos", amount(debit)},
+        {"563", "Base imponible", amount(net_sales)},
         {"115", "Tasa PPM primera categoría", "1,5"},
         {"062", "PPM neto determinado", amount(ppm)},
         {"066", "PPM renta presunta", "0"},
     });
     month.right.push_back({
         {"519", "Cantidad facturas recibidas", std::to_string(f.between(40, 110))},
-        {"520", "Crédito recuperación facturas", amount(credito_facturas)},
-        {"524", "Cantidad facturas activo fijo", std::to_string(activo_fijo ? f.between(1, 4) : 0)},
-        {"525", "Crédito facturas activo fijo", amount(iva_activo_fijo)},
+        {"520", "Crédito recuperación facturas", amount(invoice_credit)},
+        {"524", "Cantidad facturas activo fijo", std::to_string(fixed_assets ? f.between(1, 4) : 0)},
+        {"525", "Crédito facturas activo fijo", amount(fixed_asset_vat)},
         {"527", "Cantidad notas de crédito recibidas", std::to_string(f.between(1, 6))},
-        {"528", "Crédito notas de crédito recibidas", amount(nc_recibidas)},
-        {"562", "Compras netas exentas", amount(compras_exentas)},
-        {"504", "Remanente crédito mes anterior", amount(remanente_anterior)},
-        {"593", "Devolución solicitada art. 36", amount(devolucion)},
-        {"537", "Total créditos", amount(total_creditos)},
-        {"077", "Remanente crédito mes siguiente", amount(remanente)},
-        {"089", "IVA determinado", amount(iva_determinado)},
+        {"528", "Crédito notas de crédito recibidas", amount(credit_notes_received)},
+        {"562", "Compras netas exentas", amount(exempt_purchases)},
+        {"504", "Remanente crédito mes anterior", amount(previous_carry_over)},
+        {"593", "Devolución solicitada art. 36", amount(refund)},
+        {"537", "Total créditos", amount(total_credits)},
+        {"077", "Remanente crédito mes siguiente", amount(carry_over)},
+        {"089", "IVA determinado", amount(assessed_vat)},
     });
     month.left.push_back({
-        {"048", "Impuesto único trabajadores", amount(impuesto_unico)},
-        {"151", "Retención honorarios", amount(ret_honorarios)},
+        {"048", "Impuesto único trabajadores", amount(single_tax)},
+        {"151", "Retención honorarios", amount(fee_withholding)},
         {"049", "Retención 3% art. 42 N°1", amount(ret_3_1)},
         {"155", "Retención 3% art. 42 N°2", amount(ret_3_2)},
         {"153", "Retención directores", "0"},
@@ -193,7 +193,7 @@ PdfBuilder make_pdf(const Month& month) {
                 .text(420, 56, std::string("RUT [03] ") + kRut, 9)
                 .text(420, 72, "PERIODO [15] " + month.periodo, 9)
                 .rect(410, 26, 582, 80)
-                .text(30, 84, std::string("[01] Razón social: ") + kRazonSocial, 8)
+                .text(30, 84, std::string("[01] Razón social: ") + kCompanyName, 8)
                 .text(30, 98, "[06] Dirección: Av. Providencia 1234, Of. 56, Providencia", 8)
                 .text(30, 112, "[05] RUT representante: 12.345.678-5", 8);
             top = 130;
@@ -212,10 +212,10 @@ PdfBuilder make_pdf(const Month& month) {
 void write_example_declarations(const std::filesystem::path& folder, int first_year, int count) {
     std::filesystem::create_directories(folder);
     Figures figures;
-    std::int64_t remanente = 1'250'000;  // left over from the December before
+    std::int64_t carry_over = 1'250'000;  // left over from the December before
     for (int i = 0; i < count; ++i) {
         const int year = first_year + i / 12, m = 1 + i % 12;
-        const Month month = make_month(year, m, figures, remanente);
+        const Month month = make_month(year, m, figures, carry_over);
         make_pdf(month).save(folder / ("F29_" + std::to_string(year) + "-" + two_digits(m) + ".pdf"));
     }
 }

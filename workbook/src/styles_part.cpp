@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "text/utf8.hpp"
-#include "workbook/xlsx_parts.hpp"
+#include "xlsx_parts.hpp"
 
 namespace dalmiro::wb {
 namespace {

@@ -22,7 +22,7 @@
 #include "text/utf8.hpp"
 #include "text/utf8_path.hpp"
 #include "workbook/atomic_file.hpp"
-#include "workbook/xlsx_parts.hpp"
+#include "xlsx_parts.hpp"
 #include "zip_parts.hpp"
 
 namespace dalmiro::wb {

@@ -1,5 +1,5 @@
 // What the XLSX reader, writer and sheet append share (see xlsx_parts.hpp).
-#include "workbook/xlsx_parts.hpp"
+#include "xlsx_parts.hpp"
 
 #include <algorithm>
 #include <array>

@@ -13,7 +13,7 @@
 
 #include "text/utf8_path.hpp"
 #include "workbook/model.hpp"
-#include "workbook/xlsx_parts.hpp"
+#include "xlsx_parts.hpp"
 #include "zip_parts.hpp"
 
 namespace dalmiro::wb {

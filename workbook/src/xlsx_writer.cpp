@@ -14,7 +14,7 @@
 #include "text/utf8_path.hpp"
 #include "workbook/atomic_file.hpp"
 #include "workbook/model.hpp"
-#include "workbook/xlsx_parts.hpp"
+#include "xlsx_parts.hpp"
 
 #include <locale.h>
 

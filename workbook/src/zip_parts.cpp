@@ -1,6 +1,6 @@
 #include "zip_parts.hpp"
 
-#include "workbook/xlsx_parts.hpp"
+#include "xlsx_parts.hpp"
 
 namespace dalmiro::wb {
 

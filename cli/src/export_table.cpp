@@ -1,0 +1,98 @@
+#include "cli/export_table.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "f29/form_values.hpp"
+
+namespace dalmiro::cli {
+namespace {
+
+constexpr std::array<const char*, 10> kColumns{"folder", "file",   "rut",   "periodo", "folio",
+                                               "half",   "codigo", "glosa", "valor",   "amount"};
+
+// Whole numbers are printed without a decimal part ("1234567", not "1.234567e+06").
+std::string amount_text(double amount) {
+    if (amount == 0) return "0";  // never "-0"
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.0f", amount);
+    return buffer;
+}
+
+void append_rows(std::vector<ExportRow>& out, const ExportRow& identity, const char* half, const RowList& rows) {
+    for (const CodeRow& row : rows) {
+        ExportRow line = identity;
+        line.half = half;
+        line.codigo = row.codigo;
+        if (row.glosa && !row.glosa->empty()) line.glosa = row.glosa;
+        line.valor = row.valor;
+        line.amount = parse_amount(row.valor);
+        out.push_back(std::move(line));
+    }
+}
+
+}  // namespace
+
+std::vector<ExportRow> export_rows(const std::string& folder, const std::string& file, const Declaration& d) {
+    const Identity& id = d.identity_or_throw();
+    const Sections& halves = d.sections_or_throw();
+    const ExportRow identity{folder, file, id.rut, id.periodo, id.folio, {}, {}, {}, {}, {}};
+    std::vector<ExportRow> out;
+    out.reserve(halves.right.size() + halves.left.size());
+    append_rows(out, identity, "derecha", halves.right);
+    append_rows(out, identity, "izquierda", halves.left);
+    return out;
+}
+
+std::string csv_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string csv_header() {
+    std::string line = "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < kColumns.size(); ++i) line += (i ? "," : "") + std::string(kColumns[i]);
+    return line + "\r\n";
+}
+
+std::string csv_line(const ExportRow& row) {
+    const std::array<std::string, 10> fields{row.folder, row.file,
+                                             row.rut,    row.periodo,
+                                             row.folio,  row.half,
+                                             row.codigo, row.glosa.value_or(""),
+                                             row.valor,  row.amount ? amount_text(*row.amount) : ""};
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + csv_field(fields[i]);
+    return line + "\r\n";
+}
+
+std::string json_line(const ExportRow& row) {
+    nlohmann::ordered_json j;
+    j[kColumns[0]] = row.folder;
+    j[kColumns[1]] = row.file;
+    j[kColumns[2]] = row.rut;
+    j[kColumns[3]] = row.periodo;
+    j[kColumns[4]] = row.folio;
+    j[kColumns[5]] = row.half;
+    j[kColumns[6]] = row.codigo;
+    j[kColumns[7]] = row.glosa ? nlohmann::ordered_json(*row.glosa) : nullptr;
+    j[kColumns[8]] = row.valor;
+    // Exact whole numbers print as integers; beyond 2^53 a double is all there is.
+    if (!row.amount)
+        j[kColumns[9]] = nullptr;
+    else if (std::fabs(*row.amount) < 9007199254740992.0)
+        j[kColumns[9]] = static_cast<long long>(*row.amount);
+    else
+        j[kColumns[9]] = *row.amount;
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace dalmiro::cli

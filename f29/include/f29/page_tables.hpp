@@ -1,0 +1,17 @@
+#pragma once
+// Every ruled table of a PDF, for diagnosing a new layout of the form.
+
+#include <string>
+#include <vector>
+
+#include "f29/table_finder.hpp"
+
+namespace dalmiro {
+
+// Every ruled table of every page, one list per page, found on the whole page
+// from all of its objects (also those reaching past its edges), with the same
+// rules as the halves. For diagnosing a new layout or a PDF from a new writer.
+// Throws PdfError like the section readers.
+std::vector<std::vector<tables::Table>> extract_page_tables(const std::string& path);
+
+}  // namespace dalmiro

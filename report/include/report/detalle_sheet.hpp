@@ -1,0 +1,77 @@
+#pragma once
+// The year's summary sheet "Detalle" and its derived columns.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "f29/form_values.hpp"
+#include "workbook/model.hpp"
+
+namespace dalmiro {
+
+struct CodeLabel {
+    std::string_view codigo;  // three digits, e.g. "020"
+    std::string_view label;
+};
+
+// The 22 codes of the summary, in column order (B to W).
+extern const std::array<CodeLabel, 22> detalle_columns;
+
+// The codes of `detalle_columns`, in the same order.
+extern const std::array<std::string_view, 22> detalle_codes;
+
+// The line a run reports once the derived columns are written.
+inline constexpr std::string_view kCalculationsLine = "Cálculos v1.2.6 (003 con Remanente 504) actualizados en Excel.";
+
+
+// A value found in a period sheet: nothing, a number or a text.
+using Valor = std::variant<std::monostate, double, std::string>;
+
+// What the Detalle sheet takes from one period sheet: its name and the Valor
+// of each catalogue code (of the first row whose Código is that number).
+struct PeriodRecord {
+    std::string sheet;
+    Periodo periodo;  // set from the name when the Detalle sheet is built
+    std::array<Valor, 22> valores;
+};
+
+// Reads a period sheet (from a file or just built) by its header texts.
+// Throws wb::WorkbookError when it has no Código and Valor columns.
+PeriodRecord read_period_sheet(const wb::Sheet& sheet);
+
+// The whole Detalle sheet of these periods, derived columns included, built
+// in memory. Throws wb::WorkbookError when a name is no period.
+wb::Sheet detalle_sheet(std::vector<PeriodRecord> records);
+
+// Writes detalle_sheet(records) in front of the period sheets of the
+// workbook at excel_path, as its active sheet, with one save. Throws
+// wb::WorkbookError with a message.
+void write_detalle(const std::vector<PeriodRecord>& records, const std::string& excel_path);
+
+// ---- The same from a workbook on disk ----
+
+// Builds the Detalle sheet from every period sheet of the workbook.
+// Throws wb::WorkbookError (or std::runtime_error) with a message.
+void build_detalle_sheet(const std::string& excel_path);
+
+// Fills the six derived columns, their totals and the note of the Detalle
+// sheet of the workbook, and saves it.
+void update_detalle_calculations(const std::string& excel_path);
+
+// Adds the Detalle sheet in front of the period sheets and makes it active.
+// Nothing in `workbook` changes when it throws.
+void build_detalle(wb::Workbook& workbook);
+
+// Writes the derived columns, their totals and the note into the Detalle
+// sheet of `workbook`. Nothing in `workbook` changes when it throws.
+void apply_derived_columns(wb::Workbook& workbook);
+
+
+// "enero 2023": the month's name in Spanish and the year.
+std::string period_name(const Periodo& periodo);
+
+}  // namespace dalmiro

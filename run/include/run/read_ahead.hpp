@@ -1,0 +1,57 @@
+#pragma once
+// Reads the declarations of a run ahead of the writer, on a few threads, and
+// hands them over strictly in listing order.
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "f29/declaration.hpp"
+
+namespace dalmiro {
+
+class ReadAhead {
+public:
+    // `threads` readers (none: take() reads on the caller's thread); at most
+    // `max_ahead` readings started and not yet taken, so memory stays bounded
+    // whatever the folder's size.
+    ReadAhead(std::vector<std::string> paths, unsigned threads, std::size_t max_ahead);
+    // Hands out no more work and waits for the readings under way.
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The reading of paths[index]; call with 0, 1, 2, ... in turn. Waits for
+    // it when it is not finished yet. Rethrows what the reading threw (such as
+    // running out of memory); what is wrong with the file is in the result.
+    Declaration take(std::size_t index);
+
+private:
+    struct Slot {
+        std::optional<Declaration> reading;
+        std::exception_ptr failure;
+    };
+
+    void read_loop();
+    void stop();
+
+    const std::vector<std::string> paths_;
+    const std::size_t max_ahead_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Slot> slots_;
+    std::size_t next_to_start_ = 0;
+    std::size_t next_to_take_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Readers for a run: one per core unless `requested` says otherwise.
+unsigned reader_threads(unsigned requested);
+
+}  // namespace dalmiro

@@ -1,0 +1,216 @@
+#include "run/engine.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+#include <unordered_map>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "run/folder_rules.hpp"
+#include "run/read_ahead.hpp"
+#include "f29/declaration.hpp"
+#include "report/detalle_sheet.hpp"
+#include "report/period_sheet.hpp"
+#include "text/utf8_path.hpp"
+#include "workbook/atomic_file.hpp"
+
+namespace fs = std::filesystem;
+
+namespace dalmiro {
+namespace {
+
+bool ends_with_pdf(std::string name) {
+    if (name.size() < 4) return false;
+    std::transform(name.end() - 4, name.end(), name.end() - 4,
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return name.ends_with(".pdf");
+}
+
+bool entry_exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// The workbook of one run and the declaration behind each of its sheets:
+// refuses a second taxpayer and a period that already has a sheet, naming
+// the files involved, before anything of the declaration is written.
+constexpr const char* kWorkbookBaseName = "Kestrova";
+
+// The first period sheet creates the workbook, only where no entry exists.
+// Another run on the same folder may have taken the chosen name since it was
+// chosen: the workbook then goes to the next free name. Returns the path used.
+std::string create_workbook(const wb::Sheet& sheet, const std::string& folder, std::string excel_path) {
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (create_with_period_sheet(sheet, excel_path)) return excel_path;
+        excel_path = free_workbook_path(folder, kWorkbookBaseName);
+    }
+    throw wb::WorkbookError(wb::save_failure(excel_path, "otro proceso ocupó el nombre en cada intento"));
+}
+
+class RunWorkbook {
+public:
+    RunWorkbook(std::string folder, std::string excel_path)
+        : folder_(std::move(folder)), excel_path_(std::move(excel_path)) {}
+
+    void add(const std::string& file, const Declaration& declaration) {
+        RowList rows = rows_of(declaration);
+        const Identity& id = declaration.identity_or_throw();
+        const Declared added{file, id.folio, id.rut, id.periodo};
+        refuse_other_taxpayer(added);
+        refuse_taken_period(added);
+        const wb::Sheet sheet = period_sheet(rows, id.periodo);
+        // The first sheet creates the workbook, under the next free name when
+        // another run took the chosen one meanwhile.
+        if (written_.empty())
+            excel_path_ = create_workbook(sheet, folder_, excel_path_);
+        else
+            add_period_sheet(sheet, excel_path_);
+        // What the Detalle sheet takes from each period sheet, kept as the
+        // sheets are written: the summary needs no reading back.
+        records_.push_back(read_period_sheet(sheet));
+        sheets_.emplace(sheet_name_key(added.periodo), written_.size());
+        written_.push_back(added);
+    }
+
+    void write_summary() const { write_detalle(records_, excel_path_); }
+    const std::string& excel_path() const { return excel_path_; }
+
+private:
+    void refuse_other_taxpayer(const Declared& added) const {
+        if (written_.empty()) return;
+        const std::string& anterior = written_.front().rut;
+        if (rut_comparable(added.rut) != rut_comparable(anterior))
+            throw std::runtime_error(other_rut_message(added, anterior));
+    }
+    void refuse_taken_period(const Declared& added) const {
+        const auto taken = sheets_.find(sheet_name_key(added.periodo));
+        if (taken != sheets_.end())
+            throw std::runtime_error(
+                taken_period_message(utf8_file_name(excel_path_), written_[taken->second], added));
+    }
+
+    const std::string folder_;
+    std::string excel_path_;
+    std::vector<PeriodRecord> records_;
+    std::vector<Declared> written_;
+    std::unordered_map<std::string, std::size_t> sheets_;  // sheet name key -> position in written_
+};
+
+// Every declaration in listing order, each sheet on disk before the next PDF
+// is taken.
+void write_in_order(const std::vector<std::string>& pdfs, ReadAhead& readings, RunWorkbook& workbook,
+                       RunListener& listener) {
+    const double total = static_cast<double>(pdfs.size());
+    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
+        workbook.add(pdfs[i], readings.take(i));
+    }
+}
+
+// Only the latest amendment of each period: which declaration replaces which
+// is known once every PDF is read, so the readings are all kept until then.
+void write_latest_amendments(const std::vector<std::string>& pdfs, ReadAhead& readings,
+                                      RunWorkbook& workbook, RunListener& listener) {
+    std::vector<Declaration> all_readings;
+    std::vector<std::optional<Declared>> declared;
+    all_readings.reserve(pdfs.size());
+    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        all_readings.push_back(readings.take(i));
+        const std::optional<Identity>& id = all_readings.back().identity;
+        declared.push_back(id ? std::optional<Declared>({pdfs[i], id->folio, id->rut, id->periodo}) : std::nullopt);
+    }
+    const auto replacements = replacements_by_amendment(declared);
+    const double total = static_cast<double>(pdfs.size());
+    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
+        if (replacements[i])
+            listener.on_line(replaced_line(*declared[i], *declared[*replacements[i]]));
+        else
+            workbook.add(pdfs[i], all_readings[i]);
+    }
+}
+
+}  // namespace
+
+RowList rows_of(const Declaration& d) {
+    const Identity& id = d.identity_or_throw();
+    const Sections& halves = d.sections_or_throw();
+    RowList rows{CodeRow::identity("Folio", id.folio), CodeRow::identity("RUT", id.rut),
+                 CodeRow::identity("Periodo", id.periodo)};
+    rows.reserve(rows.size() + halves.right.size() + halves.left.size());
+    rows.insert(rows.end(), halves.right.begin(), halves.right.end());
+    rows.insert(rows.end(), halves.left.begin(), halves.left.end());
+    return rows;
+}
+
+void prepare_process() {
+#if defined(__GLIBC__)
+    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);  // what glibc reads when TZ is unset
+    tzset();
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+}
+
+std::string free_workbook_path(const std::string& folder, const std::string& base_name) {
+    fs::path candidate = path_from_utf8(folder) / (base_name + ".xlsx");
+    for (unsigned long long n = 1; entry_exists(candidate); ++n)
+        candidate = path_from_utf8(folder) / (base_name + "_v" + std::to_string(n) + ".xlsx");
+    return utf8_from_path(candidate);
+}
+
+std::vector<std::string> list_pdfs(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    // Directory order, no sorting; subfolders named *.pdf count too.
+    for (fs::directory_iterator it(path_from_utf8(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = utf8_from_path(it->path().filename());
+        if (ends_with_pdf(name)) names.push_back(std::move(name));
+    }
+    if (ec) throw std::runtime_error("No se puede leer la carpeta " + folder + ": " + ec.message());
+    return names;
+}
+
+void run_folder(const std::string& folder, RunListener& listener, const RunOptions& options) {
+    try {
+        std::string excel_path = free_workbook_path(folder, kWorkbookBaseName);
+        const std::vector<std::string> pdfs = list_pdfs(folder);
+        if (pdfs.empty()) {
+            listener.on_warning("Aviso", "No hay archivos PDF en la carpeta.");
+            listener.on_reset();
+            return;
+        }
+        std::vector<std::string> paths;
+        paths.reserve(pdfs.size());
+        for (const std::string& name : pdfs)
+            paths.push_back(utf8_from_path(path_from_utf8(folder) / path_from_utf8(name)));
+        // The PDFs are read ahead on every core; their sheets are written
+        // strictly in listing order, each on disk before the next one.
+        const unsigned threads = reader_threads(options.threads);
+        ReadAhead readings(std::move(paths), threads, 2 * std::size_t{threads});
+        RunWorkbook workbook(folder, excel_path);
+        if (options.latest_amendment)
+            write_latest_amendments(pdfs, readings, workbook, listener);
+        else
+            write_in_order(pdfs, readings, workbook, listener);
+        workbook.write_summary();
+        excel_path = workbook.excel_path();
+        listener.on_line(std::string(kCalculationsLine));
+        listener.on_information("Éxito", "Archivo generado: " + utf8_file_name(excel_path));
+        listener.on_reveal(excel_path);
+    } catch (const std::exception& e) {
+        listener.on_error("Error", std::string("Fallo en proceso: ") + e.what());
+    } catch (...) {
+        listener.on_error("Error", "Fallo en proceso: error desconocido");
+    }
+    listener.on_reset();
+}
+
+}  // namespace dalmiro

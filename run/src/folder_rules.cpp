@@ -1,0 +1,99 @@
+#include "run/folder_rules.hpp"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace dalmiro {
+namespace {
+
+bool only_digits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string without_leading_zeros(const std::string& digits) {
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "0" : digits.substr(first);
+}
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+std::string with_folio(const Declared& d) { return d.file + " (folio " + d.folio + ")"; }
+
+}  // namespace
+
+std::string rut_comparable(const std::string& rut) {
+    std::string out;
+    out.reserve(rut.size());
+    for (std::size_t i = 0; i < rut.size(); ++i) {
+        const char c = rut[i];
+        if (c == '.' || c == ' ' || c == '\t') continue;
+        if (c == '\xC2' && i + 1 < rut.size() && rut[i + 1] == '\xA0') {  // a no-break space
+            ++i;
+            continue;
+        }
+        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+}
+
+int compare_folios(const std::string& a, const std::string& b) {
+    if (!only_digits(a) || !only_digits(b)) return sign(a.compare(b));
+    const std::string x = without_leading_zeros(a), y = without_leading_zeros(b);
+    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    return sign(x.compare(y));
+}
+
+std::string other_rut_message(const Declared& added, const std::string& rut_anterior) {
+    return "El RUT de " + added.file + " (" + added.rut +
+           ") no es el de las declaraciones anteriores de la carpeta (" + rut_anterior +
+           "): una carpeta debe tener las declaraciones de un solo contribuyente.";
+}
+
+std::string taken_period_message(const std::string& workbook, const Declared& written, const Declared& added) {
+    std::string text = "El período " + added.periodo + " ya tiene una hoja en " + workbook + ", escrita desde " +
+                        with_folio(written) + ": " + with_folio(added) + " declara el mismo período";
+    const int order = compare_folios(added.folio, written.folio);
+    if (order == 0) return text + " con el mismo folio (parece una copia). Deje en la carpeta solo una de las dos.";
+    const Declared& mayor = order > 0 ? added : written;
+    return text + ". Deje en la carpeta solo una de las dos; la de folio mayor, " + mayor.file +
+           ", suele ser la rectificatoria.";
+}
+
+std::string repeated_period_message(const Declared& anterior, const Declared& added) {
+    const std::string start = "El período " + added.periodo + " ya lo declara " + anterior.file;
+    const std::string fin = " Deje en la carpeta solo una de las dos.";
+    const int order = compare_folios(added.folio, anterior.folio);
+    if (order == 0) return start + " con el mismo folio " + anterior.folio + " (parece una copia)." + fin;
+    const std::string mayor = ", el mayor de los dos: suele ser la rectificatoria";
+    if (order > 0)
+        return start + " (folio " + anterior.folio + "); este archivo tiene el folio " + added.folio + mayor + "." +
+               fin;
+    return start + " (folio " + anterior.folio + mayor + "); este archivo tiene el folio " + added.folio + "." + fin;
+}
+
+std::vector<std::optional<std::size_t>> replacements_by_amendment(
+    const std::vector<std::optional<Declared>>& declared) {
+    // The position that stays for each RUT and period.
+    std::map<std::pair<std::string, std::string>, std::size_t> queda;
+    for (std::size_t i = 0; i < declared.size(); ++i) {
+        if (!declared[i]) continue;
+        const auto key = std::pair{rut_comparable(declared[i]->rut), declared[i]->periodo};
+        const auto [it, added] = queda.try_emplace(key, i);
+        if (!added && compare_folios(declared[i]->folio, declared[it->second]->folio) > 0) it->second = i;
+    }
+    std::vector<std::optional<std::size_t>> replacements(declared.size());
+    for (std::size_t i = 0; i < declared.size(); ++i) {
+        if (!declared[i]) continue;
+        const std::size_t winner = queda.at({rut_comparable(declared[i]->rut), declared[i]->periodo});
+        if (winner != i) replacements[i] = winner;
+    }
+    return replacements;
+}
+
+std::string replaced_line(const Declared& set_aside, const Declared& replacement) {
+    return "Se deja de lado " + set_aside.file + " (folio " + set_aside.folio + ", período " + set_aside.periodo +
+           "): la reemplaza " + with_folio(replacement) + ".";
+}
+
+}  // namespace dalmiro

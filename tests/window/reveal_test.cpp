@@ -1,0 +1,102 @@
+// The reveal's argument lists for Finder and Explorer, checked on any system,
+// and which programs a reveal starts.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "window/reveal.hpp"
+
+namespace fs = std::filesystem;
+using dalmiro::Command;
+
+namespace {
+
+TEST(RevealMacos, PathBecomesAnAppleScriptLiteral) {
+    const std::vector<Command> commands = dalmiro::macos_reveal_commands("/Users/ana/F29 \"2023\"\\x/Kestrova.xlsx");
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(
+        commands[0],
+        (Command{
+            "osascript",
+            {"-e", R"(tell application "Finder" to reveal POSIX file "/Users/ana/F29 \"2023\"\\x/Kestrova.xlsx")"}}));
+    EXPECT_EQ(commands[1], (Command{"osascript", {"-e", R"(tell application "Finder" to activate)"}}));
+    EXPECT_EQ(dalmiro::literal_applescript(R"(a"b\c)"), R"("a\"b\\c")");
+    EXPECT_EQ(dalmiro::literal_applescript("/Users/ñandú/informe.xlsx"), "\"/Users/ñandú/informe.xlsx\"");
+}
+
+TEST(RevealWindows, PathInNormalForm) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:/a//b/./c/../d.xlsx", R"(C:\a\b\d.xlsx)"},
+        {R"(C:\Users\Ana\F29\Kestrova.xlsx)", R"(C:\Users\Ana\F29\Kestrova.xlsx)"},
+        {"C:/x/../../y.xlsx", R"(C:\y.xlsx)"},  // cannot climb above the root
+        {"a/../../b.xlsx", R"(..\b.xlsx)"},
+        {"//servidor/datos/./F29//Kestrova.xlsx", R"(\\servidor\datos\F29\Kestrova.xlsx)"},
+        {"C:relativo/./x.xlsx", R"(C:relativo\x.xlsx)"},
+        {"./", "."},
+    };
+    for (const auto& [entry, expected] : cases) EXPECT_EQ(dalmiro::windows_normal_path(entry), expected) << entry;
+    EXPECT_EQ(dalmiro::windows_reveal_command("C:/a//b/./c/../d.xlsx"),
+              (Command{"explorer", {"/select,", R"(C:\a\b\d.xlsx)"}}));
+}
+
+class RevealInExplorer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                   ("dalmiro-revelar-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+        file_ = (folder_ / "Kestrova.xlsx").string();
+        std::ofstream(file_) << "x";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Records what would be started; `can_start` answers for every program.
+    std::vector<Command> reveal(const std::string& path, const char* system, bool can_start = true) {
+        std::vector<Command> started;
+        dalmiro::reveal_in_explorer(path, system, [&](const Command& c) {
+            started.push_back(c);
+            return can_start;
+        });
+        return started;
+    }
+
+    fs::path folder_;
+    std::string file_;
+};
+
+TEST_F(RevealInExplorer, StartsThePlatformProgramsOnlyForAnExistingEntry) {
+    const std::vector<Command> mac = reveal(file_, "Darwin");
+    ASSERT_EQ(mac.size(), 2u);
+    EXPECT_EQ(mac[0].arguments[1], "tell application \"Finder\" to reveal POSIX file \"" + file_ + "\"");
+    EXPECT_EQ(mac[1].arguments[1], "tell application \"Finder\" to activate");
+
+    const std::vector<Command> win = reveal(file_, "Windows");
+    ASSERT_EQ(win.size(), 1u);
+    EXPECT_EQ(win[0], dalmiro::windows_reveal_command(file_));
+
+    EXPECT_TRUE(reveal(file_, "Linux").empty());
+    EXPECT_TRUE(reveal((folder_ / "no-existe.xlsx").string(), "Darwin").empty());
+    EXPECT_TRUE(reveal((folder_ / "no-existe.xlsx").string(), "Windows").empty());
+}
+
+TEST_F(RevealInExplorer, MacosUsesTheAbsoluteNormalisedPath) {
+    fs::create_directory(folder_ / "sub");
+    const fs::path anterior = fs::current_path();
+    fs::current_path(folder_);
+    const std::vector<Command> mac = reveal("./sub/../Kestrova.xlsx", "Darwin");
+    fs::current_path(anterior);
+    ASSERT_EQ(mac.size(), 2u);
+    EXPECT_EQ(mac[0].arguments[1],
+              "tell application \"Finder\" to reveal POSIX file \"" + (folder_ / "Kestrova.xlsx").string() + "\"");
+}
+
+TEST_F(RevealInExplorer, NoActivateWhenTheFirstProgramCannotStart) {
+    EXPECT_EQ(reveal(file_, "Darwin", false).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// Processing runs started from the window: button states, what the worker
+// posts and in which order, the end-of-run boxes, and closing during a run.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+
+#include "window_test_support.hpp"
+
+namespace dalmiro::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QString fraction(double valor) { return QString::number(valor, 'g', 17); }
+
+const QString kSuccess = QStringLiteral("✅ Proceso finalizado con éxito.");
+const QString kFailure = QStringLiteral("❌ Proceso detenido. Lo procesado antes del error quedó en el Excel.");
+const QString kNoPdf = QStringLiteral("⚠️ No se encontraron archivos PDF en la carpeta.");
+
+// Everything the UI thread shows during a run, in the order it shows it.
+struct Record {
+    std::vector<QString> events;
+    bool revealed = false;
+    Clock::time_point revealed_at;
+
+    void connect(MainWindow& window) {
+        QObject::connect(window.p_bar, &QProgressBar::valueChanged, window.p_bar, [this, v = &window](int) {
+            events.push_back(v->progress_label->text() + QStringLiteral(" | ") + fraction(v->progress_fraction()));
+        });
+        window.set_message_function([this](MessageKind kind, const QString& title, const QString& text) {
+            const char* name = kind == MessageKind::Warning         ? "aviso"
+                                 : kind == MessageKind::Information ? "informacion"
+                                                                    : "error";
+            events.push_back(QString::fromLatin1(name) + QStringLiteral(" | ") + title + QStringLiteral(" | ") +
+                              text);
+        });
+        window.set_reveal([this, v = &window](const std::string& path) {
+            // The reset has run by now: both buttons back and the end text shown.
+            events.push_back(QStringLiteral("revelar | ") + QString::fromStdString(path) + QStringLiteral(" | ") +
+                              v->progress_label->text() + QStringLiteral(" | ") +
+                              QString::number(v->btn_run->isEnabled() && v->btn_folder->isEnabled()));
+            revealed = true;
+            revealed_at = Clock::now();
+        });
+    }
+};
+
+TEST_F(WindowTest, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayedReveal) {
+    const fs::path folder = make_folder("cuatro");
+    const std::string output = utf8_from_path(folder / "Kestrova.xlsx");
+    auto window = main_screen();
+    choose(*window, folder);
+
+    std::atomic<Clock::rep> reveal_posted{0};
+    std::string seen_folder;
+    window->set_run_function([&](const std::string& c, RunListener& listener) {
+        seen_folder = c;
+        const char* names[] = {"a.pdf", "b.PDF", "c.Pdf", "d.pdf"};
+        for (int i = 0; i < 4; ++i) listener.on_progress(names[i], (i + 1) / 4.0);
+        listener.on_information("Éxito", "Archivo generado: Kestrova.xlsx");
+        reveal_posted = Clock::now().time_since_epoch().count();
+        listener.on_reveal(output);
+        listener.on_reset();
+    });
+    Record record;
+    record.connect(*window);
+    const QString glow = window->btn_run->styleSheet();
+    window->btn_run->click();
+    // Both buttons are off from the press on; the run button keeps its glow colours.
+    EXPECT_FALSE(window->btn_run->isEnabled());
+    EXPECT_FALSE(window->btn_folder->isEnabled());
+    EXPECT_EQ(window->btn_run->styleSheet(), glow);
+    window->btn_run->click();  // disabled: no second run
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record.revealed; }, 5000));
+    EXPECT_EQ(seen_folder, utf8_from_path(folder));
+    const std::vector<QString> expected = {
+        QStringLiteral("Procesando: a.pdf | 0.25"),
+        QStringLiteral("Procesando: b.PDF | 0.5"),
+        QStringLiteral("Procesando: c.Pdf | 0.75"),
+        QStringLiteral("Procesando: d.pdf | 1"),
+        QStringLiteral("informacion | Éxito | Archivo generado: Kestrova.xlsx"),
+        QStringLiteral("revelar | ") + QString::fromStdString(output) +
+            QStringLiteral(" | ✅ Proceso finalizado con éxito. | 1"),
+    };
+    EXPECT_EQ(record.events, expected);
+    EXPECT_GE(record.revealed_at.time_since_epoch().count() - reveal_posted.load(),
+              std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(500)).count());
+    EXPECT_EQ(window->p_bar->value(), window->p_bar->maximum());
+    EXPECT_EQ(window->btn_run->styleSheet(), glow);
+    EXPECT_EQ(running_threads(), 0);
+}
+
+TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
+    auto window = main_screen();
+    choose(*window, make_folder("falla"));
+    int run = 0;
+    window->set_run_function([&](const std::string&, RunListener& listener) {
+        if (++run == 1) {
+            for (int i = 0; i < 3; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", (i + 1) / 5.0);
+            listener.on_error("Error", "Fallo en proceso: Fallo en p2.pdf: sin texto");
+        } else {
+            listener.on_warning("Aviso", "No hay archivos PDF en la carpeta.");
+        }
+        listener.on_reset();
+    });
+    Record record;
+    record.connect(*window);
+
+    window->btn_run->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 5000));
+    EXPECT_EQ(record.events.back(), QStringLiteral("error | Error | Fallo en proceso: Fallo en p2.pdf: sin texto"));
+    EXPECT_EQ(window->progress_fraction(), 0.6);
+    EXPECT_EQ(window->progress_label->text(), kFailure);
+    EXPECT_TRUE(window->btn_folder->isEnabled());
+
+    window->btn_run->click();  // the same folder again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 5000));
+    EXPECT_EQ(record.events.back(), QStringLiteral("aviso | Aviso | No hay archivos PDF en la carpeta."));
+    EXPECT_EQ(window->progress_label->text(), kNoPdf);
+    EXPECT_EQ(window->progress_fraction(), 0.6);  // no progress: the bar stays
+    EXPECT_EQ(record.events.size(), 5u);
+}
+
+void progress(RunListener& listener, int to, int total) {
+    for (int i = 1; i <= to; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", double(i) / total);
+}
+
+// Runs one after the other on one window, each ending its own way: the label
+// says how each ended, in full, and the bar stays where the run left it.
+TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
+    struct Run {
+        const char* name;
+        std::function<void(RunListener&)> body;
+        QString label;
+        double bar;
+    };
+    const Run runs[] = {
+        {"falla en el PDF 2 de 4",
+         [](RunListener& l) {
+             progress(l, 2, 4);
+             l.on_error("Error", "Fallo en proceso: Fallo en p2.pdf: sin texto");
+             l.on_reset();
+         },
+         kFailure, 0.5},
+        {"éxito con 4 PDF",
+         [](RunListener& l) {
+             progress(l, 4, 4);
+             l.on_information("Éxito", "Archivo generado: Kestrova.xlsx");
+             l.on_reset();
+         },
+         kSuccess, 1.0},
+        {"carpeta sin PDF",
+         [](RunListener& l) {
+             l.on_warning("Aviso", "No hay archivos PDF en la carpeta.");
+             l.on_reset();
+         },
+         kNoPdf, 1.0},
+        {"falla en la hoja Detalle, tras el último PDF",
+         [](RunListener& l) {
+             progress(l, 3, 3);
+             l.on_error("Error", "Fallo en proceso: disco lleno");
+             l.on_reset();
+         },
+         kFailure, 1.0},
+        {"la corrida lanza una excepción",
+         [](RunListener& l) {
+             progress(l, 1, 2);
+             throw std::runtime_error("sin memoria");
+         },
+         kFailure, 0.5},
+        {"la carpeta no se puede leer",
+         [](RunListener& l) {
+             l.on_error("Error", "Fallo en proceso: No se puede leer la carpeta");
+             l.on_reset();
+         },
+         kFailure, 0.5},
+    };
+    auto window = main_screen();
+    choose(*window, make_folder("finales"));
+    window->set_message_function([](MessageKind, const QString&, const QString&) {});
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        window->set_run_function([&](const std::string&, RunListener& l) { run.body(l); });
+        window->btn_run->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 5000));
+        window->centralWidget()->layout()->activate();
+        QCoreApplication::processEvents();  // the cards lay out their rows
+        EXPECT_EQ(window->progress_label->text(), run.label);
+        EXPECT_EQ(window->progress_label->visible_text(), run.label);  // never shortened
+        EXPECT_GE(window->progress_label->contentsRect().width(),
+                  window->progress_label->fontMetrics().horizontalAdvance(run.label));
+        EXPECT_TRUE(window->progress_label->toolTip().isEmpty());
+        EXPECT_EQ(window->progress_fraction(), run.bar);
+        EXPECT_EQ(window->size(), QSize(600, 720));
+    }
+}
+
+// Watches for the modal box of a run, notes it and closes it once `done` holds.
+struct ObservedBox {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    bool worker_free = false;
+};
+
+void watch_box(ObservedBox& seen, const std::function<bool()>& done) {
+    auto* timer = new QTimer(qApp);
+    int rounds = 0;
+    QObject::connect(timer, &QTimer::timeout, timer, [&seen, done, timer, rounds]() mutable {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        if (!done() && ++rounds < 200) return;  // give the worker up to four seconds
+        QStringList buttons;
+        for (QAbstractButton* button : box->buttons()) buttons << button->text();
+        seen = {box->windowTitle(), box->text(), box->icon(), buttons, done()};
+        box->accept();
+        timer->deleteLater();
+    });
+    timer->start(20);
+}
+
+TEST_F(WindowTest, MessageBoxesNeverHoldTheWorker) {
+    auto window = main_screen();
+    choose(*window, make_folder("libre"));
+    std::atomic<bool> worker_done{false};
+    window->set_run_function([&](const std::string&, RunListener& listener) {
+        listener.on_information("Éxito", "Archivo generado: Kestrova.xlsx");
+        listener.on_reset();
+        worker_done = true;
+    });
+    ObservedBox seen;
+    watch_box(seen, [&] { return worker_done.load(); });
+    window->btn_run->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.title.isEmpty() && window->btn_run->isEnabled(); }, 8000));
+    EXPECT_EQ(seen.title, QStringLiteral("Éxito"));
+    EXPECT_EQ(seen.text, QStringLiteral("Archivo generado: Kestrova.xlsx"));
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("Aceptar")});
+    EXPECT_TRUE(seen.worker_free);  // the worker had ended while the box was still open
+}
+
+TEST_F(WindowTest, RealRunOnAFolderWithoutPdfShowsTheWarningBox) {
+    const fs::path folder = make_folder("vacía");
+    write_bytes(folder / "informe.pdf.bak", "x");
+    fs::create_directory(folder / "sub");
+    auto window = main_screen();
+    choose(*window, folder);
+    ObservedBox seen;
+    watch_box(seen, [] { return true; });
+    window->btn_run->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.title.isEmpty() && window->btn_run->isEnabled(); }, 8000));
+    EXPECT_EQ(seen.title, QStringLiteral("Aviso"));
+    EXPECT_EQ(seen.text, QStringLiteral("No hay archivos PDF en la carpeta."));
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("Aceptar")});
+    EXPECT_EQ(window->progress_label->text(), kNoPdf);
+    EXPECT_TRUE(window->btn_folder->isEnabled());
+    EXPECT_FALSE(fs::exists(folder / "Kestrova.xlsx"));
+}
+
+TEST_F(WindowTest, RealRunOnAFileThatIsNotAPdfShowsTheErrorBox) {
+    const fs::path folder = make_folder("rota");
+    write_bytes(folder / "x.pdf", "esto no es un PDF");
+    auto window = main_screen();
+    choose(*window, folder);
+    Record record;
+    record.connect(*window);
+    window->btn_run->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 8000));
+    ASSERT_EQ(record.events.size(), 2u);
+    EXPECT_EQ(record.events[0], QStringLiteral("Procesando: x.pdf | 1"));
+    EXPECT_TRUE(record.events[1].startsWith(QStringLiteral("error | Error | Fallo en proceso: Fallo en x.pdf: ")))
+        << record.events[1].toStdString();
+    EXPECT_FALSE(fs::exists(folder / "Kestrova.xlsx"));
+    EXPECT_EQ(window->progress_label->text(), kFailure);
+    EXPECT_EQ(window->progress_fraction(), 1.0);  // where it stopped: the one PDF
+}
+
+TEST(CloseWindow, DuringARunEndsTheProgramAtOnce) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(DALMIRO_CLOSE_HELPER), {});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.readAllStandardOutput(), QByteArray("ventana cerrada durante la corrida\n"));
+}
+
+}  // namespace
+}  // namespace dalmiro::testing

@@ -1,0 +1,524 @@
+// The window's two screens: texts, fonts, sizes, placement, colours, the
+// switch after five seconds, the folder choice with its state file, drops.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QIcon>
+#include <QImage>
+#include <QLayout>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPalette>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+#include "window/theme.hpp"
+#include "window/wrap_label.hpp"
+#include "window_test_support.hpp"
+
+namespace dalmiro::testing {
+namespace {
+
+const QString kLoadedFolder = QStringLiteral("✅ CARPETA CARGADA \n");
+
+void activate_layout(QMainWindow& window) {
+    window.centralWidget()->layout()->activate();
+    QCoreApplication::processEvents();
+}
+
+int space_between(const QWidget* above, const QWidget* below) { return below->y() - (above->y() + above->height()); }
+
+bool is_helvetica(const QFont& f, int pixels, bool bold) {
+    return f.family() == QStringLiteral("Helvetica") && f.pixelSize() == pixels && f.bold() == bold;
+}
+
+// Sends a drag-and-drop of `urls` onto the window; true when it was taken.
+bool drop(MainWindow& window, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent entry(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &entry);
+    if (!entry.isAccepted()) return false;
+    QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &dropped);
+    return dropped.isAccepted();
+}
+
+TEST_F(WindowTest, StartupScreenShowsLogoWaitLineAndAnimatedBar) {
+    copy_icon();
+    MainWindow window;
+    window.show();
+    activate_layout(window);
+
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tolvena - SII"));
+    EXPECT_EQ(window.app_width, 550);
+    EXPECT_EQ(window.app_height, 700);
+    EXPECT_EQ(window.size(), QSize(550, 700));
+    const QSize screen = window.screen()->geometry().size();
+    const Geometry g = centred_geometry(screen.width(), screen.height(), 550, 700);
+    EXPECT_EQ(window.pos(), QPoint(g.x, g.y));
+    ASSERT_TRUE(window.loading_frame);
+    EXPECT_EQ(window.centralWidget(), window.loading_frame.data());
+    EXPECT_FALSE(window.main_container);
+
+    auto* logo = window.findChild<QLabel*>(QStringLiteral("logo"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_TRUE(logo->text().isEmpty());
+    EXPECT_EQ(logo->pixmap().size(), QSize(120, 120));
+    auto* wait = window.findChild<QLabel*>(QStringLiteral("espera"));
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(wait->text(), QStringLiteral("Por favor espere un momento."));
+    EXPECT_TRUE(is_helvetica(wait->font(), 12, false));
+    EXPECT_TRUE(wait->styleSheet().contains(QStringLiteral("color: gray")));
+
+    // Logo, wait line and bar stacked in the middle with 20 pixels around the
+    // logo and the bar.
+    ASSERT_TRUE(window.progressbar);
+    EXPECT_EQ(window.progressbar->width(), 300);
+    EXPECT_EQ(space_between(logo, wait), 20);
+    EXPECT_EQ(space_between(wait, window.progressbar), 20);
+    for (const QWidget* w : {static_cast<const QWidget*>(logo), static_cast<const QWidget*>(wait),
+                             static_cast<const QWidget*>(window.progressbar.data())})
+        EXPECT_NEAR(w->x() + w->width() / 2, window.loading_frame->width() / 2, 1);
+    const int above = logo->y() - 20,
+              below = window.loading_frame->height() - (window.progressbar->y() + window.progressbar->height() + 20);
+    EXPECT_NEAR(above, below, 1);
+
+    // The bar fills on its own, over and over; it shows no real progress.
+    auto* animation = window.progressbar->findChild<QPropertyAnimation*>();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(animation->loopCount(), -1);
+    EXPECT_EQ(animation->propertyName(), QByteArray("value"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.progressbar->value() > 0; }, 2000));
+
+    // The switch to the main screen, scheduled at construction.
+    QTimer* timer = window.main_screen_timer();
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 5000);
+    EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
+
+    EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+TEST_F(WindowTest, LogoFallsBackToTolvenaAndOnlyABrokenIconIsReported) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> icon;
+        bool reports;
+    };
+    const Case cases[] = {{"sin icon.png", std::nullopt, false}, {"icon.png que no es imagen", "no es un PNG", true}};
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        fs::remove(work_ / "icon.png");
+        if (test_case.icon) write_bytes(work_ / "icon.png", *test_case.icon);
+        ::testing::internal::CaptureStdout();
+        {
+            MainWindow window;
+            auto* logo = window.findChild<QLabel*>(QStringLiteral("logo"));
+            ASSERT_NE(logo, nullptr);
+            EXPECT_EQ(logo->text(), QStringLiteral("TOLVENA"));
+            EXPECT_TRUE(is_helvetica(logo->font(), 30, true));
+            EXPECT_TRUE(logo->pixmap().isNull());
+        }
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        if (test_case.reports) {
+            EXPECT_EQ(output.rfind("Icono no cargado: ", 0), 0u) << output;
+            EXPECT_GT(output.size(), std::string("Icono no cargado: \n").size());
+            EXPECT_EQ(output.find('\n'), output.size() - 1);
+        } else {
+            EXPECT_EQ(output, "");
+        }
+    }
+}
+
+TEST_F(WindowTest, MainScreenFollowsFiveSecondsAfterTheStartupScreen) {
+    QElapsedTimer clock;
+    clock.start();
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.main_screen_visible(); }, 10000));
+    EXPECT_GE(clock.elapsed(), 5000);
+    EXPECT_FALSE(window.loading_frame);  // destroyed with the start-up screen
+    EXPECT_FALSE(window.progressbar);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Dalmiro - Tolvena"));
+    EXPECT_EQ(window.size(), QSize(600, 720));
+}
+
+TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
+    auto window = main_screen();
+    activate_layout(*window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Dalmiro - Tolvena"));
+    EXPECT_EQ(window->size(), QSize(600, 720));
+    const QSize screen = window->screen()->geometry().size();
+    const Geometry g = centred_geometry(screen.width(), screen.height(), 600, 720);
+    EXPECT_EQ(window->pos(), QPoint(g.x, g.y));
+
+    struct Text {
+        const char* object;
+        QString text;
+        int pixels;
+        bool bold;
+    };
+    const Text texts[] = {
+        {"titulo", QStringLiteral("Dalmiro"), 24, true},
+        {"paso", QStringLiteral("PASO 1: DIRECTORIO DE PDF"), 11, true},
+        {"label_folder", QStringLiteral("Esperando selección de archivos..."), 11, false},
+        {"progress_label", QStringLiteral("Listo para comenzar"), 12, false},
+    };
+    for (const Text& t : texts) {
+        auto* label = window->findChild<QLabel*>(QString::fromLatin1(t.object));
+        ASSERT_NE(label, nullptr) << t.object;
+        EXPECT_EQ(label->text(), t.text) << t.object;
+        EXPECT_TRUE(is_helvetica(label->font(), t.pixels, t.bold)) << t.object;
+    }
+    EXPECT_EQ(window->progress_label, window->findChild<QLabel*>(QStringLiteral("progress_label")));
+    EXPECT_TRUE(window->label_folder->styleSheet().contains(QStringLiteral("color: gray")));
+    auto* wrapped = qobject_cast<WrapLabel*>(window->label_folder.data());
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(wrapped->wrap_width(), 400);
+
+    EXPECT_EQ(window->btn_folder->text(), QStringLiteral("Seleccionar Carpeta"));
+    EXPECT_EQ(window->btn_folder->height(), 40);
+    EXPECT_TRUE(window->btn_folder->isEnabled());
+    EXPECT_TRUE(window->btn_folder->styleSheet().contains(QStringLiteral("#007AFF")));
+
+    EXPECT_EQ(window->btn_run->text(), QStringLiteral("INICIAR PROCESAMIENTO"));
+    EXPECT_TRUE(is_helvetica(window->btn_run->font(), 16, true));
+    EXPECT_EQ(window->btn_run->height(), 60);
+    EXPECT_FALSE(window->btn_run->isEnabled());
+    for (const char* part : {"background-color: #555555", "border: 0px", "QPushButton:disabled { color: #999999; }"})
+        EXPECT_TRUE(window->btn_run->styleSheet().contains(QString::fromLatin1(part))) << part;
+
+    EXPECT_EQ(window->p_bar->value(), 0);
+    EXPECT_EQ(window->progress_fraction(), 0.0);
+    EXPECT_EQ(window->p_bar->height(), 10);
+    EXPECT_TRUE(window->p_bar->styleSheet().contains(QStringLiteral("#34C759")));
+    for (QFrame* card : {window->action_card.data(), window->progress_card.data()}) {
+        EXPECT_TRUE(card->styleSheet().contains(QStringLiteral("background-color: #F2F2F7; border-radius: 12px")));
+    }
+    EXPECT_FALSE(window->dark_mode_active());
+    EXPECT_TRUE(window->styleSheet().contains(QStringLiteral("#EBEBEB")));
+
+    // Outer margins add up between neighbours, as when widgets are packed.
+    QWidget* title = window->findChild<QLabel*>(QStringLiteral("titulo"));
+    QWidget* step = window->findChild<QLabel*>(QStringLiteral("paso"));
+    EXPECT_EQ(title->y(), 10 + 20);
+    EXPECT_EQ(space_between(title, window->action_card), 15 + 10);
+    EXPECT_EQ(window->action_card->x(), 10 + 20);
+    EXPECT_EQ(window->action_card->width(), 600 - 2 * (10 + 20));
+    EXPECT_EQ(space_between(window->action_card, window->progress_card), 10 + 10);
+    EXPECT_EQ(space_between(window->progress_card, window->btn_run), 10 + 30);
+    EXPECT_EQ(window->btn_run->width(), 600 - 2 * (10 + 20));
+    EXPECT_EQ(step->y(), 15);
+    EXPECT_EQ(space_between(step, window->btn_folder), 5 + 10);
+    EXPECT_EQ(space_between(window->btn_folder, window->label_folder), 10);
+    EXPECT_EQ(window->action_card->height() - (window->label_folder->y() + window->label_folder->height()), 15);
+    EXPECT_EQ(window->p_bar->y(), 20);
+    EXPECT_EQ(window->p_bar->x(), 25);
+    EXPECT_EQ(window->p_bar->width(), window->progress_card->width() - 50);
+    EXPECT_EQ(space_between(window->p_bar, window->progress_label), 10);
+
+    // Every text of the window, the folder button's included, in one family.
+    const QString family = QFontInfo(window->btn_run->font()).family();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (qobject_cast<QLabel*>(w) == nullptr && qobject_cast<QPushButton*>(w) == nullptr) continue;
+        EXPECT_EQ(QFontInfo(w->font()).family(), family) << w->objectName().toStdString();
+    }
+
+    EXPECT_FALSE(window->chosen_folder.has_value());
+    EXPECT_FALSE(window->last_folder_cache.has_value());
+
+    // The switch happens once: asking again changes nothing.
+    QFrame* container = window->main_container;
+    window->show_main_screen();
+    EXPECT_EQ(window->main_container.data(), container);
+}
+
+TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
+    const fs::path folder = make_folder("Declaración 2023");
+    {
+        auto window = main_screen();
+        QString initial = QStringLiteral("sin llamar");
+        answer_dialog(*window, q(folder), &initial);
+        window->btn_folder->click();
+
+        EXPECT_EQ(initial, QString());  // no remembered folder: the chooser's own default place
+        EXPECT_EQ(window->chosen_folder, utf8_from_path(folder));
+        EXPECT_EQ(window->last_folder_cache, utf8_from_path(folder));
+        EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
+        EXPECT_TRUE(is_helvetica(window->label_folder->font(), 12, true));
+        EXPECT_TRUE(window->label_folder->styleSheet().contains(QStringLiteral("color: #248A3D")));
+        EXPECT_TRUE(window->btn_run->isEnabled());
+        for (const char* part : {"background-color: #28A745", "color: white", "border: 2px solid #A2FFB2",
+                                  ":hover:enabled { background-color: #218838; }", ":disabled { color: #999999; }"})
+            EXPECT_TRUE(window->btn_run->styleSheet().contains(QString::fromLatin1(part))) << part;
+        EXPECT_TRUE(is_helvetica(window->btn_run->font(), 16, true));
+        EXPECT_EQ(window->btn_run->height(), 60);
+        // Only the first state file is created, holding the single member; ó as \u00f3.
+        std::string written = utf8_from_path(folder);
+        written.replace(written.find("ó"), std::string("ó").size(), "\\u00f3");
+        EXPECT_EQ(leer_bytes(state_), "{\"ultima_ruta\": \"" + written + "\"}");
+    }
+
+    // The next start remembers the folder, shows nothing of it, and offers it
+    // to the chooser; cancelling changes nothing at all.
+    auto window = main_screen();
+    EXPECT_EQ(window->last_folder_cache, utf8_from_path(folder));
+    EXPECT_FALSE(window->chosen_folder.has_value());
+    EXPECT_FALSE(window->btn_run->isEnabled());
+    EXPECT_EQ(window->label_folder->text(), QStringLiteral("Esperando selección de archivos..."));
+    const fs::path other = make_folder("otra");
+    QString initial;
+    answer_dialog(*window, q(other), &initial);
+    window->btn_folder->click();
+    EXPECT_EQ(initial, q(folder));
+
+    const std::string antes = leer_bytes(state_);
+    const QString style_sheet = window->btn_run->styleSheet();
+    answer_dialog(*window, QString(), &initial);
+    window->btn_folder->click();
+    EXPECT_EQ(initial, q(other));
+    EXPECT_EQ(window->chosen_folder, utf8_from_path(other));
+    EXPECT_EQ(window->last_folder_cache, utf8_from_path(other));
+    EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(other));
+    EXPECT_EQ(window->btn_run->styleSheet(), style_sheet);
+    EXPECT_TRUE(window->btn_run->isEnabled());
+    EXPECT_EQ(leer_bytes(state_), antes);
+}
+
+TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
+    const fs::path folder = make_folder("nueva");
+    const std::string removed = utf8_from_path(root_ / "borrada");
+    struct Case {
+        const char* name;
+        std::string antes;
+        std::optional<std::string> after;  // no value: unchanged, byte for byte
+        std::optional<std::string> remembered;
+    };
+    const Case cases[] = {
+        {"carpeta recordada que ya no existe", "{\"ultima_ruta\": \"" + removed + "\"}",
+         "{\"ultima_ruta\": \"" + utf8_from_path(folder) + "\"}", removed},
+        {"otros miembros en su orden", "{\n \"a\": [1, {\"b\": null}],\n \"ultima_ruta\": \"\",\n \"z\": \"ñ\"\n}",
+         "{\"a\": [1, {\"b\": null}], \"ultima_ruta\": \"" + utf8_from_path(folder) + "\", \"z\": \"\\u00f1\"}",
+         std::nullopt},
+        {"no es JSON", "ultima_ruta = /x", std::nullopt, std::nullopt},
+        {"arreglo JSON", "[\"/a\", \"/b\"]\n", std::nullopt, std::nullopt},
+    };
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        write_bytes(state_, test_case.antes);
+        auto window = main_screen();
+        EXPECT_EQ(window->last_folder_cache, test_case.remembered);
+        QString initial = QStringLiteral("sin llamar");
+        answer_dialog(*window, q(folder), &initial);
+        window->btn_folder->click();
+        EXPECT_EQ(initial, QString());  // a folder that is gone is not offered
+        EXPECT_EQ(leer_bytes(state_), test_case.after.value_or(test_case.antes));
+        // The choice takes full effect on screen whatever became of the file.
+        EXPECT_EQ(window->chosen_folder, utf8_from_path(folder));
+        EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
+        EXPECT_TRUE(window->btn_run->isEnabled());
+    }
+}
+
+TEST_F(WindowTest, LongFolderPathWrapsWithin400Pixels) {
+    std::string name = "F29";
+    for (int i = 0; i < 8; ++i) name += "/subcarpeta_de_declaraciones_numero_" + std::to_string(i);
+    const fs::path folder = make_folder(name);
+    auto window = main_screen();
+    const int one_line_height = window->label_folder->sizeHint().height();
+    choose(*window, folder);
+    activate_layout(*window);
+    EXPECT_LE(window->label_folder->width(), 400);
+    EXPECT_GE(window->label_folder->width(), 350);
+    EXPECT_GT(window->label_folder->height(), 4 * one_line_height);
+    EXPECT_EQ(window->size(), QSize(600, 720));
+}
+
+TEST_F(WindowTest, LongPdfNameIsShortenedInTheMiddleAndTheWindowKeepsItsSize) {
+    QString name = QStringLiteral("Declaración F29 ");
+    while (name.size() < 190) name += QStringLiteral("periodo marzo ");
+    name = name.left(190) + QStringLiteral(" final.pdf");
+    ASSERT_EQ(name.size(), 200);
+    auto window = main_screen();
+    ElidedLabel& label = *window->progress_label;
+
+    window->update_progress(name, 0.5);
+    activate_layout(*window);
+    EXPECT_EQ(window->size(), QSize(600, 720));
+    EXPECT_LE(label.geometry().right(), window->progress_card->width());
+    const QString visible = label.visible_text();
+    EXPECT_TRUE(visible.startsWith(QStringLiteral("Procesando: Declaración F29"))) << visible.toStdString();
+    EXPECT_TRUE(visible.endsWith(QStringLiteral(" final.pdf"))) << visible.toStdString();
+    EXPECT_TRUE(visible.contains(QStringLiteral("…")));
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(visible), label.contentsRect().width());
+    EXPECT_EQ(label.text(), QStringLiteral("Procesando: ") + name);
+    EXPECT_EQ(label.toolTip(), name);
+
+    // A short name is shown whole; the end of the run drops the tooltip.
+    window->update_progress(QStringLiteral("enero.pdf"), 1.0);
+    activate_layout(*window);
+    EXPECT_EQ(label.visible_text(), QStringLiteral("Procesando: enero.pdf"));
+    EXPECT_EQ(label.toolTip(), QStringLiteral("enero.pdf"));
+    window->reset_ui(Outcome::Success);
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    EXPECT_EQ(window->size(), QSize(600, 720));
+}
+
+// Calls `watch` with the first modal dialog of type T that opens, then closes it.
+template <class T>
+void close_when_open(const std::function<void(T&)>& watch) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [watch, timer] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        watch(*dialog);
+        dialog->reject();
+    });
+    timer->start(20);
+}
+
+QStringList button_texts(const QWidget& dialog) {
+    QStringList texts;
+    for (const QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+        for (const QAbstractButton* button : box->buttons()) texts << button->text();
+    texts.sort();
+    return texts;
+}
+
+TEST_F(WindowTest, QtsOwnDialogsSpeakSpanish) {
+    // The program carries Qt's Spanish texts itself.
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/traducciones/qtbase_es.qm")));
+
+    auto window = main_screen();  // with the program's own folder chooser
+    QString title;
+    QStringList buttons;
+    close_when_open<QFileDialog>([&](QFileDialog& dialog) {
+        title = dialog.windowTitle();
+        buttons = button_texts(dialog);
+    });
+    window->btn_folder->click();
+    EXPECT_EQ(title, QStringLiteral("Buscar directorio"));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Seleccionar"), QStringLiteral("Cancelar")}));
+    EXPECT_FALSE(window->chosen_folder.has_value());  // closed without a choice
+
+    close_when_open<QMessageBox>([&](QMessageBox& box) { buttons = button_texts(box); });
+    window->show_message(MessageKind::Error, QStringLiteral("Error"), QStringLiteral("Fallo en proceso: x"));
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("Aceptar")});
+}
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+// Where the desktop has an icon theme, the message boxes show its icons.
+TEST_F(WindowTest, MessageBoxesTakeTheDesktopsIcons) {
+    const fs::path themes = root_ / "iconos";
+    fs::create_directories(themes / "prueba" / "48x48" / "status");
+    write_bytes(themes / "prueba" / "index.theme",
+                   "[Icon Theme]\nName=prueba\nDirectories=48x48/status\n\n[48x48/status]\nSize=48\nType=Fixed\n");
+    struct Icon {
+        MessageKind kind;
+        const char* name;
+        QColor color;
+    };
+    const Icon icons[] = {{MessageKind::Warning, "dialog-warning", Qt::yellow},
+                            {MessageKind::Information, "dialog-information", Qt::blue},
+                            {MessageKind::Error, "dialog-error", Qt::red}};
+    for (const Icon& icon : icons) {
+        QImage image(48, 48, QImage::Format_ARGB32);
+        image.fill(icon.color);
+        ASSERT_TRUE(image.save(q(themes / "prueba" / "48x48" / "status" / (std::string(icon.name) + ".png"))));
+    }
+    const QStringList paths_before = QIcon::themeSearchPaths();
+    const QString theme_before = QIcon::themeName();
+    QIcon::setThemeSearchPaths({q(themes)});
+    QIcon::setThemeName(QStringLiteral("prueba"));
+
+    auto window = main_screen();
+    for (const Icon& icon : icons) {
+        SCOPED_TRACE(icon.name);
+        QColor seen;
+        close_when_open<QMessageBox>([&](QMessageBox& box) {
+            const QImage image = box.iconPixmap().toImage();
+            seen = image.pixelColor(image.width() / 2, image.height() / 2);
+        });
+        window->show_message(icon.kind, QStringLiteral("T"), QStringLiteral("texto"));
+        EXPECT_EQ(seen, icon.color);
+    }
+    QIcon::setThemeName(theme_before);
+    QIcon::setThemeSearchPaths(paths_before);
+}
+#endif
+
+TEST_F(WindowTest, DroppingAFolderChoosesItLikeTheButton) {
+    const fs::path folder = make_folder("soltada");
+    write_bytes(root_ / "archivo.pdf", "x");
+    {
+        MainWindow start(60000);  // still on the start-up screen
+        EXPECT_FALSE(drop(start, {QUrl::fromLocalFile(q(folder))}));
+        EXPECT_FALSE(start.chosen_folder.has_value());
+    }
+    auto window = main_screen();
+    EXPECT_FALSE(drop(*window, {QUrl::fromLocalFile(q(root_ / "archivo.pdf"))}));
+    EXPECT_FALSE(drop(*window, {QUrl::fromLocalFile(q(folder)), QUrl::fromLocalFile(q(root_))}));
+    EXPECT_FALSE(drop(*window, {QUrl(QStringLiteral("https://example.com/carpeta"))}));
+    EXPECT_FALSE(window->chosen_folder.has_value());
+    EXPECT_FALSE(fs::exists(state_));
+
+    ASSERT_TRUE(drop(*window, {QUrl::fromLocalFile(q(folder) + QStringLiteral("/"))}));
+    EXPECT_EQ(window->chosen_folder, utf8_from_path(folder));
+    EXPECT_EQ(window->last_folder_cache, utf8_from_path(folder));
+    EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
+    EXPECT_TRUE(window->btn_run->isEnabled());
+    EXPECT_TRUE(window->btn_run->styleSheet().contains(QStringLiteral("#28A745")));
+    EXPECT_EQ(leer_bytes(state_), "{\"ultima_ruta\": \"" + utf8_from_path(folder) + "\"}");
+}
+
+TEST_F(WindowTest, ColoursFollowTheSystemAppearanceWhileRunning) {
+    auto window = main_screen();
+    choose(*window, make_folder("colores"));
+    const QPalette original = QApplication::palette();
+
+    struct Par {
+        QWidget* widget;
+        const char* light;
+        const char* dark;
+    };
+    const std::vector<Par> pares = {
+        {window.get(), "#EBEBEB", "#242424"},           {window->action_card, "#F2F2F7", "#2C2C2E"},
+        {window->progress_card, "#F2F2F7", "#2C2C2E"},  {window->btn_folder, "#007AFF", "#0A84FF"},
+        {window->label_folder, "#248A3D", "#30D158"},   {window->p_bar, "#34C759", "#30D158"},
+        {window->btn_run, "#28A745", "#2ECC71"},        {window->btn_run, "#218838", "#27AE60"},
+        {window->progress_label, "#1A1A1A", "#DCE4EE"},
+    };
+    for (const bool dark : {true, false}) {
+        QApplication::setPalette(dark ? forced_palette(true) : original);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->dark_mode_active(), dark);
+        for (const Par& par : pares) {
+            const QString sheet = par.widget->styleSheet();
+            EXPECT_TRUE(sheet.contains(QString::fromLatin1(dark ? par.dark : par.light))) << sheet.toStdString();
+            EXPECT_FALSE(sheet.contains(QString::fromLatin1(dark ? par.light : par.dark))) << sheet.toStdString();
+        }
+    }
+    window->label_folder->ensurePolished();
+    EXPECT_EQ(window->label_folder->palette().color(QPalette::WindowText), QColor(QStringLiteral("#248A3D")));
+}
+
+}  // namespace
+}  // namespace dalmiro::testing

@@ -1,0 +1,91 @@
+#pragma once
+// Shared pieces of the window tests: a scratch working directory (the state
+// file and the resources are looked up there), the main screen without the
+// five-second wait, and the folder chooser replaced by a fixed answer.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+
+#include "window/main_window.hpp"
+#include "window/state_file.hpp"
+#include "text/utf8_path.hpp"
+
+namespace dalmiro::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string leer_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_bytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+inline QString q(const fs::path& p) { return QString::fromStdString(utf8_from_path(p)); }
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() /
+                (std::string("dalmiro-ventana-") + info->test_suite_name() + "-" + info->name());
+        fs::remove_all(root_);
+        work_ = root_ / "trabajo";
+        fs::create_directories(work_);
+        anterior_ = fs::current_path();
+        fs::current_path(work_);
+        state_ = work_ / "estado.json";
+        set_state_path(utf8_from_path(state_));
+    }
+    void TearDown() override {
+        set_state_path("");
+        fs::current_path(anterior_);
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+#ifdef DALMIRO_RESOURCES_DIR
+    void copy_icon() { fs::copy_file(fs::path(DALMIRO_RESOURCES_DIR) / "icon.png", work_ / "icon.png"); }
+#endif
+
+    fs::path make_folder(const std::string& utf8_name) {
+        const fs::path folder = root_ / path_from_utf8(utf8_name);
+        fs::create_directories(folder);
+        return folder;
+    }
+
+    // The main screen, reached without waiting five seconds.
+    static std::unique_ptr<MainWindow> main_screen() {
+        auto window = std::make_unique<MainWindow>(0);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->main_screen_visible(); }, 5000));
+        return window;
+    }
+
+    // The folder chooser answers `answer` (empty: cancelled) and remembers
+    // the starting folder it was given.
+    static void answer_dialog(MainWindow& window, const QString& answer, QString* initial = nullptr) {
+        window.set_folder_dialog([answer, initial](QWidget*, const QString& from) {
+            if (initial) *initial = from;
+            return answer;
+        });
+    }
+
+    static void choose(MainWindow& window, const fs::path& folder) {
+        answer_dialog(window, q(folder));
+        window.btn_folder->click();
+    }
+
+    fs::path root_, work_, anterior_, state_;
+};
+
+}  // namespace dalmiro::testing

@@ -1,0 +1,45 @@
+#pragma once
+// Revealing a file in the desktop file manager: Finder through osascript on
+// macOS, Explorer on Windows, nothing elsewhere. The argument lists are built
+// by plain functions so that they can be checked on any system.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dalmiro {
+
+struct Command {
+    std::string program;
+    std::vector<std::string> arguments;
+    bool operator==(const Command&) const = default;
+};
+
+// An AppleScript string literal: the text between double quotes, with a
+// backslash before every backslash and every double quote.
+std::string literal_applescript(std::string_view text);
+
+// The two osascript runs for an absolute, normalised path: reveal, then activate.
+std::vector<Command> macos_reveal_commands(const std::string& absolute_path);
+
+// The path in Windows' normal form: backslashes, no doubled separators, "."
+// and ".." steps resolved (a lexical operation; the path need not exist).
+std::string windows_normal_path(std::string_view path);
+
+// explorer /select, <path in normal form>
+Command windows_reveal_command(const std::string& path);
+
+// Starts a program with its arguments, waits for it, and says whether it could
+// be started at all.
+using ProgramLauncher = std::function<bool(const Command&)>;
+
+// The reveal for `system` ("Darwin", "Windows", anything else): nothing when no
+// entry exists at `path`; on macOS the second run only when the first started.
+// Never throws.
+void reveal_in_explorer(const std::string& path, std::string_view system, const ProgramLauncher& launch);
+
+// The reveal on this system, starting the programs with QProcess (no shell).
+void open_explorer(const std::string& file_path);
+
+}  // namespace dalmiro

@@ -1,0 +1,67 @@
+#pragma once
+// Colours and fonts of the window. A colour is a (light, dark) pair; the mode
+// follows the system's palette. The "blue" theme values fill in whatever the
+// screens do not set themselves.
+
+#include <QFont>
+#include <QString>
+
+class QApplication;
+class QPalette;
+
+namespace dalmiro {
+
+struct ColourPair {
+    const char* light;
+    const char* dark;
+    QString pick(bool dark_active) const { return QString::fromLatin1(dark_active ? dark : light); }
+};
+
+namespace colours {
+// Set by the screens.
+inline constexpr ColourPair card{"#F2F2F7", "#2C2C2E"};
+inline constexpr ColourPair folder_button{"#007AFF", "#0A84FF"};
+inline constexpr ColourPair run_bar{"#34C759", "#30D158"};
+inline constexpr ColourPair loaded_folder{"#248A3D", "#30D158"};
+inline constexpr ColourPair grey{"gray", "gray"};
+inline constexpr ColourPair run_grey{"#555555", "#555555"};
+inline constexpr ColourPair run_text_disabled{"#999999", "#999999"};
+inline constexpr ColourPair glow{"#28A745", "#2ECC71"};
+inline constexpr ColourPair glow_hover{"#218838", "#27AE60"};
+inline constexpr ColourPair glow_border{"#A2FFB2", "#A2FFB2"};
+inline constexpr ColourPair glow_text{"white", "white"};
+// Supplied by the "blue" theme.
+inline constexpr ColourPair window_background{"#EBEBEB", "#242424"};
+inline constexpr ColourPair text{"#1A1A1A", "#DCE4EE"};
+inline constexpr ColourPair button_text{"#DCE4EE", "#DCE4EE"};
+inline constexpr ColourPair button_text_disabled{"#BDBDBD", "#999999"};
+inline constexpr ColourPair button_hover{"#36719F", "#144870"};
+inline constexpr ColourPair bar_theme{"#3B8ED0", "#1F6AA5"};
+inline constexpr ColourPair bar_background{"#939BA2", "#4A4D50"};
+}  // namespace colours
+
+// The "blue" theme's corner radius of buttons and its button font size.
+inline constexpr int kThemeButtonRadius = 6;
+inline constexpr int kThemeFontSize = 13;
+
+// Dark when the palette's window colour is dark.
+bool dark_mode(const QPalette& palette);
+
+// "Helvetica" at `pixels` pixels (the platform's substitute where missing).
+QFont helvetica(int pixels, bool bold = false);
+// The theme's font size where the screens set none, in the one family of
+// every text of the window.
+QFont theme_font();
+
+// Style sheets for the current mode.
+QString window_style(bool dark);
+QString label_style(const ColourPair& color, bool dark);
+QString card_style(const QString& object_name, bool dark);
+QString folder_button_style(bool dark);
+QString run_button_style(bool glow, bool dark);
+QString bar_style(const ColourPair& progress, int height, bool dark);
+
+// A Fusion palette for the forced appearance used by the screenshot script.
+QPalette forced_palette(bool dark);
+
+}  // namespace dalmiro

@@ -1,0 +1,43 @@
+#include "window/resources.hpp"
+
+#include <system_error>
+
+#include <QCoreApplication>
+
+#include "text/utf8_path.hpp"
+
+namespace fs = std::filesystem;
+
+namespace dalmiro {
+
+fs::path resource_folder(const fs::path& program_folder, const fs::path& cwd, bool is_macos,
+                             const std::function<bool(const fs::path&)>& exists) {
+    if (!program_folder.empty()) {
+        // Inside an app bundle the program sits in Contents/MacOS.
+        const fs::path bundle = program_folder.parent_path() / "Resources";
+        if (is_macos && program_folder.filename() == "MacOS" && exists(bundle)) return bundle;
+        const fs::path installed = program_folder.parent_path() / "share" / "dalmiro";
+        if (exists(installed)) return installed;
+    }
+    return cwd;
+}
+
+std::string resource_path(const std::string& relative_path) {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    fs::path program;
+    if (QCoreApplication::instance() != nullptr)
+        program = path_from_utf8(QCoreApplication::applicationDirPath().toStdString());
+#if defined(__APPLE__)
+    constexpr bool is_macos = true;
+#else
+    constexpr bool is_macos = false;
+#endif
+    const fs::path directory = resource_folder(program, cwd, is_macos, [](const fs::path& p) {
+        std::error_code error;
+        return fs::is_directory(p, error);
+    });
+    return utf8_from_path(directory / path_from_utf8(relative_path));
+}
+
+}  // namespace dalmiro

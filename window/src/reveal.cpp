@@ -1,0 +1,125 @@
+#include "window/reveal.hpp"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "window/state_file.hpp"
+#include "text/utf8_path.hpp"
+
+namespace fs = std::filesystem;
+
+namespace dalmiro {
+namespace {
+
+// The absolute, lexically normalised path without a trailing separator.
+std::string normal_absolute_path(const std::string& path) {
+    fs::path normal = fs::absolute(path_from_utf8(path)).lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return utf8_from_path(normal);
+}
+
+bool launch_with_qprocess(const Command& command) {
+    QStringList arguments;
+    for (const std::string& argument : command.arguments) arguments << QString::fromStdString(argument);
+    // -2: the program could not be started; its exit status is not examined.
+    return QProcess::execute(QString::fromStdString(command.program), arguments) != -2;
+}
+
+}  // namespace
+
+std::string literal_applescript(std::string_view text) {
+    std::string literal = "\"";
+    for (const char c : text) {
+        if (c == '\\' || c == '"') literal += '\\';
+        literal += c;
+    }
+    literal += '"';
+    return literal;
+}
+
+std::vector<Command> macos_reveal_commands(const std::string& absolute_path) {
+    return {
+        {"osascript", {"-e", "tell application \"Finder\" to reveal POSIX file " + literal_applescript(absolute_path)}},
+        {"osascript", {"-e", "tell application \"Finder\" to activate"}},
+    };
+}
+
+std::string windows_normal_path(std::string_view path) {
+    std::string text(path);
+    for (char& c : text)
+        if (c == '/') c = '\\';
+
+    // Drive ("C:") or UNC share ("\\server\share"), then the root separator.
+    std::string drive;
+    std::size_t start = 0;
+    if (text.size() >= 2 && text[1] == ':') {
+        drive = text.substr(0, 2);
+        start = 2;
+    } else if (text.size() > 2 && text[0] == '\\' && text[1] == '\\' && text[2] != '\\') {
+        std::size_t server_end = text.find('\\', 2);
+        std::size_t resource_end =
+            server_end == std::string::npos ? std::string::npos : text.find('\\', server_end + 1);
+        if (server_end != std::string::npos && server_end + 1 < text.size()) {
+            drive = text.substr(0, resource_end);
+            start = resource_end == std::string::npos ? text.size() : resource_end;
+        }
+    }
+    const bool with_root = start < text.size() && text[start] == '\\';
+
+    std::vector<std::string> parts;
+    std::size_t i = start;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == '\\') ++i;
+        std::size_t fin = i;
+        while (fin < text.size() && text[fin] != '\\') ++fin;
+        const std::string part = text.substr(i, fin - i);
+        i = fin;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!with_root)
+                parts.push_back(part);
+            continue;
+        }
+        parts.push_back(part);
+    }
+
+    std::string normal = drive + (with_root ? "\\" : "");
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0) normal += '\\';
+        normal += parts[k];
+    }
+    return normal.empty() ? "." : normal;
+}
+
+Command windows_reveal_command(const std::string& path) {
+    return {"explorer", {"/select,", windows_normal_path(path)}};
+}
+
+void reveal_in_explorer(const std::string& path, std::string_view system, const ProgramLauncher& launch) {
+    try {
+        std::error_code ec;
+        const fs::file_status state = fs::symlink_status(path_from_utf8(path), ec);
+        if (ec || state.type() == fs::file_type::not_found) return;
+        if (system == "Darwin") {
+            const std::vector<Command> commands = macos_reveal_commands(normal_absolute_path(path));
+            if (launch(commands[0])) launch(commands[1]);
+        } else if (system == "Windows") {
+            launch(windows_reveal_command(path));
+        }
+    } catch (const std::exception&) {
+        // A reveal that fails is not worth a message.
+    }
+}
+
+void open_explorer(const std::string& file_path) {
+    reveal_in_explorer(file_path, system_name(), launch_with_qprocess);
+}
+
+}  // namespace dalmiro
