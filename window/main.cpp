@@ -26,6 +26,6 @@ int main(int argc, char** argv) {
         window.choose_on_show(arguments.at(folder_option + 1), arguments.contains(QStringLiteral("--run")));
     window.show();
 
-    // Closing the window ends the program at once, even during a run.
-    return dalmiro::exit_status_at_end(QApplication::exec());
+    // Closing the window during a run stops the run at the next PDF first.
+    return QApplication::exec();
 }

@@ -1,5 +1,6 @@
-// Opens the window, starts a run that never ends and keeps posting progress,
-// then closes the window. The program must end at once and cleanly.
+// Opens the window, starts a run that keeps posting progress until it is
+// asked to stop, then closes the window. The program must end promptly and
+// cleanly: the run is stopped and joined, never left running.
 
 #include <chrono>
 #include <iostream>
@@ -17,11 +18,13 @@ int main(int argc, char** argv) {
     dalmiro::prepare_application(application);
 
     dalmiro::MainWindow window(0);
-    window.set_run_function([](const std::string&, dalmiro::RunListener& listener) {
-        for (unsigned long long i = 1;; ++i) {
+    window.set_run_function([](const std::string&, dalmiro::RunListener& listener, std::stop_token stop) {
+        for (unsigned long long i = 1; !stop.stop_requested(); ++i) {
             listener.on_progress("lento.pdf", 0.5);
             std::this_thread::sleep_for(std::chrono::microseconds(200 + i % 100));
         }
+        listener.on_stopped();
+        listener.on_reset();
     });
     window.choose_on_show(QDir::tempPath(), true);
     window.show();
@@ -37,5 +40,5 @@ int main(int argc, char** argv) {
     });
     vigilante.start(10);
 
-    return dalmiro::exit_status_at_end(QApplication::exec());
+    return QApplication::exec();
 }

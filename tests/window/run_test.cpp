@@ -1,6 +1,7 @@
 // Processing runs started from the window: button states, what the worker
 // posts and in which order, the end-of-run boxes, and closing during a run.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -15,7 +16,11 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "support/declarations.hpp"
+#include "support/workbook_printer.hpp"
+#include "run/engine.hpp"
 #include "window_test_support.hpp"
+#include "workbook/model.hpp"
 
 namespace dalmiro::testing {
 namespace {
@@ -64,7 +69,7 @@ TEST_F(WindowTest, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayedRev
 
     std::atomic<Clock::rep> reveal_posted{0};
     std::string seen_folder;
-    window->set_run_function([&](const std::string& c, RunListener& listener) {
+    window->set_run_function([&](const std::string& c, RunListener& listener, std::stop_token) {
         seen_folder = c;
         const char* names[] = {"a.pdf", "b.PDF", "c.Pdf", "d.pdf"};
         for (int i = 0; i < 4; ++i) listener.on_progress(names[i], (i + 1) / 4.0);
@@ -99,14 +104,13 @@ TEST_F(WindowTest, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayedRev
               std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(500)).count());
     EXPECT_EQ(window->p_bar->value(), window->p_bar->maximum());
     EXPECT_EQ(window->btn_run->styleSheet(), glow);
-    EXPECT_EQ(running_threads(), 0);
 }
 
 TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
     auto window = main_screen();
     choose(*window, make_folder("falla"));
     int run = 0;
-    window->set_run_function([&](const std::string&, RunListener& listener) {
+    window->set_run_function([&](const std::string&, RunListener& listener, std::stop_token) {
         if (++run == 1) {
             for (int i = 0; i < 3; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", (i + 1) / 5.0);
             listener.on_error("Error", "Fallo en proceso: Fallo en p2.pdf: sin texto");
@@ -192,7 +196,7 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
     window->set_message_function([](MessageKind, const QString&, const QString&) {});
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        window->set_run_function([&](const std::string&, RunListener& l) { run.body(l); });
+        window->set_run_function([&](const std::string&, RunListener& l, std::stop_token) { run.body(l); });
         window->btn_run->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 5000));
         window->centralWidget()->layout()->activate();
@@ -235,7 +239,7 @@ TEST_F(WindowTest, MessageBoxesNeverHoldTheWorker) {
     auto window = main_screen();
     choose(*window, make_folder("libre"));
     std::atomic<bool> worker_done{false};
-    window->set_run_function([&](const std::string&, RunListener& listener) {
+    window->set_run_function([&](const std::string&, RunListener& listener, std::stop_token) {
         listener.on_information("Éxito", "Archivo generado: Kestrova.xlsx");
         listener.on_reset();
         worker_done = true;
@@ -286,6 +290,69 @@ TEST_F(WindowTest, RealRunOnAFileThatIsNotAPdfShowsTheErrorBox) {
     EXPECT_FALSE(fs::exists(folder / "Kestrova.xlsx"));
     EXPECT_EQ(window->progress_label->text(), kFailure);
     EXPECT_EQ(window->progress_fraction(), 1.0);  // where it stopped: the one PDF
+}
+
+// Closing the window during a real run stops it at the next PDF and waits for
+// it: the sheets written so far stay, no Detalle sheet is written, and the
+// run's thread has ended when close() returns.
+TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWritten) {
+    const fs::path folder = make_folder("cerrar");
+    for (int month = 1; month <= 6; ++month) {
+        const std::string periodo = "20230" + std::to_string(month);
+        testing::write_declaration(folder / ("F29_" + periodo + ".pdf"), periodo);
+    }
+    auto window = main_screen();
+    choose(*window, folder);
+
+    // Holds the run at the third PDF until the window asks it to stop.
+    class HoldAtThird final : public RunListener {
+    public:
+        HoldAtThird(RunListener& window_listener, const std::stop_token& stop)
+            : window_listener_(window_listener), stop_(stop) {}
+        void on_progress(const std::string& file, double valor) override {
+            window_listener_.on_progress(file, valor);
+            if (++seen_ == 3)
+                while (!stop_.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        void on_line(const std::string& text) override { window_listener_.on_line(text); }
+        void on_warning(const std::string& t, const std::string& x) override { window_listener_.on_warning(t, x); }
+        void on_information(const std::string& t, const std::string& x) override {
+            window_listener_.on_information(t, x);
+        }
+        void on_error(const std::string& t, const std::string& x) override { window_listener_.on_error(t, x); }
+        void on_reveal(const std::string& path) override { window_listener_.on_reveal(path); }
+        void on_stopped() override {
+            stopped = true;
+            window_listener_.on_stopped();
+        }
+        void on_reset() override { window_listener_.on_reset(); }
+        std::atomic<bool> stopped{false};
+
+    private:
+        RunListener& window_listener_;
+        std::stop_token stop_;
+        int seen_ = 0;
+    };
+    std::atomic<bool> stopped{false}, returned{false};
+    window->set_run_function([&](const std::string& c, RunListener& listener, std::stop_token stop) {
+        HoldAtThird hold(listener, stop);
+        run_folder(c, hold, RunOptions{.threads = 1, .stop = stop});
+        stopped = hold.stopped.load();
+        returned = true;
+    });
+    window->btn_run->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->progress_fraction() == 0.5; }, 8000));
+    window->close();
+    EXPECT_TRUE(returned);  // joined: the run had ended when close() returned
+    EXPECT_TRUE(stopped);
+
+    const wb::Workbook workbook = wb::load(utf8_from_path(folder / "Kestrova.xlsx"));
+    std::vector<std::string> names;
+    for (const wb::Sheet& sheet : workbook.sheets) names.push_back(sheet.name);
+    // The third PDF was under way when the stop came: its sheet is written,
+    // the fourth is not, and neither is the summary.
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Detalle"), 0);
 }
 
 TEST(CloseWindow, DuringARunEndsTheProgramAtOnce) {

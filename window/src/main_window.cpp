@@ -14,6 +14,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -48,7 +49,6 @@ namespace fs = std::filesystem;
 namespace dalmiro {
 namespace {
 
-std::atomic<int> g_running_threads{0};
 
 constexpr int kBarScale = 1000;  // QProgressBar counts in whole steps
 constexpr int kLoadingBarHeight = 8;
@@ -189,22 +189,13 @@ Geometry centred_geometry(int screen_width, int screen_height, int width, int he
             floor_division(screen_height, 2) - floor_division(height, 2)};
 }
 
-int running_threads() { return g_running_threads.load(); }
-
-int exit_status_at_end(int state) {
-    if (running_threads() == 0) return state;
-    // Workbook saves replace the file whole, so a run cut short here never
-    // leaves a half-written workbook behind.
-    std::cout.flush();
-    std::fflush(nullptr);
-    std::_Exit(state);
-}
-
 MainWindow::MainWindow(int delay_ms)
     : QMainWindow(nullptr),
-      yo_(this),
+      self_(this),
       run_function_(
-          [](const std::string& folder, RunListener& listener) { ::dalmiro::run_folder(folder, listener); }),
+          [](const std::string& folder, RunListener& listener, std::stop_token stop) {
+              ::dalmiro::run_folder(folder, listener, RunOptions{.stop = std::move(stop)});
+          }),
       folder_dialog_([](QWidget* padre, const QString& initial) {
           return QFileDialog::getExistingDirectory(padre, QString(), initial);
       }),
@@ -386,34 +377,38 @@ void MainWindow::apply_folder_ready_style(const QString& folder_path) {
 
 void MainWindow::start_processing() {
     if (running_ || !chosen_folder || !btn_run) return;
+    // Everything the run needs is copied here; its thread never touches the window.
+    const std::string folder = *chosen_folder;
+    RunFunction run = run_function_;
+    QPointer<MainWindow> window = self_;
+    try {
+        run_thread_ = std::jthread([folder, run = std::move(run), window](std::stop_token stop) {
+            WindowListener listener(window);
+            try {
+                run(folder, listener, std::move(stop));
+            } catch (const std::exception& e) {
+                listener.on_error("Error", std::string("Fallo en proceso: ") + e.what());
+                listener.on_reset();
+            }
+        });
+    } catch (const std::system_error& e) {
+        show_message(MessageKind::Error, QStringLiteral("Error"),
+                     QStringLiteral("Fallo en proceso: ") + QString::fromLocal8Bit(e.what()));
+        return;
+    }
     btn_run->setEnabled(false);
     btn_folder->setEnabled(false);
     running_ = true;
-    ++g_running_threads;
-    try {
-        std::thread([this] {
-            run_folder();
-            --g_running_threads;
-        }).detach();
-    } catch (const std::system_error& e) {
-        --g_running_threads;
-        show_message(MessageKind::Error, QStringLiteral("Error"),
-                        QStringLiteral("Fallo en proceso: ") + QString::fromLocal8Bit(e.what()));
-        reset_ui(Outcome::Failure);
-    }
 }
 
-void MainWindow::run_folder() {
-    // Everything the run needs is copied first; the window stays untouched.
-    const std::string folder = chosen_folder.value_or(std::string());
-    const RunFunction run = run_function_;
-    WindowListener listener(yo_);
-    try {
-        run(folder, listener);
-    } catch (const std::exception& e) {
-        listener.on_error("Error", std::string("Fallo en proceso: ") + e.what());
-        listener.on_reset();
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The run stops between two PDFs: every sheet written so far stays in
+    // the workbook, which is never left half-saved.
+    if (run_thread_.joinable()) {
+        run_thread_.request_stop();
+        run_thread_.join();
     }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::update_progress(const QString& file, double valor) {

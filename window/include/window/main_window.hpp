@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include <QFrame>
 #include <QLabel>
@@ -29,15 +31,6 @@ struct Geometry {
 };
 Geometry centred_geometry(int screen_width, int screen_height, int width, int height);
 
-// Runs still under way in this process (the program ends at once on closing
-// the window, even while a run works).
-int running_threads();
-
-// What the program does once its event loop has returned: with a run still
-// working it ends the process at once (the run is not waited for, and no static
-// object is torn down under its feet); otherwise it gives `state` back.
-int exit_status_at_end(int state);
-
 enum class MessageKind { Warning, Information, Error };
 
 // How a run ended, as the window learns it from the message the run posted
@@ -47,7 +40,8 @@ enum class Outcome { Success, Failure, NoPdf };
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    using RunFunction = std::function<void(const std::string& folder, RunListener& listener)>;
+    // The body of a run, on the run's own thread; it honours `stop` between two PDFs.
+    using RunFunction = std::function<void(const std::string& folder, RunListener& listener, std::stop_token stop)>;
     using FolderDialogFunction = std::function<QString(QWidget* padre, const QString& start_folder)>;
     using MessageFunction = std::function<void(MessageKind kind, const QString& title, const QString& text)>;
     using RevealFunction = std::function<void(const std::string& path)>;
@@ -65,7 +59,6 @@ public:
     void choose_folder();
     void apply_folder_ready_style(const QString& folder_path);
     void start_processing();
-    void run_folder();  // worker thread
     void update_progress(const QString& file, double valor);
     void reset_ui(Outcome outcome);
     void open_explorer(const std::string& file_path);
@@ -112,6 +105,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // During a run: asks the run to stop at the next PDF and waits for it.
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -133,14 +128,17 @@ private:
     bool applying_colours_ = false;
     QString pending_folder_;
     bool pending_start_ = false;
-    // Copied by each worker when it starts: posted closures reach the window
+    // Copied by each run when it starts: posted closures reach the window
     // only while it exists.
-    QPointer<MainWindow> yo_;
+    QPointer<MainWindow> self_;
 
     RunFunction run_function_;
     FolderDialogFunction folder_dialog_;
     MessageFunction show_message_;
     RevealFunction reveal_;
+    // The run under way, if any; last member, so that it is stopped and joined
+    // before anything it may post to is torn down.
+    std::jthread run_thread_;
 };
 
 }  // namespace dalmiro
