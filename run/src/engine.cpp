@@ -112,6 +112,7 @@ bool write_in_order(const std::vector<std::string>& pdfs, ReadAhead& readings, R
         if (stop.stop_requested()) return false;
         listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
         workbook.add(pdfs[i], readings.take(i));
+        listener.on_sheet_written(workbook.excel_path());
     }
     return true;
 }
@@ -136,8 +137,10 @@ bool write_latest_amendments(const std::vector<std::string>& pdfs, ReadAhead& re
         listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
         if (replacements[i])
             listener.on_line(replaced_line(*declared[i], *declared[*replacements[i]]));
-        else
+        else {
             workbook.add(pdfs[i], all_readings[i]);
+            listener.on_sheet_written(workbook.excel_path());
+        }
     }
     return true;
 }

@@ -198,6 +198,7 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
     // rules that compare the files of the folder.
     std::vector<std::optional<Declared>> declared;
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        if (options.stop.stop_requested()) return revision;
         Declaration d = readings.take(i);
         if (read_done) read_done(pdfs[i]);
         FileCheck file{pdfs[i], {}, {}, {}, {}, {}, "ok"};

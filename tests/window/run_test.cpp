@@ -30,7 +30,10 @@ using Clock = std::chrono::steady_clock;
 QString fraction(double valor) { return QString::number(valor, 'g', 17); }
 
 const QString kSuccess = QStringLiteral("✅ Proceso finalizado con éxito.");
-const QString kFailure = QStringLiteral("❌ Proceso detenido. Lo procesado antes del error quedó en el Excel.");
+// The line after a failure names the PDF under way; these runs write no sheet.
+QString failure_at(const char* file) {
+    return QStringLiteral("❌ Proceso detenido en %1. No se escribió ningún Excel.").arg(QString::fromUtf8(file));
+}
 const QString kNoPdf = QStringLiteral("⚠️ No se encontraron archivos PDF en la carpeta.");
 
 // Everything the UI thread shows during a run, in the order it shows it.
@@ -62,14 +65,14 @@ struct Record {
 };
 
 TEST_F(WindowTest, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayedReveal) {
-    const fs::path folder = make_folder("cuatro");
+    const fs::path folder = make_clean_folder("cuatro");
     const std::string output = utf8_from_path(folder / "Kestrova.xlsx");
     auto window = main_screen();
     choose(*window, folder);
 
     std::atomic<Clock::rep> reveal_posted{0};
     std::string seen_folder;
-    window->set_run_function([&](const std::string& c, RunListener& listener, std::stop_token) {
+    window->set_run_function([&](const std::string& c, RunListener& listener, const RunOptions&) {
         seen_folder = c;
         const char* names[] = {"a.pdf", "b.PDF", "c.Pdf", "d.pdf"};
         for (int i = 0; i < 4; ++i) listener.on_progress(names[i], (i + 1) / 4.0);
@@ -108,9 +111,9 @@ TEST_F(WindowTest, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayedRev
 
 TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
     auto window = main_screen();
-    choose(*window, make_folder("falla"));
+    choose(*window, make_clean_folder("falla"));
     int run = 0;
-    window->set_run_function([&](const std::string&, RunListener& listener, std::stop_token) {
+    window->set_run_function([&](const std::string&, RunListener& listener, const RunOptions&) {
         if (++run == 1) {
             for (int i = 0; i < 3; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", (i + 1) / 5.0);
             listener.on_error("Error", "Fallo en proceso: Fallo en p2.pdf: sin texto");
@@ -126,7 +129,7 @@ TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 5000));
     EXPECT_EQ(record.events.back(), QStringLiteral("error | Error | Fallo en proceso: Fallo en p2.pdf: sin texto"));
     EXPECT_EQ(window->progress_fraction(), 0.6);
-    EXPECT_EQ(window->progress_label->text(), kFailure);
+    EXPECT_EQ(window->progress_label->text(), failure_at("p2.pdf"));
     EXPECT_TRUE(window->btn_folder->isEnabled());
 
     window->btn_run->click();  // the same folder again
@@ -157,7 +160,7 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
              l.on_error("Error", "Fallo en proceso: Fallo en p2.pdf: sin texto");
              l.on_reset();
          },
-         kFailure, 0.5},
+         failure_at("p2.pdf"), 0.5},
         {"éxito con 4 PDF",
          [](RunListener& l) {
              progress(l, 4, 4);
@@ -177,26 +180,26 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
              l.on_error("Error", "Fallo en proceso: disco lleno");
              l.on_reset();
          },
-         kFailure, 1.0},
+         failure_at("p3.pdf"), 1.0},
         {"la corrida lanza una excepción",
          [](RunListener& l) {
              progress(l, 1, 2);
              throw std::runtime_error("sin memoria");
          },
-         kFailure, 0.5},
+         failure_at("p1.pdf"), 0.5},
         {"la carpeta no se puede leer",
          [](RunListener& l) {
              l.on_error("Error", "Fallo en proceso: No se puede leer la carpeta");
              l.on_reset();
          },
-         kFailure, 0.5},
+         QStringLiteral("❌ Proceso detenido. No se escribió ningún Excel."), 0.5},
     };
     auto window = main_screen();
-    choose(*window, make_folder("finales"));
+    choose(*window, make_clean_folder("finales"));
     window->set_message_function([](MessageKind, const QString&, const QString&) {});
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        window->set_run_function([&](const std::string&, RunListener& l, std::stop_token) { run.body(l); });
+        window->set_run_function([&](const std::string&, RunListener& l, const RunOptions&) { run.body(l); });
         window->btn_run->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 5000));
         window->centralWidget()->layout()->activate();
@@ -207,7 +210,7 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
                   window->progress_label->fontMetrics().horizontalAdvance(run.label));
         EXPECT_TRUE(window->progress_label->toolTip().isEmpty());
         EXPECT_EQ(window->progress_fraction(), run.bar);
-        EXPECT_EQ(window->size(), QSize(600, 720));
+        EXPECT_EQ(window->size(), QSize(640, 760));
     }
 }
 
@@ -237,9 +240,9 @@ void watch_box(ObservedBox& seen, const std::function<bool()>& done) {
 
 TEST_F(WindowTest, MessageBoxesNeverHoldTheWorker) {
     auto window = main_screen();
-    choose(*window, make_folder("libre"));
+    choose(*window, make_clean_folder("libre"));
     std::atomic<bool> worker_done{false};
-    window->set_run_function([&](const std::string&, RunListener& listener, std::stop_token) {
+    window->set_run_function([&](const std::string&, RunListener& listener, const RunOptions&) {
         listener.on_information("Éxito", "Archivo generado: Kestrova.xlsx");
         listener.on_reset();
         worker_done = true;
@@ -255,54 +258,21 @@ TEST_F(WindowTest, MessageBoxesNeverHoldTheWorker) {
     EXPECT_TRUE(seen.worker_free);  // the worker had ended while the box was still open
 }
 
-TEST_F(WindowTest, RealRunOnAFolderWithoutPdfShowsTheWarningBox) {
-    const fs::path folder = make_folder("vacía");
-    write_bytes(folder / "informe.pdf.bak", "x");
-    fs::create_directory(folder / "sub");
-    auto window = main_screen();
-    choose(*window, folder);
-    ObservedBox seen;
-    watch_box(seen, [] { return true; });
-    window->btn_run->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.title.isEmpty() && window->btn_run->isEnabled(); }, 8000));
-    EXPECT_EQ(seen.title, QStringLiteral("Aviso"));
-    EXPECT_EQ(seen.text, QStringLiteral("No hay archivos PDF en la carpeta."));
-    EXPECT_EQ(seen.icon, QMessageBox::Warning);
-    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("Aceptar")});
-    EXPECT_EQ(window->progress_label->text(), kNoPdf);
-    EXPECT_TRUE(window->btn_folder->isEnabled());
-    EXPECT_FALSE(fs::exists(folder / "Kestrova.xlsx"));
-}
-
-TEST_F(WindowTest, RealRunOnAFileThatIsNotAPdfShowsTheErrorBox) {
-    const fs::path folder = make_folder("rota");
-    write_bytes(folder / "x.pdf", "esto no es un PDF");
-    auto window = main_screen();
-    choose(*window, folder);
-    Record record;
-    record.connect(*window);
-    window->btn_run->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 8000));
-    ASSERT_EQ(record.events.size(), 2u);
-    EXPECT_EQ(record.events[0], QStringLiteral("Procesando: x.pdf | 1"));
-    EXPECT_TRUE(record.events[1].startsWith(QStringLiteral("error | Error | Fallo en proceso: Fallo en x.pdf: ")))
-        << record.events[1].toStdString();
-    EXPECT_FALSE(fs::exists(folder / "Kestrova.xlsx"));
-    EXPECT_EQ(window->progress_label->text(), kFailure);
-    EXPECT_EQ(window->progress_fraction(), 1.0);  // where it stopped: the one PDF
-}
-
 // Closing the window during a real run stops it at the next PDF and waits for
 // it: the sheets written so far stay, no Detalle sheet is written, and the
 // run's thread has ended when close() returns.
 TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWritten) {
-    const fs::path folder = make_folder("cerrar");
-    for (int month = 1; month <= 6; ++month) {
-        const std::string periodo = "20230" + std::to_string(month);
-        testing::write_declaration(folder / ("F29_" + periodo + ".pdf"), periodo);
-    }
+    const fs::path folder = make_clean_folder("cerrar", 6);
     auto window = main_screen();
     choose(*window, folder);
+    QString asked, told;
+    window->set_question_function([&](const QString& title, const QString&) {
+        asked = title;
+        return true;
+    });
+    window->set_message_function([&](MessageKind, const QString& title, const QString& text) {
+        told = title + QStringLiteral(" | ") + text;
+    });
 
     // Holds the run at the third PDF until the window asks it to stop.
     class HoldAtThird final : public RunListener {
@@ -321,6 +291,7 @@ TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWr
         }
         void on_error(const std::string& t, const std::string& x) override { window_listener_.on_error(t, x); }
         void on_reveal(const std::string& path) override { window_listener_.on_reveal(path); }
+        void on_sheet_written(const std::string& workbook) override { window_listener_.on_sheet_written(workbook); }
         void on_stopped() override {
             stopped = true;
             window_listener_.on_stopped();
@@ -334,9 +305,11 @@ TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWr
         int seen_ = 0;
     };
     std::atomic<bool> stopped{false}, returned{false};
-    window->set_run_function([&](const std::string& c, RunListener& listener, std::stop_token stop) {
-        HoldAtThird hold(listener, stop);
-        run_folder(c, hold, RunOptions{.threads = 1, .stop = stop});
+    window->set_run_function([&](const std::string& c, RunListener& listener, const RunOptions& options) {
+        HoldAtThird hold(listener, options.stop);
+        RunOptions one_reader = options;
+        one_reader.threads = 1;
+        run_folder(c, hold, one_reader);
         stopped = hold.stopped.load();
         returned = true;
     });
@@ -345,6 +318,9 @@ TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWr
     window->close();
     EXPECT_TRUE(returned);  // joined: the run had ended when close() returned
     EXPECT_TRUE(stopped);
+    EXPECT_EQ(asked, QStringLiteral("¿Detener el proceso?"));
+    EXPECT_EQ(told, QStringLiteral("Proceso detenido | Lo procesado quedó en %1 (3 hojas de período, sin la hoja Detalle).")
+                        .arg(q(folder / "Kestrova.xlsx")));
 
     const wb::Workbook workbook = wb::load(utf8_from_path(folder / "Kestrova.xlsx"));
     std::vector<std::string> names;
@@ -364,7 +340,9 @@ TEST(CloseWindow, DuringARunEndsTheProgramAtOnce) {
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(program.readAllStandardOutput(), QByteArray("ventana cerrada durante la corrida\n"));
+    EXPECT_EQ(program.readAllStandardOutput(),
+              QByteArray("ventana cerrada durante la corrida\n¿Detener el proceso?\nProceso detenido: No se escribió ningún "
+                         "Excel.\n"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTest>
 
+#include "support/declarations.hpp"
 #include "window/main_window.hpp"
 #include "window/state_file.hpp"
 #include "text/utf8_path.hpp"
@@ -80,9 +81,25 @@ protected:
         });
     }
 
+    // Chooses `folder` with the folder button and waits for its check.
     static void choose(MainWindow& window, const fs::path& folder) {
         answer_dialog(window, q(folder));
         window.btn_folder->click();
+        wait_for_check(window);
+    }
+
+    static void wait_for_check(MainWindow& window) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.checking(); }, 20000));
+    }
+
+    // A folder holding `count` clean declarations of one taxpayer, one per month from January 2023.
+    fs::path make_clean_folder(const std::string& utf8_name, int count = 1) {
+        const fs::path folder = make_folder(utf8_name);
+        for (int month = 1; month <= count; ++month) {
+            const std::string periodo = std::to_string(2023 * 100 + month);
+            write_declaration(folder / ("F29_" + periodo + ".pdf"), periodo);
+        }
+        return folder;
     }
 
     fs::path root_, work_, anterior_, state_;

@@ -21,6 +21,7 @@ public:
     virtual void on_information(const std::string& title, const std::string& text) = 0;  // "Éxito"
     virtual void on_error(const std::string& title, const std::string& text) = 0;  // "Error"
     virtual void on_reveal(const std::string& path) = 0;  // shown 500 ms after posting
+    virtual void on_sheet_written(const std::string& workbook) { (void)workbook; }  // a period sheet is on disk
     virtual void on_stopped() {}  // the run honoured a stop request; on_reset follows
     virtual void on_reset() = 0;  // always last
 };

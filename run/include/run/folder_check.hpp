@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct FolderCheck {
 struct CheckOptions {
     unsigned threads = 0;  // PDF readers; 0 for one per core
     bool latest_amendment = false;  // judge the folder as a run with that option would
+    // Honoured between two readings: the check then ends early, its result
+    // incomplete and of no use.
+    std::stop_token stop;
 };
 
 // Reads every PDF of the folder in parallel and judges each as a run would;
