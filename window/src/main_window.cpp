@@ -122,8 +122,8 @@ QString status_of_one(const FolderRun& run) {
         case Outcome::Success: return QStringLiteral("✅ Proceso finalizado con éxito.");
         case Outcome::NoPdf: return QStringLiteral("⚠️ No se encontraron archivos PDF en la carpeta.");
         case Outcome::Stopped:
-            return run.workbook.empty() ? QStringLiteral("⏹ Proceso detenido antes de escribir el Excel.")
-                                        : QStringLiteral("⏹ Proceso detenido. Lo procesado quedó en el Excel.");
+            return run.workbook.empty() ? QStringLiteral("⚠️ Proceso detenido antes de escribir el Excel.")
+                                        : QStringLiteral("⚠️ Proceso detenido. Lo procesado quedó en el Excel.");
         case Outcome::Failure: break;
     }
     const QString where = run.last_file.empty()
