@@ -253,7 +253,7 @@ TEST_F(WindowTest, MessageBoxesNeverHoldTheWorker) {
 
 TEST_F(WindowTest, RealRunOnAFolderWithoutPdfShowsTheWarningBox) {
     const fs::path folder = make_folder("vacía");
-    write_bytes(folder / "informe.pdf.bak", "x");
+    write_file(folder / "informe.pdf.bak", "x");
     fs::create_directory(folder / "sub");
     auto window = main_screen();
     choose(*window, folder);
@@ -272,7 +272,7 @@ TEST_F(WindowTest, RealRunOnAFolderWithoutPdfShowsTheWarningBox) {
 
 TEST_F(WindowTest, RealRunOnAFileThatIsNotAPdfShowsTheErrorBox) {
     const fs::path folder = make_folder("rota");
-    write_bytes(folder / "x.pdf", "esto no es un PDF");
+    write_file(folder / "x.pdf", "esto no es un PDF");
     auto window = main_screen();
     choose(*window, folder);
     Record record;

@@ -125,7 +125,7 @@ TEST_F(WindowTest, LogoFallsBackToTolvenaAndOnlyABrokenIconIsReported) {
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         fs::remove(work_ / "icon.png");
-        if (test_case.icon) write_bytes(work_ / "icon.png", *test_case.icon);
+        if (test_case.icon) write_file(work_ / "icon.png", *test_case.icon);
         ::testing::internal::CaptureStdout();
         {
             MainWindow window;
@@ -187,7 +187,7 @@ TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
         EXPECT_TRUE(is_helvetica(label->font(), t.pixels, t.bold)) << t.object;
     }
     EXPECT_EQ(window->progress_label, window->findChild<QLabel*>(QStringLiteral("progress_label")));
-    EXPECT_TRUE(window->label_folder->styleSheet().contains(QStringLiteral("color: gray")));
+    EXPECT_TRUE(window->label_folder->styleSheet().contains(QStringLiteral("color: ") + colours::grey.pick(false)));
     auto* wrapped = qobject_cast<WrapLabel*>(window->label_folder.data());
     ASSERT_NE(wrapped, nullptr);
     EXPECT_EQ(wrapped->wrap_width(), 400);
@@ -195,24 +195,27 @@ TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
     EXPECT_EQ(window->btn_folder->text(), QStringLiteral("Seleccionar Carpeta"));
     EXPECT_EQ(window->btn_folder->height(), 40);
     EXPECT_TRUE(window->btn_folder->isEnabled());
-    EXPECT_TRUE(window->btn_folder->styleSheet().contains(QStringLiteral("#007AFF")));
+    EXPECT_TRUE(window->btn_folder->styleSheet().contains(colours::folder_button.pick(false)));
 
     EXPECT_EQ(window->btn_run->text(), QStringLiteral("INICIAR PROCESAMIENTO"));
     EXPECT_TRUE(is_helvetica(window->btn_run->font(), 16, true));
     EXPECT_EQ(window->btn_run->height(), 60);
     EXPECT_FALSE(window->btn_run->isEnabled());
-    for (const char* part : {"background-color: #555555", "border: 0px", "QPushButton:disabled { color: #999999; }"})
-        EXPECT_TRUE(window->btn_run->styleSheet().contains(QString::fromLatin1(part))) << part;
+    for (const QString& part :
+         {QStringLiteral("background-color: ") + colours::run_grey.pick(false), QStringLiteral("border: 0px"),
+          "QPushButton:disabled { color: " + colours::run_text_disabled.pick(false) + "; }"})
+        EXPECT_TRUE(window->btn_run->styleSheet().contains(part)) << part.toStdString();
 
     EXPECT_EQ(window->p_bar->value(), 0);
     EXPECT_EQ(window->progress_fraction(), 0.0);
     EXPECT_EQ(window->p_bar->height(), 10);
-    EXPECT_TRUE(window->p_bar->styleSheet().contains(QStringLiteral("#34C759")));
+    EXPECT_TRUE(window->p_bar->styleSheet().contains(colours::run_bar.pick(false)));
     for (QFrame* card : {window->action_card.data(), window->progress_card.data()}) {
-        EXPECT_TRUE(card->styleSheet().contains(QStringLiteral("background-color: #F2F2F7; border-radius: 12px")));
+        EXPECT_TRUE(
+            card->styleSheet().contains("background-color: " + colours::card.pick(false) + "; border-radius: 12px"));
     }
     EXPECT_FALSE(window->dark_mode_active());
-    EXPECT_TRUE(window->styleSheet().contains(QStringLiteral("#EBEBEB")));
+    EXPECT_TRUE(window->styleSheet().contains(colours::window_background.pick(false)));
 
     // Outer margins add up between neighbours, as when widgets are packed.
     QWidget* title = window->findChild<QLabel*>(QStringLiteral("titulo"));
@@ -262,17 +265,20 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
         EXPECT_EQ(window->last_folder_cache, utf8_from_path(folder));
         EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
         EXPECT_TRUE(is_helvetica(window->label_folder->font(), 12, true));
-        EXPECT_TRUE(window->label_folder->styleSheet().contains(QStringLiteral("color: #248A3D")));
+        EXPECT_TRUE(window->label_folder->styleSheet().contains("color: " + colours::loaded_folder.pick(false)));
         EXPECT_TRUE(window->btn_run->isEnabled());
-        for (const char* part : {"background-color: #28A745", "color: white", "border: 2px solid #A2FFB2",
-                                  ":hover:enabled { background-color: #218838; }", ":disabled { color: #999999; }"})
-            EXPECT_TRUE(window->btn_run->styleSheet().contains(QString::fromLatin1(part))) << part;
+        for (const QString& part :
+             {"background-color: " + colours::glow.pick(false), "color: " + colours::glow_text.pick(false),
+              "border: 2px solid " + colours::glow_border.pick(false),
+              ":hover:enabled { background-color: " + colours::glow_hover.pick(false) + "; }",
+              ":disabled { color: " + colours::run_text_disabled.pick(false) + "; }"})
+            EXPECT_TRUE(window->btn_run->styleSheet().contains(part)) << part.toStdString();
         EXPECT_TRUE(is_helvetica(window->btn_run->font(), 16, true));
         EXPECT_EQ(window->btn_run->height(), 60);
         // Only the first state file is created, holding the single member; ó as \u00f3.
         std::string written = utf8_from_path(folder);
         written.replace(written.find("ó"), std::string("ó").size(), "\\u00f3");
-        EXPECT_EQ(leer_bytes(state_), "{\"ultima_ruta\": \"" + written + "\"}");
+        EXPECT_EQ(file_bytes(state_), "{\"ultima_ruta\": \"" + written + "\"}");
     }
 
     // The next start remembers the folder, shows nothing of it, and offers it
@@ -288,7 +294,7 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
     window->btn_folder->click();
     EXPECT_EQ(initial, q(folder));
 
-    const std::string antes = leer_bytes(state_);
+    const std::string antes = file_bytes(state_);
     const QString style_sheet = window->btn_run->styleSheet();
     answer_dialog(*window, QString(), &initial);
     window->btn_folder->click();
@@ -298,7 +304,7 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
     EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(other));
     EXPECT_EQ(window->btn_run->styleSheet(), style_sheet);
     EXPECT_TRUE(window->btn_run->isEnabled());
-    EXPECT_EQ(leer_bytes(state_), antes);
+    EXPECT_EQ(file_bytes(state_), antes);
 }
 
 TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
@@ -321,14 +327,14 @@ TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
     };
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
-        write_bytes(state_, test_case.antes);
+        write_file(state_, test_case.antes);
         auto window = main_screen();
         EXPECT_EQ(window->last_folder_cache, test_case.remembered);
         QString initial = QStringLiteral("sin llamar");
         answer_dialog(*window, q(folder), &initial);
         window->btn_folder->click();
         EXPECT_EQ(initial, QString());  // a folder that is gone is not offered
-        EXPECT_EQ(leer_bytes(state_), test_case.after.value_or(test_case.antes));
+        EXPECT_EQ(file_bytes(state_), test_case.after.value_or(test_case.antes));
         // The choice takes full effect on screen whatever became of the file.
         EXPECT_EQ(window->chosen_folder, utf8_from_path(folder));
         EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
@@ -429,16 +435,16 @@ TEST_F(WindowTest, QtsOwnDialogsSpeakSpanish) {
 TEST_F(WindowTest, MessageBoxesTakeTheDesktopsIcons) {
     const fs::path themes = root_ / "iconos";
     fs::create_directories(themes / "prueba" / "48x48" / "status");
-    write_bytes(themes / "prueba" / "index.theme",
-                   "[Icon Theme]\nName=prueba\nDirectories=48x48/status\n\n[48x48/status]\nSize=48\nType=Fixed\n");
+    write_file(themes / "prueba" / "index.theme",
+               "[Icon Theme]\nName=prueba\nDirectories=48x48/status\n\n[48x48/status]\nSize=48\nType=Fixed\n");
     struct Icon {
         MessageKind kind;
         const char* name;
         QColor color;
     };
     const Icon icons[] = {{MessageKind::Warning, "dialog-warning", Qt::yellow},
-                            {MessageKind::Information, "dialog-information", Qt::blue},
-                            {MessageKind::Error, "dialog-error", Qt::red}};
+                          {MessageKind::Information, "dialog-information", Qt::blue},
+                          {MessageKind::Error, "dialog-error", Qt::red}};
     for (const Icon& icon : icons) {
         QImage image(48, 48, QImage::Format_ARGB32);
         image.fill(icon.color);
@@ -467,7 +473,7 @@ TEST_F(WindowTest, MessageBoxesTakeTheDesktopsIcons) {
 
 TEST_F(WindowTest, DroppingAFolderChoosesItLikeTheButton) {
     const fs::path folder = make_folder("soltada");
-    write_bytes(root_ / "archivo.pdf", "x");
+    write_file(root_ / "archivo.pdf", "x");
     {
         MainWindow start(60000);  // still on the start-up screen
         EXPECT_FALSE(drop(start, {QUrl::fromLocalFile(q(folder))}));
@@ -485,8 +491,8 @@ TEST_F(WindowTest, DroppingAFolderChoosesItLikeTheButton) {
     EXPECT_EQ(window->last_folder_cache, utf8_from_path(folder));
     EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
     EXPECT_TRUE(window->btn_run->isEnabled());
-    EXPECT_TRUE(window->btn_run->styleSheet().contains(QStringLiteral("#28A745")));
-    EXPECT_EQ(leer_bytes(state_), "{\"ultima_ruta\": \"" + utf8_from_path(folder) + "\"}");
+    EXPECT_TRUE(window->btn_run->styleSheet().contains(colours::glow.pick(false)));
+    EXPECT_EQ(file_bytes(state_), "{\"ultima_ruta\": \"" + utf8_from_path(folder) + "\"}");
 }
 
 TEST_F(WindowTest, ColoursFollowTheSystemAppearanceWhileRunning) {
@@ -496,15 +502,18 @@ TEST_F(WindowTest, ColoursFollowTheSystemAppearanceWhileRunning) {
 
     struct Par {
         QWidget* widget;
-        const char* light;
-        const char* dark;
+        ColourPair colour;
     };
     const std::vector<Par> pares = {
-        {window.get(), "#EBEBEB", "#242424"},           {window->action_card, "#F2F2F7", "#2C2C2E"},
-        {window->progress_card, "#F2F2F7", "#2C2C2E"},  {window->btn_folder, "#007AFF", "#0A84FF"},
-        {window->label_folder, "#248A3D", "#30D158"},   {window->p_bar, "#34C759", "#30D158"},
-        {window->btn_run, "#28A745", "#2ECC71"},        {window->btn_run, "#218838", "#27AE60"},
-        {window->progress_label, "#1A1A1A", "#DCE4EE"},
+        {window.get(), colours::window_background},
+        {window->action_card, colours::card},
+        {window->progress_card, colours::card},
+        {window->btn_folder, colours::folder_button},
+        {window->label_folder, colours::loaded_folder},
+        {window->p_bar, colours::run_bar},
+        {window->btn_run, colours::glow},
+        {window->btn_run, colours::glow_hover},
+        {window->progress_label, colours::text},
     };
     for (const bool dark : {true, false}) {
         QApplication::setPalette(dark ? forced_palette(true) : original);
@@ -512,12 +521,12 @@ TEST_F(WindowTest, ColoursFollowTheSystemAppearanceWhileRunning) {
         EXPECT_EQ(window->dark_mode_active(), dark);
         for (const Par& par : pares) {
             const QString sheet = par.widget->styleSheet();
-            EXPECT_TRUE(sheet.contains(QString::fromLatin1(dark ? par.dark : par.light))) << sheet.toStdString();
-            EXPECT_FALSE(sheet.contains(QString::fromLatin1(dark ? par.light : par.dark))) << sheet.toStdString();
+            EXPECT_TRUE(sheet.contains(par.colour.pick(dark))) << sheet.toStdString();
+            EXPECT_FALSE(sheet.contains(par.colour.pick(!dark))) << sheet.toStdString();
         }
     }
     window->label_folder->ensurePolished();
-    EXPECT_EQ(window->label_folder->palette().color(QPalette::WindowText), QColor(QStringLiteral("#248A3D")));
+    EXPECT_EQ(window->label_folder->palette().color(QPalette::WindowText), QColor(colours::loaded_folder.pick(false)));
 }
 
 }  // namespace
