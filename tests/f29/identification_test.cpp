@@ -135,9 +135,8 @@ std::vector<Case> cases() {
 
 class IdentificationTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = dalmiro::testing::make_temp_dir("identification"); }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    dalmiro::testing::TempDir temp_{"identification"};
+    fs::path dir_ = temp_.path();
 };
 
 // The identity as each way of reading gives it: read_identity on

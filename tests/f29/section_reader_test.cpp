@@ -374,9 +374,8 @@ std::vector<PdfCase> pdf_cases() {
 
 class SectionReader : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = testing::make_temp_dir("section_reader"); }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    testing::TempDir temp_{"section_reader"};
+    fs::path dir_ = temp_.path();
 };
 
 TEST_F(SectionReader, BuiltPdfs) {

@@ -49,8 +49,8 @@ std::vector<QStringList> table_rows(const MainWindow& window, std::size_t folder
 // A folder of three good months and three files that would stop a run.
 fs::path make_messy_folder(WindowTest& test, const fs::path& folder) {
     (void)test;
-    write_bytes(folder / "vacío.pdf", "");
-    write_bytes(folder / "nota.pdf", "Recordar pagar el IVA");
+    write_file(folder / "vacío.pdf", "");
+    write_file(folder / "nota.pdf", "Recordar pagar el IVA");
     PdfBuilder().image_page().save(folder / "escaneo.pdf");
     return folder;
 }

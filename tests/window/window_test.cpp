@@ -125,7 +125,7 @@ TEST_F(WindowTest, LogoFallsBackToTolvenaAndOnlyABrokenIconIsReported) {
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         fs::remove(work_ / "icon.png");
-        if (test_case.icon) write_bytes(work_ / "icon.png", *test_case.icon);
+        if (test_case.icon) write_file(work_ / "icon.png", *test_case.icon);
         ::testing::internal::CaptureStdout();
         {
             MainWindow window;
@@ -282,7 +282,7 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
         // Only the first state file is created, holding the single member; ó as \u00f3.
         std::string written = utf8_from_path(folder);
         written.replace(written.find("ó"), std::string("ó").size(), "\\u00f3");
-        EXPECT_EQ(leer_bytes(state_), "{\"ultima_ruta\": \"" + written + "\"}");
+        EXPECT_EQ(file_bytes(state_), "{\"ultima_ruta\": \"" + written + "\"}");
     }
 
     // The next start remembers the folder, shows nothing of it, and offers it
@@ -299,7 +299,7 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
     wait_for_check(*window);
     EXPECT_EQ(initial, q(folder));
 
-    const std::string antes = leer_bytes(state_);
+    const std::string antes = file_bytes(state_);
     const QString style_sheet = window->btn_run->styleSheet();
     answer_dialog(*window, QString(), &initial);
     window->btn_folder->click();
@@ -309,7 +309,7 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
     EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(other));
     EXPECT_EQ(window->btn_run->styleSheet(), style_sheet);
     EXPECT_TRUE(window->btn_run->isEnabled());
-    EXPECT_EQ(leer_bytes(state_), antes);
+    EXPECT_EQ(file_bytes(state_), antes);
 }
 
 TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
@@ -332,7 +332,7 @@ TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
     };
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
-        write_bytes(state_, test_case.antes);
+        write_file(state_, test_case.antes);
         auto window = main_screen();
         EXPECT_EQ(window->last_folder_cache, test_case.remembered);
         QString initial = QStringLiteral("sin llamar");
@@ -340,7 +340,7 @@ TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
         window->btn_folder->click();
         wait_for_check(*window);
         EXPECT_EQ(initial, QString());  // a folder that is gone is not offered
-        EXPECT_EQ(leer_bytes(state_), test_case.after.value_or(test_case.antes));
+        EXPECT_EQ(file_bytes(state_), test_case.after.value_or(test_case.antes));
         // The choice takes full effect on screen whatever became of the file.
         EXPECT_EQ(window->chosen_folders, std::vector<std::string>{utf8_from_path(folder)});
         EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
@@ -441,7 +441,7 @@ TEST_F(WindowTest, QtsOwnDialogsSpeakSpanish) {
 TEST_F(WindowTest, MessageBoxesTakeTheDesktopsIcons) {
     const fs::path themes = root_ / "iconos";
     fs::create_directories(themes / "prueba" / "48x48" / "status");
-    write_bytes(themes / "prueba" / "index.theme",
+    write_file(themes / "prueba" / "index.theme",
                    "[Icon Theme]\nName=prueba\nDirectories=48x48/status\n\n[48x48/status]\nSize=48\nType=Fixed\n");
     struct Icon {
         MessageKind kind;
@@ -480,7 +480,7 @@ TEST_F(WindowTest, MessageBoxesTakeTheDesktopsIcons) {
 TEST_F(WindowTest, DropsTakeFoldersAndTheFoldersOfPdfFiles) {
     const fs::path folder = make_clean_folder("soltada");
     const fs::path second = make_clean_folder("segunda");
-    write_bytes(root_ / "nota.txt", "x");
+    write_file(root_ / "nota.txt", "x");
     {
         MainWindow start(60000);  // still on the start-up screen
         EXPECT_FALSE(drop(start, {QUrl::fromLocalFile(q(folder))}));
@@ -520,7 +520,7 @@ TEST_F(WindowTest, DropsTakeFoldersAndTheFoldersOfPdfFiles) {
                 << window->progress_label->text().toStdString();
         }
     }
-    EXPECT_EQ(leer_bytes(state_), "{\"ultima_ruta\": \"" + two + "\"}");
+    EXPECT_EQ(file_bytes(state_), "{\"ultima_ruta\": \"" + two + "\"}");
 }
 
 TEST_F(WindowTest, ColoursFollowTheSystemAppearanceWhileRunning) {

@@ -1,11 +1,10 @@
 #pragma once
-// Shared pieces of the window tests: a scratch working directory (the state
-// file and the resources are looked up there), the main screen without the
-// five-second wait, and the folder chooser replaced by a fixed answer.
+// Shared pieces of the window tests: a scratch working directory inside a
+// temporary folder (the state file and the resources are looked up there),
+// the main screen without the five-second wait, and the folder chooser
+// replaced by a fixed answer.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -16,30 +15,20 @@
 #include <QTest>
 
 #include "support/declarations.hpp"
+#include "support/files.hpp"
+#include "text/utf8_path.hpp"
 #include "window/main_window.hpp"
 #include "window/state_file.hpp"
-#include "text/utf8_path.hpp"
 
 namespace dalmiro::testing {
 
 namespace fs = std::filesystem;
-
-inline std::string leer_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 inline QString q(const fs::path& p) { return QString::fromStdString(utf8_from_path(p)); }
 
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() /
-                (std::string("dalmiro-ventana-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(root_);
         work_ = root_ / "trabajo";
         fs::create_directories(work_);
         anterior_ = fs::current_path();
@@ -50,8 +39,6 @@ protected:
     void TearDown() override {
         set_state_path("");
         fs::current_path(anterior_);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
 
 #ifdef DALMIRO_RESOURCES_DIR
@@ -102,7 +89,9 @@ protected:
         return folder;
     }
 
-    fs::path root_, work_, anterior_, state_;
+    TempDir temp_{"dalmiro-ventana"};
+    fs::path root_ = temp_.path();
+    fs::path work_, anterior_, state_;
 };
 
 }  // namespace dalmiro::testing
