@@ -1,9 +1,12 @@
 #include "window/check_table.hpp"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QBrush>
 #include <QHeaderView>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include "window/theme.hpp"
 
@@ -22,6 +25,26 @@ CheckTable::RowState state_of(const FileCheck& file) {
     return CheckTable::RowState::ok;
 }
 
+// Rows as tall as their status needs, wrapped within the status column.
+class WrappingDelegate final : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeWidget& table) : QStyledItemDelegate(&table), table_(table) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() != CheckTable::kStatus) return size;
+        const int width = table_.header()->sectionSize(CheckTable::kStatus) - 8;
+        if (width <= 0) return size;
+        const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap,
+                                                           index.data(Qt::DisplayRole).toString());
+        size.setHeight(std::max(size.height(), text.height() + 6));
+        return size;
+    }
+
+private:
+    QTreeWidget& table_;
+};
+
 }  // namespace
 
 CheckTable::CheckTable(QWidget* parent) : QTreeWidget(parent) {
@@ -31,12 +54,17 @@ CheckTable::CheckTable(QWidget* parent) : QTreeWidget(parent) {
                      QStringLiteral("Filas"), QStringLiteral("Estado")});
     setRootIsDecorated(false);
     setUniformRowHeights(false);
+    // A problem's text says what to do: it wraps within its column, never cut short.
     setWordWrap(true);
+    setTextElideMode(Qt::ElideNone);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFocusPolicy(Qt::StrongFocus);
     header()->setStretchLastSection(true);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setSectionResizeMode(kStatus, QHeaderView::Stretch);
+    setItemDelegate(new WrappingDelegate(*this));
+    // Any column's new width changes the status column's: the rows are laid out again.
+    connect(header(), &QHeaderView::sectionResized, this, [this] { scheduleDelayedItemsLayout(); });
 }
 
 void CheckTable::reset(const std::vector<std::string>& folders) {
