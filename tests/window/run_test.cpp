@@ -109,7 +109,7 @@ TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
     window->set_run_function([&](const std::string&, RunListener& listener) {
         if (++run == 1) {
             for (int i = 0; i < 3; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", (i + 1) / 5.0);
-            listener.on_error("Error", "Fallo en proceso: Fallo en p2.pdf: sin texto");
+            listener.on_error(Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
         } else {
             listener.on_warning("Aviso", "No hay archivos PDF en la carpeta.");
         }
@@ -150,7 +150,7 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
         {"falla en el PDF 2 de 4",
          [](RunListener& l) {
              progress(l, 2, 4);
-             l.on_error("Error", "Fallo en proceso: Fallo en p2.pdf: sin texto");
+             l.on_error(Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
              l.on_reset();
          },
          kFailure, 0.5},
@@ -170,7 +170,7 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
         {"falla en la hoja Detalle, tras el último PDF",
          [](RunListener& l) {
              progress(l, 3, 3);
-             l.on_error("Error", "Fallo en proceso: disco lleno");
+             l.on_error(Failure{.text = "Fallo en proceso: disco lleno"});
              l.on_reset();
          },
          kFailure, 1.0},
@@ -182,7 +182,7 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
          kFailure, 0.5},
         {"la carpeta no se puede leer",
          [](RunListener& l) {
-             l.on_error("Error", "Fallo en proceso: No se puede leer la carpeta");
+             l.on_error(Failure{.text = "Fallo en proceso: No se puede leer la carpeta"});
              l.on_reset();
          },
          kFailure, 0.5},

@@ -119,7 +119,8 @@ QString outcome_text(Outcome outcome) {
 
 // Turns the run's events into closures posted to the UI thread, copying
 // every value they show. The worker never touches a widget. The reset carries
-// how the run ended, learnt from the messages posted before it.
+// how the run ended, learnt from which events came before it (a failure, a
+// warning, a success), never from their texts.
 class WindowListener final : public RunListener {
 public:
     explicit WindowListener(QPointer<MainWindow> window) : window_(std::move(window)) {}
@@ -137,9 +138,9 @@ public:
         success_ = true;
         post_message(MessageKind::Information, title, text);
     }
-    void on_error(const std::string& title, const std::string& text) override {
+    void on_error(const Failure& failure) override {
         error_ = true;
-        post_message(MessageKind::Error, title, text);
+        post_message(MessageKind::Error, "Error", failure.text);
     }
     void on_reveal(const std::string& path) override {
         // The delay counts from now; the timer itself must live on the UI thread.
@@ -411,7 +412,7 @@ void MainWindow::run_folder() {
     try {
         run(folder, listener);
     } catch (const std::exception& e) {
-        listener.on_error("Error", std::string("Fallo en proceso: ") + e.what());
+        listener.on_error(Failure{.text = std::string("Fallo en proceso: ") + e.what()});
         listener.on_reset();
     }
 }

@@ -1,17 +1,12 @@
 #pragma once
 // Reading one F29 PDF: who and when it declares, and its code tables.
 
-#include <stdexcept>
 #include <string>
 
 #include "f29/code_row.hpp"
+#include "f29/read_failure.hpp"
 
 namespace dalmiro {
-
-// Every failure of the PDF reading carries its message in what().
-struct PdfError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct Identity {
     std::string folio;
