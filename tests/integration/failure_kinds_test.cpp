@@ -6,6 +6,7 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 #include <filesystem>
@@ -141,6 +142,9 @@ std::vector<KindCase> cases() {
          FailureKind::bad_text},
     };
 #ifndef _WIN32
+    // Neither opened nor looked into: the check once blocked on a pipe.
+    c.push_back({"pipe_named_pdf", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "F29.pdf").c_str(), 0600), 0); },
+                 FailureKind::not_pdf});
     c.push_back({"workbook_write", [](const fs::path& d) { write_declaration(d / "F29.pdf", "202301"); },
                  FailureKind::workbook_write, true});
 #endif
@@ -173,7 +177,7 @@ TEST_P(FailureKinds, TheRunAndTheCheckTellTheSameKind) {
     for (const dalmiro::FileCheck& file : check.files)
         if (file.failure) stopped.push_back(&file);
     if (c.full_disk) {
-        EXPECT_TRUE(stopped.empty()) << "the check writes nothing";
+        EXPECT_TRUE(stopped.empty()) << "the check writes nothing: a workbook that cannot be written escapes it";
         return;
     }
     ASSERT_EQ(stopped.size(), 1u);
