@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
         }
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const fs::path root = dalmiro::testing::make_temp_dir("dalmiro-bench");
+    const dalmiro::testing::TempDir temp("dalmiro-bench");
+    const fs::path& root = temp.path();
     const fs::path year = root / "year";
     dalmiro::testing::write_example_declarations(year, 2023, 12);
     const std::vector<fs::path> pdfs = pdfs_in(year);
@@ -210,6 +211,5 @@ int main(int argc, char** argv) {
                 row("  its peak memory", mb(f.peak_kib), static_cast<double>(f.peak_kib) / 1024.0, 60, "60 MB");
         }
     }
-    fs::remove_all(root);
     return 0;
 }

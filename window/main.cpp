@@ -1,11 +1,15 @@
 // dalmiro: the desktop window.
 //
 // Options for scripted use (screenshots, demonstrations):
-//   --folder CARPETA   choose CARPETA as soon as the main screen appears
-//   --run              then start a processing run on it
+//   --folder CARPETA   choose CARPETA as soon as the main screen appears (may be
+//                      given several times: one workbook per folder)
+//   --run              then start a processing run, when the check of the
+//                      folders finds nothing that would stop it
 
 #include <QApplication>
 #include <QStringList>
+
+#include <vector>
 
 #include "window/startup.hpp"
 #include "window/main_window.hpp"
@@ -21,11 +25,12 @@ int main(int argc, char** argv) {
 
     dalmiro::MainWindow window;
     const QStringList arguments = QApplication::arguments();
-    const qsizetype folder_option = arguments.indexOf(QStringLiteral("--folder"));
-    if (folder_option > 0 && folder_option + 1 < arguments.size())
-        window.choose_on_show(arguments.at(folder_option + 1), arguments.contains(QStringLiteral("--run")));
+    std::vector<QString> folders;
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments.at(i) == QStringLiteral("--folder")) folders.push_back(arguments.at(++i));
+    if (!folders.empty()) window.choose_on_show(folders, arguments.contains(QStringLiteral("--run")));
     window.show();
 
-    // Closing the window ends the program at once, even during a run.
-    return dalmiro::exit_status_at_end(QApplication::exec());
+    // Closing the window during a run stops the run at the next PDF first.
+    return QApplication::exec();
 }

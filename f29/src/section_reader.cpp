@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "f29/identity.hpp"
 #include "page_objects.hpp"
 #include "section_reader.hpp"
 #include "f29/table_finder.hpp"
@@ -85,21 +84,9 @@ void append_rows_of_half(const tables::PageContent& page, Half half, RowList& ro
 
 }  // namespace
 
-RowList extract_section_data(const std::string& path, Half half) {
-    RowList rows;
-    for (const tables::PageContent& page : tables::read_page_objects(path)) append_rows_of_half(page, half, rows);
-    return rows;
-}
-
 void append_page_sections(const tables::PageContent& page, Sections& sections) {
     append_rows_of_half(page, Half::right, sections.right);
     append_rows_of_half(page, Half::left, sections.left);
-}
-
-Sections extract_both_sections(const std::string& path) {
-    Sections sections;
-    for (const tables::PageContent& page : tables::read_page_objects(path)) append_page_sections(page, sections);
-    return sections;
 }
 
 std::vector<std::vector<tables::Table>> extract_page_tables(const std::string& path) {
@@ -108,9 +95,5 @@ std::vector<std::vector<tables::Table>> extract_page_tables(const std::string& p
         pages.push_back(tables::find_tables(page.objects));
     return pages;
 }
-
-RowList extract_right_section_data(const std::string& path) { return extract_section_data(path, Half::right); }
-
-RowList extract_left_section_data(const std::string& path) { return extract_section_data(path, Half::left); }
 
 }  // namespace dalmiro

@@ -134,13 +134,6 @@ PeriodRecord read_period_sheet(const wb::Sheet& sheet) {
 
 namespace {
 
-std::vector<PeriodRecord> collect_periods(const wb::Workbook& workbook) {
-    std::vector<PeriodRecord> records;
-    for (const wb::Sheet& sheet : workbook.sheets)
-        if (sheet.name != kDetalleSheet) records.push_back(read_period_sheet(sheet));
-    return records;
-}
-
 // Every name must read as a period before anything is written.
 void sort_by_period(std::vector<PeriodRecord>& records) {
     for (PeriodRecord& r : records) {
@@ -290,19 +283,6 @@ double font(const wb::Sheet& sheet, int row, std::string_view codigo) {
     return c && c->kind == wb::Cell::Kind::number ? c->number : 0.0;
 }
 
-bool has_value(const wb::Cell& c) {
-    return c.kind == wb::Cell::Kind::number || (c.kind == wb::Cell::Kind::text && !c.text.empty());
-}
-
-// Rows from the first period row down to the last row holding a value. Formula
-// cells are read as empty, even when the file carries their results.
-int last_row_with_value(const wb::Sheet& sheet) {
-    for (int row = sheet.row_count() - 1; row >= kFirstPeriodRow; --row)
-        for (const wb::Cell& c : sheet.rows()[static_cast<std::size_t>(row)])
-            if (has_value(c)) return row;
-    return kFirstPeriodRow - 1;
-}
-
 // Rows kFirstPeriodRow to `last`, each from its own source cells.
 std::vector<Derived> count_rows(const wb::Sheet& sheet, int last) {
     std::vector<Derived> rows;
@@ -319,23 +299,6 @@ std::vector<Derived> count_rows(const wb::Sheet& sheet, int last) {
         rows.push_back(compute_derived(f));
     }
     return rows;
-}
-
-// Column of each code text in row 1.
-int code_column(const wb::Sheet& sheet, std::string_view codigo) {
-    for (int col = 0; col < sheet.col_count(kCodeRow); ++col) {
-        const wb::Cell* c = sheet.find(kCodeRow, col);
-        if (c && c->kind == wb::Cell::Kind::text && c->text == codigo) return col;
-    }
-    throw wb::WorkbookError("La hoja «Detalle» no tiene la columna «" + std::string(codigo) + "»");
-}
-
-int find_totals_row(const wb::Sheet& sheet) {
-    for (int row = kFirstPeriodRow; row < sheet.row_count(); ++row) {
-        const wb::Cell* c = sheet.find(row, kPeriodColumn);
-        if (c && c->kind == wb::Cell::Kind::text && c->text == kTotalLabel) return row;
-    }
-    throw wb::WorkbookError("La hoja «Detalle» no tiene la fila «TOTAL...»");
 }
 
 // Number, "#,##0", right aligned, yellow; font and border stay.
@@ -368,7 +331,6 @@ void write_note(wb::Sheet& sheet, int row) {
 struct Positions {
     std::array<int, kDerived.size()> columns{};  // of "000" ... "005", in kDerived order
     int totals_row = 0;
-    int last_row = 0;  // the last row whose derived values are written
 };
 
 // The columns and the totals row where this program places them.
@@ -376,13 +338,12 @@ Positions own_positions(int periodos) {
     Positions p;
     for (std::size_t k = 0; k < kDerived.size(); ++k) p.columns[k] = column_of(position(kDerived[k].first));
     p.totals_row = totals_row_for(periodos);
-    p.last_row = p.totals_row;
     return p;
 }
 
-// Derived values of every row down to the last, their totals and the note.
+// Derived values of every row down to the totals row, their totals and the note.
 void write_derived_columns(wb::Sheet& sheet, const Positions& p) {
-    const std::vector<Derived> rows = count_rows(sheet, p.last_row);
+    const std::vector<Derived> rows = count_rows(sheet, p.totals_row);
     for (std::size_t k = 0; k < kDerived.size(); ++k) {
         const auto member = kDerived[k].second;
         double total = 0;
@@ -438,41 +399,6 @@ void write_detalle(const std::vector<PeriodRecord>& records, const std::string& 
     refuse_existing_detalle(sheets);
     workbook.sheets.insert(workbook.sheets.begin(), sheet);
     workbook.active = 0;
-    wb::save(workbook, path);
-}
-
-void build_detalle(wb::Workbook& workbook) {
-    std::vector<PeriodRecord> records = collect_periods(workbook);
-    sort_by_period(records);
-    if (workbook.find(kDetalleSheet)) throw wb::WorkbookError(std::string(kHasDetalle));
-    workbook.sheets.insert(workbook.sheets.begin(), sheet_without_derived(records));
-    workbook.active = 0;
-}
-
-void apply_derived_columns(wb::Workbook& workbook) {
-    wb::Sheet* found = workbook.find(kDetalleSheet);
-    if (!found) throw wb::WorkbookError("El libro no tiene una hoja «Detalle»");
-    wb::Sheet& sheet = *found;
-    // A Detalle read from a file: its columns and totals row are found by
-    // their texts, its rows run down to the last one holding a value.
-    Positions p;
-    for (std::size_t k = 0; k < kDerived.size(); ++k) p.columns[k] = code_column(sheet, kDerived[k].first);
-    p.totals_row = find_totals_row(sheet);
-    p.last_row = last_row_with_value(sheet);
-    write_derived_columns(sheet, p);
-}
-
-void build_detalle_sheet(const std::string& excel_path) {
-    const std::filesystem::path path = path_from_utf8(excel_path);
-    wb::Workbook workbook = wb::load(path);
-    build_detalle(workbook);
-    wb::save(workbook, path);
-}
-
-void update_detalle_calculations(const std::string& excel_path) {
-    const std::filesystem::path path = path_from_utf8(excel_path);
-    wb::Workbook workbook = wb::load(path);
-    apply_derived_columns(workbook);
     wb::save(workbook, path);
 }
 

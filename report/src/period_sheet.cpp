@@ -181,8 +181,4 @@ bool create_with_period_sheet(const wb::Sheet& sheet, const std::string& excel_p
     return wb::save_as_new(book, path_from_utf8(excel_path));
 }
 
-void export_to_excel(const RowList& data, const std::string& excel_path, const std::string& sheet_name) {
-    add_period_sheet(period_sheet(data, sheet_name), excel_path);
-}
-
 }  // namespace dalmiro

@@ -151,24 +151,28 @@ private:
 };
 
 // Every declaration in listing order, each sheet on disk before the next PDF
-// is taken.
-void write_in_order(const std::vector<std::string>& pdfs, ReadAhead& readings, RunWorkbook& workbook,
-                       RunListener& listener) {
+// is taken. Returns false when a stop request ended it between two PDFs.
+bool write_in_order(const std::vector<std::string>& pdfs, ReadAhead& readings, RunWorkbook& workbook,
+                    RunListener& listener, const std::stop_token& stop) {
     const double total = static_cast<double>(pdfs.size());
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        if (stop.stop_requested()) return false;
         listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
         workbook.add(pdfs[i], readings.take(i));
+        listener.on_sheet_written(workbook.excel_path());
     }
+    return true;
 }
 
 // Only the latest amendment of each period: which declaration replaces which
 // is known once every PDF is read, so the readings are all kept until then.
-void write_latest_amendments(const std::vector<std::string>& pdfs, ReadAhead& readings,
-                                      RunWorkbook& workbook, RunListener& listener) {
+bool write_latest_amendments(const std::vector<std::string>& pdfs, ReadAhead& readings, RunWorkbook& workbook,
+                             RunListener& listener, const std::stop_token& stop) {
     std::vector<Declaration> all_readings;
     std::vector<std::optional<Declared>> declared;
     all_readings.reserve(pdfs.size());
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        if (stop.stop_requested()) return false;
         all_readings.push_back(readings.take(i));
         const std::optional<Identity>& id = all_readings.back().identity;
         declared.push_back(id ? std::optional<Declared>({pdfs[i], id->folio, id->rut, id->periodo}) : std::nullopt);
@@ -176,12 +180,16 @@ void write_latest_amendments(const std::vector<std::string>& pdfs, ReadAhead& re
     const auto replacements = replacements_by_amendment(declared);
     const double total = static_cast<double>(pdfs.size());
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        if (stop.stop_requested()) return false;
         listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
         if (replacements[i])
             listener.on_line(replaced_line(*declared[i], *declared[*replacements[i]]));
-        else
+        else {
             workbook.add(pdfs[i], all_readings[i]);
+            listener.on_sheet_written(workbook.excel_path());
+        }
     }
+    return true;
 }
 
 }  // namespace
@@ -243,10 +251,14 @@ void run_folder(const std::string& folder, RunListener& listener, const RunOptio
         const unsigned threads = reader_threads(options.threads);
         ReadAhead readings(std::move(paths), threads, 2 * std::size_t{threads});
         RunWorkbook workbook(folder, excel_path);
-        if (options.latest_amendment)
-            write_latest_amendments(pdfs, readings, workbook, listener);
-        else
-            write_in_order(pdfs, readings, workbook, listener);
+        const bool finished = options.latest_amendment
+                                  ? write_latest_amendments(pdfs, readings, workbook, listener, options.stop)
+                                  : write_in_order(pdfs, readings, workbook, listener, options.stop);
+        if (!finished) {
+            listener.on_stopped();
+            listener.on_reset();
+            return;
+        }
         workbook.write_summary();
         excel_path = workbook.excel_path();
         listener.on_line(std::string(kCalculationsLine));

@@ -113,6 +113,7 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
     // rules that compare the files of the folder.
     std::vector<std::optional<Declared>> declared;
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        if (options.stop.stop_requested()) return revision;
         Declaration d = readings.take(i);
         if (read_done) read_done(pdfs[i]);
         FileCheck file{.file = pdfs[i]};
@@ -142,6 +143,7 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
         if (replacements[i]) {
             // Set aside, it stops nothing, whatever else is wrong with it.
             file.failure.reset();
+            file.set_aside = true;
             file.note = replaced_line(*declared[i], *declared[*replacements[i]]);
             continue;
         }

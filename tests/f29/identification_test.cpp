@@ -135,45 +135,42 @@ std::vector<Case> cases() {
 
 class IdentificationTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = dalmiro::testing::make_temp_dir("identification"); }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    dalmiro::testing::TempDir temp_{"identification"};
+    fs::path dir_ = temp_.path();
 };
 
-// The identity as each way of reading gives it: read_identity on
-// its own, and the one reading of a declaration that the run uses (the first
-// page interpreted once for its text and its rules).
-using Reading = std::function<Identity(const fs::path&)>;
-const std::vector<std::pair<const char*, Reading>> kReadings = {
-    {"extraer_datos_especificos", [](const fs::path& p) { return dalmiro::read_identity(p.string()); }},
-    {"leer_declaracion", [](const fs::path& p) { return dalmiro::read_declaration(p.string()).identity_or_throw(); }},
-};
+// The failure text the reading carries when it found no identity.
+std::string identity_failure(const dalmiro::Declaration& d) {
+    return d.identity_failure ? d.identity_failure->message : "";
+}
 
+// The identity as the one reading of a declaration that the run uses gives it
+// (the first page interpreted once for its text and its rules).
 TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder) {
     for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
         const fs::path path = dir_ / (c.name + ".pdf");
         c.make(path);
-        for (const auto& [way, read] : kReadings) {
-            SCOPED_TRACE(c.name + " through " + way);
-            if (c.error.empty()) {
-                EXPECT_EQ(read(path), c.expected);
-                continue;
-            }
-            try {
-                const Identity got = read(path);
-                ADD_FAILURE() << "no failure, got " << got.folio << " / " << got.rut << " / " << got.periodo;
-            } catch (const dalmiro::PdfError& e) {
-                const std::string prefix = "Fallo en " + c.name + ".pdf: ";
-                const std::string message = e.what();
-                ASSERT_EQ(message.substr(0, prefix.size()), prefix);
-                const std::string reason = message.substr(prefix.size());
-                if (c.error == kAnyMupdfReason) {
-                    EXPECT_FALSE(reason.empty());
-                    EXPECT_NE(reason, kNoIdentity);
-                } else {
-                    EXPECT_EQ(reason, c.error);
-                }
-            }
+        const dalmiro::Declaration d = dalmiro::read_declaration(path.string());
+        if (c.error.empty()) {
+            ASSERT_TRUE(d.identity) << identity_failure(d);
+            EXPECT_EQ(*d.identity, c.expected);
+            continue;
+        }
+        if (d.identity) {
+            ADD_FAILURE() << "no failure, got " << d.identity->folio << " / " << d.identity->rut << " / "
+                          << d.identity->periodo;
+            continue;
+        }
+        const std::string prefix = "Fallo en " + c.name + ".pdf: ";
+        const std::string message = identity_failure(d);
+        ASSERT_EQ(message.substr(0, prefix.size()), prefix);
+        const std::string reason = message.substr(prefix.size());
+        if (c.error == kAnyMupdfReason) {
+            EXPECT_FALSE(reason.empty());
+            EXPECT_NE(reason, kNoIdentity);
+        } else {
+            EXPECT_EQ(reason, c.error);
         }
     }
 }
@@ -238,23 +235,23 @@ TEST(IdentificationFixtures, SampleDeclarations) {
             ASSERT_TRUE(in) << "no expected result";
             const nlohmann::json expected = nlohmann::json::parse(in);
             ++checked;
+            const dalmiro::Declaration d = dalmiro::read_declaration(file.path().string());
             if (expected.contains("error") && !expected["error"].is_null()) {
                 const std::string message = expected["error"];
-                try {
-                    dalmiro::read_identity(file.path().string());
+                if (d.identity) {
                     ADD_FAILURE() << "expected failure " << message;
-                } catch (const dalmiro::PdfError& e) {
-                    if (message.find("{FOLDER}") == std::string::npos)
-                        EXPECT_EQ(std::string(e.what()), message);
-                    else
-                        EXPECT_EQ(std::string(e.what()).substr(0, 10 + name.size()), "Fallo en " + name + ":");
+                    continue;
                 }
+                if (message.find("{FOLDER}") == std::string::npos)
+                    EXPECT_EQ(identity_failure(d), message);
+                else
+                    EXPECT_EQ(identity_failure(d).substr(0, 10 + name.size()), "Fallo en " + name + ":");
                 continue;
             }
-            const Identity got = dalmiro::read_identity(file.path().string());
-            EXPECT_EQ(got.folio, expected["folio"].get<std::string>());
-            EXPECT_EQ(got.rut, expected["rut"].get<std::string>());
-            EXPECT_EQ(got.periodo, expected["periodo"].get<std::string>());
+            ASSERT_TRUE(d.identity) << identity_failure(d);
+            EXPECT_EQ(d.identity->folio, expected["folio"].get<std::string>());
+            EXPECT_EQ(d.identity->rut, expected["rut"].get<std::string>());
+            EXPECT_EQ(d.identity->periodo, expected["periodo"].get<std::string>());
         }
     }
     EXPECT_GE(checked, 12);

@@ -42,15 +42,14 @@ json to_json(const std::vector<Table>& tables) {
 
 class PageTables : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = testing::make_temp_dir("page_tables"); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::vector<PageContent> read(const PdfBuilder& pdf) {
         const auto path = dir_ / "t.pdf";
         pdf.save(path);
         return read_page_objects(path.string());
     }
-    std::filesystem::path dir_;
+    testing::TempDir temp_{"page_tables"};
+    std::filesystem::path dir_ = temp_.path();
 };
 
 // Helvetica 8 pt, the default text of the examples.

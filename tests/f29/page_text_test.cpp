@@ -16,8 +16,6 @@ using dalmiro::testing::PdfBuilder;
 
 class PageTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = dalmiro::testing::make_temp_dir("page-text"); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Text of page 1 of the built document, clipped or whole.
     std::string read(const PdfBuilder& b, std::optional<fz_rect> clip) {
@@ -28,7 +26,8 @@ protected:
         dalmiro::mupdf::Page page(doc, 0);
         return dalmiro::page_text(page, clip ? &*clip : nullptr);
     }
-    std::filesystem::path dir_;
+    dalmiro::testing::TempDir temp_{"page-text"};
+    std::filesystem::path dir_ = temp_.path();
 };
 
 // Helvetica 10 pt lines at PDF-space baselines 750, 730, 710, 640, 630.

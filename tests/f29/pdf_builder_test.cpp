@@ -63,9 +63,8 @@ Reading read_back(const std::filesystem::path& path) {
 
 class PdfBuilderTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = dalmiro::testing::make_temp_dir("pdf-builder"); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    dalmiro::testing::TempDir temp_{"pdf-builder"};
+    std::filesystem::path dir_ = temp_.path();
 };
 
 PdfBuilder sample_page() {

@@ -1,5 +1,6 @@
-// The half-page code table readers: header and admission rules on hand-made
-// tables, whole PDFs built in the test, and the shared sample declarations.
+// The code rows of the page halves: header and admission rules on hand-made
+// tables, and the rows read_declaration gives for whole PDFs built in the test
+// and for the shared sample declarations.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "f29/identity.hpp"
-#include "section_reader.hpp"
+#include "f29/declaration.hpp"
 #include "f29/table_finder.hpp"
+#include "section_reader.hpp"
 #include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 
@@ -374,10 +375,12 @@ std::vector<PdfCase> pdf_cases() {
 
 class SectionReader : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = testing::make_temp_dir("section_reader"); }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    testing::TempDir temp_{"section_reader"};
+    fs::path dir_ = temp_.path();
 };
+
+// The failure text the reading carries when it found no code rows.
+std::string tables_failure(const Declaration& d) { return d.tables_failure ? d.tables_failure->message : ""; }
 
 TEST_F(SectionReader, BuiltPdfs) {
     for (const PdfCase& c : pdf_cases()) {
@@ -386,15 +389,14 @@ TEST_F(SectionReader, BuiltPdfs) {
         c.build(pdf);
         const fs::path path = dir_ / (std::string(c.name) + ".pdf");
         pdf.save(path);
-        const RowList right = extract_right_section_data(path.string());
-        const RowList left = extract_left_section_data(path.string());
-        EXPECT_EQ(right, c.right) << describe(right);
-        EXPECT_EQ(left, c.left) << describe(left);
+        const Declaration d = read_declaration(path.string());
+        ASSERT_TRUE(d.sections) << tables_failure(d);
+        EXPECT_EQ(d.sections->right, c.right) << describe(d.sections->right);
+        EXPECT_EQ(d.sections->left, c.left) << describe(d.sections->left);
     }
 }
 
 TEST_F(SectionReader, FailuresPassThrough) {
-    using Reader = RowList (*)(const std::string&);
     PdfBuilder locked;
     draw(locked.page(), table(RIGHT, {HEADER, {"020", "E", "1"}}));
     locked.save(dir_ / "locked.pdf", PdfBuilder::Protection::user_password);
@@ -402,23 +404,23 @@ TEST_F(SectionReader, FailuresPassThrough) {
     testing::write_file(dir_ / "empty.pdf", "");
     testing::write_file(dir_ / "text.pdf", "plain text, not a PDF\n");
 
-    for (Reader read : {Reader{extract_right_section_data}, Reader{extract_left_section_data}}) {
-        const std::vector<std::pair<std::string, std::string>> failures{
-            {"missing.pdf", "el archivo no existe"},
-            {"empty.pdf", "el archivo está vacío"},
-            {"text.pdf", "el archivo no es un PDF (no objects found)"},
-        };
-        for (const auto& [name, reason] : failures) {
-            try {
-                read((dir_ / name).string());
-                ADD_FAILURE() << name << " read";
-            } catch (const PdfError& e) {
-                EXPECT_EQ(std::string(e.what()).rfind(reason, 0), 0u) << e.what();
-            }
-        }
-        EXPECT_THROW(read((dir_ / "locked.pdf").string()), PdfError);
+    const std::vector<std::pair<std::string, std::string>> failures{
+        {"missing.pdf", "el archivo no existe"},
+        {"empty.pdf", "el archivo está vacío"},
+        {"text.pdf", "el archivo no es un PDF (no objects found)"},
+    };
+    for (const auto& [name, reason] : failures) {
+        const Declaration d = read_declaration((dir_ / name).string());
+        EXPECT_FALSE(d.sections) << name << " read";
+        EXPECT_EQ(tables_failure(d).rfind(reason, 0), 0u) << tables_failure(d);
     }
-    EXPECT_EQ(extract_right_section_data((dir_ / "owner_only.pdf").string()), (RowList{row("020", "E", "1")}));
+    const Declaration locked_read = read_declaration((dir_ / "locked.pdf").string());
+    EXPECT_FALSE(locked_read.sections);
+    EXPECT_FALSE(tables_failure(locked_read).empty());
+    const Declaration owner_only = read_declaration((dir_ / "owner_only.pdf").string());
+    ASSERT_TRUE(owner_only.sections) << tables_failure(owner_only);
+    EXPECT_EQ(owner_only.sections->right, (RowList{row("020", "E", "1")}));
+    EXPECT_TRUE(owner_only.sections->left.empty());
 }
 
 // ---------------------------------------------------------------- sample declarations
@@ -445,14 +447,10 @@ TEST(SampleDeclarations, BothHalvesMatchTheExpectedRows) {
             std::ifstream in(expected_path);
             ASSERT_TRUE(in) << expected_path;
             const nlohmann::json expected = nlohmann::json::parse(in);
-            const RowList right = extract_right_section_data(file.path().string());
-            const RowList left = extract_left_section_data(file.path().string());
-            EXPECT_EQ(right, rows_from_json(expected.at("right"))) << describe(right);
-            EXPECT_EQ(left, rows_from_json(expected.at("left"))) << describe(left);
-            // The one-pass reader used by the processing run gives the same rows.
-            const Sections both = extract_both_sections(file.path().string());
-            EXPECT_EQ(both.right, right);
-            EXPECT_EQ(both.left, left);
+            const Declaration d = read_declaration(file.path().string());
+            ASSERT_TRUE(d.sections) << tables_failure(d);
+            EXPECT_EQ(d.sections->right, rows_from_json(expected.at("right"))) << describe(d.sections->right);
+            EXPECT_EQ(d.sections->left, rows_from_json(expected.at("left"))) << describe(d.sections->left);
             ++files;
         }
     }

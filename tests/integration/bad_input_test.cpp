@@ -231,13 +231,14 @@ std::vector<Case> cases() {
 
 class BadInput : public ::testing::TestWithParam<Case> {
 protected:
-    fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-bad");
+    dalmiro::testing::TempDir temp_{"dalmiro-bad"};
+    fs::path dir = temp_.path();
+    // Opens again what a case made unreadable, so that temp_ can remove it.
     void TearDown() override {
         std::error_code ec;
         fs::permissions(dir, fs::perms::owner_all, ec);
         for (const auto& e : fs::recursive_directory_iterator(dir, ec))
             fs::permissions(e.path(), fs::perms::owner_all, ec);
-        fs::remove_all(dir);
     }
 };
 

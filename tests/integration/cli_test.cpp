@@ -22,8 +22,8 @@ namespace {
 
 class CliTest : public ::testing::Test {
 protected:
-    fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-cli");
-    void TearDown() override { fs::remove_all(dir); }
+    dalmiro::testing::TempDir temp_{"dalmiro-cli"};
+    fs::path dir = temp_.path();
 };
 
 TEST_F(CliTest, ExitStatusTellsHowTheRunEnded) {

@@ -93,7 +93,8 @@ TEST(CommandLineTest, OneMoreJsonCommand) {
 
 // -j is taken, and a run with one reader writes what a run with several does.
 TEST(CommandLineTest, ThreadsOption) {
-    const fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-jobs");
+    const dalmiro::testing::TempDir temp("dalmiro-jobs");
+    const fs::path& dir = temp.path();
     for (const char* period : {"202301", "202302", "202303"})
         dalmiro::testing::write_declaration(dir / (std::string(period) + ".pdf"), period);
     const CommandLine command_line;
@@ -104,7 +105,6 @@ TEST(CommandLineTest, ThreadsOption) {
             "Archivo generado: " + std::string(jobs[0] == '1' ? "Kestrova.xlsx" : "Kestrova_v1.xlsx") + "\n"))
             << r.out;
     }
-    fs::remove_all(dir);
 }
 
 // On a terminal the bar is cleared before every line and drawn again below

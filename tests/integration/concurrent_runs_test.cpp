@@ -114,7 +114,8 @@ std::string workbook_named_in(const std::string& output) {
 }
 
 TEST(ConcurrentRuns, TwoRunsOnOneFolderEachEndWithTheirOwnWorkbook) {
-    const fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-dos");
+    const dalmiro::testing::TempDir temp("dalmiro-dos");
+    const fs::path& dir = temp.path();
     std::vector<std::string> expected_sheets{"Detalle"};
     for (int m = 1; m <= 6; ++m) {
         const std::string period = "20230" + std::to_string(m);
@@ -146,7 +147,6 @@ TEST(ConcurrentRuns, TwoRunsOnOneFolderEachEndWithTheirOwnWorkbook) {
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
         EXPECT_EQ(entries, 6u + 2u) << "something besides the PDFs and the two workbooks";
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ std::vector<dalmiro::testing::TableLine> some_lines(int n) {
 
 class CrashSafety : public ::testing::Test {
 protected:
-    fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-crash");
+    dalmiro::testing::TempDir temp_{"dalmiro-crash"};
+    fs::path dir = temp_.path();
     std::set<std::string> periods;
 
     void SetUp() override {
@@ -49,8 +50,6 @@ protected:
             periods.insert(p);
         }
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Starts the command line; `file_size_limit` > 0 simulates a full disk.
     pid_t start_run(rlim_t file_size_limit = 0) const {
         std::fflush(stdout);
@@ -153,7 +152,8 @@ TEST_F(CrashSafety, FullDiskDuringASaveKeepsTheSheetsBefore) {
 // with our message alone, no line of the XLSX library before it, and leaves
 // no workbook and no temporary file.
 TEST(FullDisk, CreatingTheWorkbookFailsWithOurMessageAlone) {
-    const fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-lleno");
+    const dalmiro::testing::TempDir temp("dalmiro-lleno");
+    const fs::path& dir = temp.path();
     dalmiro::testing::write_declaration(dir / "F29.pdf", "202301", some_lines(20), some_lines(20));
     fs::create_directory(dir / "disco");
     const std::string script =
@@ -163,7 +163,6 @@ TEST(FullDisk, CreatingTheWorkbookFailsWithOurMessageAlone) {
         "\"$2\" run \"$1/disco\"; echo \"estado $?\"; ls -A \"$1/disco\"\n";
     const auto r = dalmiro::testing::run_program(
         "unshare", {"--map-root-user", "--mount", "sh", "-c", script, "sh", dir.string(), DALMIRO_CLI});
-    fs::remove_all(dir);
     if (r.output.find("estado ") == std::string::npos) GTEST_SKIP() << "no mount namespace here: " << r.output;
     EXPECT_EQ(r.output,
               "Procesando: F29.pdf\n"

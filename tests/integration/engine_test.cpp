@@ -27,8 +27,8 @@ namespace {
 
 class EngineTest : public ::testing::Test {
 protected:
-    fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-engine");
-    void TearDown() override { fs::remove_all(dir); }
+    dalmiro::testing::TempDir temp_{"dalmiro-engine"};
+    fs::path dir = temp_.path();
     std::string folder() const { return dir.string(); }
 
     std::vector<std::string> sheet_names(const fs::path& book) const {

@@ -43,7 +43,8 @@ double number_in(const std::string& cell) { return cell.empty() ? 0 : std::stod(
 
 TEST(ExampleYear, LibreOfficeShowsTheTotalsWeWrote) {
     if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
-    const fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-example");
+    const dalmiro::testing::TempDir temp("dalmiro-example");
+    const fs::path& dir = temp.path();
     for (const auto& e : fs::directory_iterator(DALMIRO_EXAMPLES_DIR))
         if (e.path().extension() == ".pdf") fs::copy_file(e.path(), dir / e.path().filename());
 
@@ -82,7 +83,6 @@ TEST(ExampleYear, LibreOfficeShowsTheTotalsWeWrote) {
         }
         EXPECT_EQ(total->number, sum);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -9,16 +9,16 @@
 #include <sys/stat.h>
 #endif
 
-#include <filesystem>
-#include <functional>
-#include <optional>
-
 #include "recording_listener.hpp"
 #include "run/engine.hpp"
 #include "run/failure.hpp"
 #include "run/folder_check.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
 
 namespace fs = std::filesystem;
 using dalmiro::FailureKind;
@@ -153,8 +153,8 @@ std::vector<KindCase> cases() {
 
 class FailureKinds : public ::testing::TestWithParam<KindCase> {
 protected:
-    fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-kinds");
-    void TearDown() override { fs::remove_all(dir); }
+    dalmiro::testing::TempDir temp_{"dalmiro-kinds"};
+    const fs::path& dir = temp_.path();
 };
 
 TEST_P(FailureKinds, TheRunAndTheCheckTellTheSameKind) {

@@ -29,8 +29,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 class FixtureRun : public ::testing::TestWithParam<std::string> {
 protected:
-    fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-fixture");
-    void TearDown() override { fs::remove_all(dir); }
+    dalmiro::testing::TempDir temp_{"dalmiro-fixture"};
+    fs::path dir = temp_.path();
 };
 
 TEST_P(FixtureRun, MatchesTheRecordedRun) {

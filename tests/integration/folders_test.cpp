@@ -83,8 +83,8 @@ void download_error_page(const fs::path& path) {
 
 class FoldersTest : public ::testing::Test {
 protected:
-    fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-folders");
-    void TearDown() override { fs::remove_all(dir); }
+    dalmiro::testing::TempDir temp_{"dalmiro-folders"};
+    fs::path dir = temp_.path();
 
     fs::path folder(const std::string& name) {
         fs::create_directories(dir / name);

@@ -82,7 +82,8 @@ TEST(FuzzRegressions, Declaration) { each_input_answers("fuzz_declaration", decl
 // The workbook as loaded, saved and loaded again (whatever loads must survive
 // that), or the reader's refusal.
 TEST(FuzzRegressions, WorkbookReaderAndRoundTrip) {
-    const fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-regressions");
+    const dalmiro::testing::TempDir temp("dalmiro-regressions");
+    const fs::path& dir = temp.path();
     each_input_answers("fuzz_workbook_reader", [&](const fs::path& file) {
         std::string out;
         try {
@@ -96,7 +97,6 @@ TEST(FuzzRegressions, WorkbookReaderAndRoundTrip) {
         fs::remove(dir / "saved.xlsx");
         return out;
     });
-    fs::remove_all(dir);
 }
 
 // What the inputs above that once hung now answer: the save refuses merged
@@ -112,7 +112,8 @@ TEST(FuzzRegressions, HugeMergesAreRefusedOnSave) {
         {{{0, 0, 1048575, 0}, {0, 1, 1048575, 1}}, true},  // whole columns
         {std::vector<dalmiro::wb::Range>(30, {0, 2, 1048575, 2}), false},  // one column, many times
     };
-    const fs::path dir = dalmiro::testing::make_temp_dir("dalmiro-regressions");
+    const dalmiro::testing::TempDir temp("dalmiro-regressions");
+    const fs::path& dir = temp.path();
     for (const Case& c : cases) {
         dalmiro::wb::Workbook book;
         book.add_sheet("Hoja1").merges = c.merges;
@@ -132,7 +133,6 @@ TEST(FuzzRegressions, HugeMergesAreRefusedOnSave) {
             EXPECT_FALSE(fs::exists(file));
         }
     }
-    fs::remove_all(dir);
 }
 
 TEST(FuzzRegressions, RepeatedColumnRangesAreRefusedOnLoad) {

@@ -120,7 +120,29 @@ Style derived_style() {
     return s;
 }
 
-void build(Workbook& workbook) { build_detalle(workbook); }
+// The records the run keeps of the period sheets it writes.
+std::vector<PeriodRecord> records_of(const std::vector<Sheet>& periodos) {
+    std::vector<PeriodRecord> records;
+    for (const Sheet& sheet : periodos) records.push_back(read_period_sheet(sheet));
+    return records;
+}
+
+// The workbook as the run leaves it: the period sheets saved, then the Detalle
+// sheet written from their records.
+Workbook summary_of(const std::vector<Sheet>& periodos) {
+    TempDir dir;
+    const fs::path path = dir / "Kestrova.xlsx";
+    wb::save(workbook_of(periodos), path);
+    write_detalle(records_of(periodos), path.string());
+    return wb::load(path);
+}
+
+// The columns the Detalle sheet computes rather than takes from the periods.
+bool is_derived(int col) {
+    for (const char* codigo : {"000", "001", "002", "003", "004", "005"})
+        if (column(codigo) == col) return true;
+    return false;
+}
 
 // ---- Layout ----
 
@@ -141,8 +163,7 @@ TEST(DetalleLayout, HeaderRowsWidthsPanesAndPlace) {
         EXPECT_EQ(detalle_codes[i], catalogue[i].first);
     }
 
-    Workbook workbook = workbook_of({period_sheet_of("202301", {{"20", "1"}})});
-    build(workbook);
+    const Workbook workbook = summary_of({period_sheet_of("202301", {{"20", "1"}})});
     ASSERT_EQ(workbook.sheets.size(), 2u);
     EXPECT_EQ(workbook.sheets[0].name, "Detalle");
     EXPECT_EQ(workbook.sheets[1].name, "202301");
@@ -164,7 +185,7 @@ TEST(DetalleLayout, HeaderRowsWidthsPanesAndPlace) {
         EXPECT_EQ(cell(workbook, 0, col), Cell::str(catalogue[i].first, codigo)) << col;
         EXPECT_EQ(cell(workbook, 1, col), Cell::str(catalogue[i].second, label)) << col;
     }
-    EXPECT_EQ(sheet.merges, (std::vector<wb::Range>{{0, 0, 1, 0}}));
+    EXPECT_EQ(sheet.merges, (std::vector<wb::Range>{{0, 0, 1, 0}, {16, 0, 16, 22}}));  // "Periodo" and the note
     std::map<int, double> widths;
     for (int c = 0; c <= 22; ++c) widths[c] = 14;
     EXPECT_EQ(sheet.col_widths, widths);
@@ -174,9 +195,9 @@ TEST(DetalleLayout, HeaderRowsWidthsPanesAndPlace) {
 }
 
 TEST(DetalleLayout, PeriodsInCalendarOrderSheetsKeepTheirs) {
-    Workbook workbook = workbook_of({period_sheet_of("202303", {{"20", "3"}}), period_sheet_of("202301", {{"20", "1"}}),
-                               period_sheet_of("20232", {{"20", "2"}})});
-    build(workbook);
+    const Workbook workbook =
+        summary_of({period_sheet_of("202303", {{"20", "3"}}), period_sheet_of("202301", {{"20", "1"}}),
+                    period_sheet_of("20232", {{"20", "2"}})});
     std::vector<std::string> names;
     for (const Sheet& s : workbook.sheets) names.push_back(s.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Detalle", "202303", "202301", "20232"}));
@@ -190,21 +211,24 @@ TEST(DetalleLayout, PeriodsInCalendarOrderSheetsKeepTheirs) {
 // ---- Collecting and cleaning ----
 
 TEST(DetalleCollect, FirstNumericMatchPerCode) {
-    Workbook workbook = workbook_of(
-        {period_sheet_of("202301", joined({{"538", "999", true}, {"547", "7", true}},  // codes held as text never match
-                                    joined(identity("202301"), {
-                                                                 {"Código", "Valor"},  // a header row inside a table
-                                                                 {"20", "1.000"},  // the number 20 is "020"
-                                                                 {"538", "2.000"},
-                                                                 {"538", "3.000"},  // a second 538: not taken
-                                                                 {"0", "4.000"},  // "000" is looked up as 0
-                                                                 {"142", ""},  // empty Valor: no value
-                                                                 {"20B", "9"},
-                                                             })))});
-    build(workbook);
+    const Sheet periodo = period_sheet_of(
+        "202301", joined({{"538", "999", true}, {"547", "7", true}},  // codes held as text never match
+                         joined(identity("202301"), {
+                                                        {"Código", "Valor"},  // a header row inside a table
+                                                        {"20", "1.000"},  // the number 20 is "020"
+                                                        {"538", "2.000"},
+                                                        {"538", "3.000"},  // a second 538: not taken
+                                                        {"0", "4.000"},  // "000" is looked up as 0
+                                                        {"142", ""},  // empty Valor: no value
+                                                        {"20B", "9"},
+                                                    })));
+    // The Detalle sheet writes its own 000 over the declared one: the record
+    // shows what was collected.
+    EXPECT_EQ(read_period_sheet(periodo).valores[static_cast<std::size_t>(column("000") - 1)], Valor("4.000"));
+    const Workbook workbook = summary_of({periodo});
     EXPECT_EQ(cell(workbook, 2, column("020")), Cell::num(1000, number_style()));
     EXPECT_EQ(cell(workbook, 2, column("538")), Cell::num(2000, number_style()));
-    EXPECT_EQ(cell(workbook, 2, column("000")), Cell::num(4000, number_style()));
+    EXPECT_EQ(cell(workbook, 2, column("000")).number, 11526);  // 1.000 + 2.000 / 0.19
     EXPECT_EQ(cell(workbook, 2, column("142")), Cell{.style = text_style()});
     EXPECT_EQ(cell(workbook, 2, column("547")), Cell{.style = text_style()});
     EXPECT_EQ(cell(workbook, 2, column("062")), Cell{.style = text_style()});
@@ -230,17 +254,16 @@ TEST(DetalleCollect, ValuesAsTheyReachTheSheet) {
     std::vector<Sheet> sheets;
     for (std::size_t i = 0; i < cases.size(); ++i)
         sheets.push_back(period_sheet_of(periodo_number(static_cast<int>(i)), {{"20", cases[i].valor}}));
-    Workbook workbook = workbook_of(sheets);
-    build(workbook);
+    const Workbook workbook = summary_of(sheets);
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(cell(workbook, 2 + static_cast<int>(i), 1), cases[i].expected) << cases[i].valor;
 }
 
 TEST(DetalleCollect, NumberInValorCellIsRoundedToo) {
-    Workbook workbook = workbook_of({period_sheet_of("202301", {{"20", "x"}, {"142", "x"}})});
-    workbook.sheets[0].set(1, 1, Cell::num(2.5));
-    workbook.sheets[0].set(2, 1, Cell::num(-7.5));
-    build(workbook);
+    Sheet periodo = period_sheet_of("202301", {{"20", "x"}, {"142", "x"}});
+    periodo.set(1, 1, Cell::num(2.5));
+    periodo.set(2, 1, Cell::num(-7.5));
+    const Workbook workbook = summary_of({periodo});
     EXPECT_EQ(cell(workbook, 2, 1), Cell::num(2, number_style()));
     EXPECT_EQ(cell(workbook, 2, 2), Cell::num(-8, number_style()));
 }
@@ -334,8 +357,7 @@ TEST(DetalleTotals, SumFormulasWithTheirResults) {
                                   {24, 26, "SUM(B3:B26)"}};
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.periodos);
-        Workbook workbook = workbook_of_periods(test_case.periodos);
-        build(workbook);
+        const Workbook workbook = summary_of(workbook_of_periods(test_case.periodos).sheets);
         const Sheet& sheet = *workbook.find("Detalle");
         Style label;
         label.bold = true;
@@ -347,24 +369,27 @@ TEST(DetalleTotals, SumFormulasWithTheirResults) {
         // Column B holds 1.000, 2.000, ... per period; D holds 19 each.
         const double sum_b = 1000.0 * test_case.periodos * (test_case.periodos + 1) / 2;
         EXPECT_EQ(cell(workbook, test_case.totals_row, 1), Cell::formula(test_case.formula_b, sum_b, total));
-        EXPECT_EQ(cell(workbook, test_case.totals_row, 4),
-                  Cell::formula("SUM(E3:E" + std::to_string(2 + test_case.periodos) + ")", 0.0, total));
+        EXPECT_EQ(cell(workbook, test_case.totals_row, column("563")),
+                  Cell::formula("SUM(F3:F" + std::to_string(2 + test_case.periodos) + ")", 0.0, total));
         EXPECT_EQ(cell(workbook, test_case.totals_row, 22),
                   Cell::formula("SUM(W3:W" + std::to_string(2 + test_case.periodos) + ")", 0.0, total));
         EXPECT_EQ(cell(workbook, test_case.totals_row, 3).number, 19.0 * test_case.periodos);
-        // Nothing between the last period and the totals row, nothing below it.
+        // Between the last period and the totals row only the derived columns
+        // hold values; below it, one empty row and the note.
         for (int row = 2 + test_case.periodos; row < test_case.totals_row; ++row)
-            for (int col = 0; col <= 22; ++col) EXPECT_FALSE(cell(workbook, row, col).present()) << row << "," << col;
-        EXPECT_EQ(sheet.row_count(), test_case.totals_row + 1);
+            for (int col = 0; col <= 22; ++col) {
+                if (is_derived(col)) continue;
+                EXPECT_FALSE(cell(workbook, row, col).present()) << row << "," << col;
+            }
+        EXPECT_EQ(sheet.row_count(), test_case.totals_row + 3);
 
-        // The derived step finds the totals row by its label and puts the note two rows below.
-        apply_derived_columns(workbook);
         const double sum_e = 100.0 * test_case.periodos + sum_b;  // 000 = 020 + 19 / 0.19
         Style derived_total = total;
         derived_total.fill = 0xFFFF00;
         EXPECT_EQ(cell(workbook, test_case.totals_row, column("000")), Cell::num(sum_e, derived_total));
         EXPECT_EQ(cell(workbook, test_case.totals_row, 1).kind, Cell::Kind::formula);
-        EXPECT_FALSE(cell(workbook, test_case.totals_row + 1, 0).present());
+        for (int col = 0; col <= 22; ++col)
+            EXPECT_FALSE(cell(workbook, test_case.totals_row + 1, col).present()) << col;
         Style centred;
         centred.halign = wb::HAlign::center;
         EXPECT_EQ(cell(workbook, test_case.totals_row + 2, 0), Cell::str(kNote, centred));
@@ -400,9 +425,7 @@ TEST(DetalleDerived, ValuesFromTheDeclaredCodes) {
     };
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
-        Workbook workbook = workbook_of({period_sheet_of("202301", test_case.fuentes)});
-        build(workbook);
-        apply_derived_columns(workbook);
+        const Workbook workbook = summary_of({period_sheet_of("202301", test_case.fuentes)});
         for (const auto& [codigo, valor] : test_case.expected) {
             EXPECT_EQ(cell(workbook, 2, column(codigo)), Cell::num(valor, derived_style())) << codigo;
             EXPECT_EQ(cell(workbook, 14, column(codigo)).number, valor) << codigo;
@@ -411,14 +434,12 @@ TEST(DetalleDerived, ValuesFromTheDeclaredCodes) {
 }
 
 TEST(DetalleDerived, ThreePeriodsBodyTotalsAndNote) {
-    Workbook workbook = workbook_of({
+    // The totals row carries results (C15 is 150): they must not count as a row of values.
+    const Workbook workbook = summary_of({
         period_sheet_of("202301", {{"142", "150"}, {"538", "19"}, {"563", "200"}, {"537", "95"}, {"504", "19"}}),
         period_sheet_of("202302", {{"538", "100"}, {"000", "S/I"}}),  // a text in a derived column
         period_sheet_of("202303", {{"563", "300"}}),
     });
-    build(workbook);
-    // The totals row carries results (C15 is 150): they must not count as a row of values.
-    apply_derived_columns(workbook);
 
     const std::map<std::string, std::vector<double>> per_row{{"000", {250, 526, 0}}, {"001", {50, 526, -300}},
                                                               {"002", {0, 0, 0}},     {"005", {76, 0, 0}},
@@ -456,15 +477,20 @@ TEST(DetalleDerived, ThreePeriodsBodyTotalsAndNote) {
 TEST(DetalleFailures, RefusedWorkbooksStayAsTheyWere) {
     struct Case {
         std::string name;
-        Workbook workbook;
+        Workbook workbook;  // as it is on disk
+        std::vector<Sheet> periodos;  // the period sheets the run wrote into it
         std::string message;
     };
+    const Workbook not_a_period = workbook_of({period_sheet_of("202301", {}), period_sheet_of("Resumen", {})});
+    const Workbook month_13 = workbook_of({period_sheet_of("202313", {})});
     const std::vector<Case> cases{
-        {"not a period", workbook_of({period_sheet_of("202301", {}), period_sheet_of("Resumen", {})}),
+        {"not a period", not_a_period, not_a_period.sheets,
          "La hoja «Resumen» no tiene un período válido (año y mes, como 202301)"},
-        {"month 13", workbook_of({period_sheet_of("202313", {})}),
-         "La hoja «202313» no tiene un período válido (año y mes, como 202301)"},
-        {"Detalle present", workbook_of({period_sheet_of("Detalle", {}), period_sheet_of("202301", {})}), "Detalle"},
+        {"month 13", month_13, month_13.sheets, "La hoja «202313» no tiene un período válido (año y mes, como 202301)"},
+        {"Detalle present",
+         workbook_of({period_sheet_of("Detalle", {}), period_sheet_of("202301", {})}),
+         {period_sheet_of("202301", {})},
+         "El libro ya tiene una hoja llamada «Detalle»; no se agrega otra"},
     };
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
@@ -472,31 +498,34 @@ TEST(DetalleFailures, RefusedWorkbooksStayAsTheyWere) {
         const fs::path path = dir / "Kestrova.xlsx";
         wb::save(test_case.workbook, path);
         const std::string antes = file_bytes(path);
-
-        Workbook workbook = test_case.workbook;
         try {
-            build_detalle(workbook);
+            write_detalle(records_of(test_case.periodos), path.string());
             ADD_FAILURE() << "no error";
         } catch (const wb::WorkbookError& e) {
-            EXPECT_NE(std::string(e.what()).find(test_case.message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()), test_case.message);
         }
-        EXPECT_EQ(workbook, test_case.workbook);
-        try {
-            build_detalle_sheet(path.string());
-            ADD_FAILURE() << "no error";
-        } catch (const std::exception&) {}
         EXPECT_EQ(file_bytes(path), antes);
+        EXPECT_EQ(dir.entries(), 1u);
     }
 }
 
-TEST(DetalleFailures, DerivedColumnsNeedADetalleSheet) {
+TEST(DetalleFailures, PeriodSheetWithoutCodigoAndValorColumns) {
+    Sheet sheet("202301");
+    sheet.set(0, 0, Cell::str("Código"));
+    sheet.set(0, 1, Cell::str("Glosa"));
+    try {
+        read_period_sheet(sheet);
+        ADD_FAILURE() << "no error";
+    } catch (const wb::WorkbookError& e) {
+        EXPECT_EQ(std::string(e.what()), "La hoja «202301» no tiene las columnas Código y Valor");
+    }
+}
+
+TEST(DetalleFailures, MissingWorkbookIsNotCreated) {
     TempDir dir;
-    const fs::path path = dir / "Kestrova.xlsx";
-    wb::save(workbook_of({period_sheet_of("202301", {})}), path);  // no Detalle sheet
-    const std::string antes = file_bytes(path);
-    EXPECT_THROW(update_detalle_calculations(path.string()), wb::WorkbookError);
-    EXPECT_THROW(update_detalle_calculations((dir / "missing.xlsx").string()), std::exception);
-    EXPECT_EQ(file_bytes(path), antes);
+    const fs::path path = dir / "missing.xlsx";
+    EXPECT_THROW(write_detalle(records_of({period_sheet_of("202301", {})}), path.string()), std::exception);
+    EXPECT_FALSE(fs::exists(path));
 }
 
 // ---- Month names ----
@@ -527,14 +556,17 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
         rows.push_back(CodeRow::table("142", "Exentas", "=1+1"));  // text from a PDF, never a formula
         return rows;
     };
-    export_to_excel(rows_for("202302", "38"), path, "202302");
-    export_to_excel(rows_for("202301", "19"), path, "202301");
+    // As the run writes them: the first sheet creates the workbook, the next
+    // goes after it, and each leaves its record for the summary.
+    const Sheet first = period_sheet(rows_for("202302", "38"), "202302");
+    ASSERT_TRUE(create_with_period_sheet(first, path));
+    const Sheet second = period_sheet(rows_for("202301", "19"), "202301");
+    add_period_sheet(second, path);
 
     // Under a decimal-comma locale numbers are still read and written the one fixed way.
     const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "es_ES.UTF-8");
-    build_detalle_sheet(path);
-    update_detalle_calculations(path);
+    write_detalle({read_period_sheet(first), read_period_sheet(second)}, path);
     std::setlocale(LC_NUMERIC, numeric.c_str());
 
     const Workbook workbook = wb::load(path);
@@ -555,50 +587,29 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
     EXPECT_EQ(total_b.number, 2000);
 }
 
-// The two ways to the summary: the steps on a workbook on disk, and the
-// summary built from the period sheets in memory and written with one save.
-// Both write the same workbook.
-enum class Path { file, memory };
-
-Workbook detalle_of(Path route, const std::vector<Sheet>& periodos) {
-    TempDir dir;
-    const std::string path = (dir / "Kestrova.xlsx").string();
-    wb::save(workbook_of(periodos), path);
-    if (route == Path::file) {
-        build_detalle_sheet(path);
-        update_detalle_calculations(path);
-    } else {
-        std::vector<PeriodRecord> records;
-        for (const Sheet& sheet : periodos) records.push_back(read_period_sheet(sheet));
-        write_detalle(records, path);
-    }
-    return wb::load(path);
-}
-
-// Each sample workbook: its own period sheets, both ways, give its Detalle sheet.
+// Each sample workbook: its own period sheets give its Detalle sheet.
 TEST(DetalleFiles, SampleWorkbooks) {
     int cases = 0;
     for (const auto& entry : fs::directory_iterator(dalmiro::testing::fixtures_dir() / "expected")) {
         if (entry.path().extension() != ".xlsx") continue;
         ++cases;
+        SCOPED_TRACE(entry.path().filename().string());
         const Workbook expected = wb::load(entry.path());
         std::vector<Sheet> periodos;
         for (const Sheet& sheet : expected.sheets)
             if (sheet.name != "Detalle") periodos.push_back(sheet);
-        for (Path path : {Path::file, Path::memory}) {
-            SCOPED_TRACE(entry.path().filename().string() +
-                         (path == Path::file ? " from the file" : " from memory"));
-            const auto differences = dalmiro::testing::diff_workbooks(expected, detalle_of(path, periodos),
-                                                                      {.ignore_cached_results = true});
-            EXPECT_TRUE(differences.empty()) << ::testing::PrintToString(differences);
-        }
+        const auto differences =
+            dalmiro::testing::diff_workbooks(expected, summary_of(periodos), {.ignore_cached_results = true});
+        EXPECT_TRUE(differences.empty()) << ::testing::PrintToString(differences);
     }
     EXPECT_GE(cases, 5);
 }
 
 // Period sets the samples do not have: more than a year, a fiscal year from
-// October to September listed out of order, texts and repeated codes.
-TEST(DetalleFiles, FromMemoryAsFromTheFile) {
+// October to September listed out of order, texts and repeated codes. The
+// workbook holds the summary built in memory, in front of the period sheets
+// as they were.
+TEST(DetalleFiles, WrittenAsBuiltInMemory) {
     std::vector<Sheet> fiscal;
     for (const std::string p : {"202303", "202210", "202309", "202212", "202301", "202211", "202306"})
         fiscal.push_back(period_sheet_of(
@@ -616,12 +627,16 @@ TEST(DetalleFiles, FromMemoryAsFromTheFile) {
     };
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
-        const Workbook from_file = detalle_of(Path::file, test_case.periodos);
-        const Workbook from_memory = detalle_of(Path::memory, test_case.periodos);
-        EXPECT_EQ(from_memory, from_file);
+        std::vector<Sheet> sheets{detalle_sheet(records_of(test_case.periodos))};
+        sheets.insert(sheets.end(), test_case.periodos.begin(), test_case.periodos.end());
+        Workbook built = workbook_of(sheets);
+        built.active = 0;
+        const auto differences =
+            dalmiro::testing::diff_workbooks(built, summary_of(test_case.periodos), {.ignore_cached_results = false});
+        EXPECT_TRUE(differences.empty()) << ::testing::PrintToString(differences);
     }
     // Calendar order: October 2022 first, September 2023 last.
-    const Workbook workbook = detalle_of(Path::memory, fiscal);
+    const Workbook workbook = summary_of(fiscal);
     EXPECT_EQ(cell(workbook, 2, 0).text, "octubre 2022");
     EXPECT_EQ(cell(workbook, 8, 0).text, "septiembre 2023");
 }

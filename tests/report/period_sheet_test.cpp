@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,16 @@ namespace {
 // The workbook path as the run passes it: UTF-8 text.
 std::string book_path(const TempDir& dir, const std::string& name = "Kestrova.xlsx") {
     return dalmiro::utf8_from_path(dir / name);
+}
+
+// Writes the period sheet of `rows` as the run does: the first one creates
+// the workbook, later ones go after the sheets already there.
+void write_period_sheet(const RowList& rows, const std::string& path, const std::string& sheet_name) {
+    const wb::Sheet sheet = period_sheet(rows, sheet_name);
+    if (fs::exists(dalmiro::path_from_utf8(path)))
+        add_period_sheet(sheet, path);
+    else if (!create_with_period_sheet(sheet, path))
+        throw std::runtime_error("the workbook was taken meanwhile: " + path);
 }
 
 RowList identity() {
@@ -132,7 +144,7 @@ TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        export_to_excel(c.rows, book_path(dir), "202301");
+        write_period_sheet(c.rows, book_path(dir), "202301");
         wb::Workbook book = wb::load(dir / "Kestrova.xlsx");
         ASSERT_EQ(book.sheets.size(), 1u);
         Grid grid = sheet_grid(book.sheets[0]);
@@ -166,7 +178,7 @@ TEST(PeriodSheet, EqualCodesKeepTheirOrderInALongDeclaration) {
 
 TEST(PeriodSheet, HeaderCellsCarryTheHeaderStyleAndNothingElseIsSet) {
     TempDir dir;
-    export_to_excel(with_identity({CodeRow::table("20", "x", "1")}), book_path(dir), "202301");
+    write_period_sheet(with_identity({CodeRow::table("20", "x", "1")}), book_path(dir), "202301");
     wb::Workbook book = wb::load(dir / "Kestrova.xlsx");
     const wb::Sheet& s = book.sheets[0];
     wb::Style header;
@@ -206,13 +218,17 @@ TEST(PeriodSheet, ConvertCode) {
 TEST(PeriodSheet, NewSheetGoesLastAndEarlierSheetsStayAsTheyWere) {
     TempDir dir;
     const std::string path = book_path(dir);
-    export_to_excel(with_identity({CodeRow::table("20", "x", "1")}), path, "202301");
+    write_period_sheet(with_identity({CodeRow::table("20", "x", "1")}), path, "202301");
     wb::Workbook first = wb::load(path);
     ASSERT_EQ(first.sheets.size(), 1u);
     EXPECT_EQ(first.sheets[0].name, "202301");
+    // Creating refuses a path that is taken and leaves its file as it is.
+    const std::string created = file_bytes(path);
+    EXPECT_FALSE(create_with_period_sheet(period_sheet(identity(), "202302"), path));
+    EXPECT_EQ(file_bytes(path), created);
 
-    export_to_excel(with_identity({CodeRow::table("538", "y", "2")}), path, "202212");
-    export_to_excel(identity(), path, "202302");
+    write_period_sheet(with_identity({CodeRow::table("538", "y", "2")}), path, "202212");
+    write_period_sheet(identity(), path, "202302");
     wb::Workbook book = wb::load(path);
     ASSERT_EQ(book.sheets.size(), 3u);
     EXPECT_EQ(book.sheets[0], first.sheets[0]);
@@ -232,20 +248,20 @@ void expect_refused(const std::function<void()>& call, const std::string& messag
 TEST(PeriodSheet, TakenSheetNameIsRefusedAndTheFileStaysByteForByte) {
     TempDir dir;
     const std::string path = book_path(dir);
-    export_to_excel(with_identity({CodeRow::table("20", "x", "1")}), path, "202301");
-    export_to_excel(identity(), path, "202302");
+    write_period_sheet(with_identity({CodeRow::table("20", "x", "1")}), path, "202301");
+    write_period_sheet(identity(), path, "202302");
     const std::string before = file_bytes(path);
     expect_refused(
-        [&] { export_to_excel(with_identity({CodeRow::table("91", "y", "2")}), path, "202301"); },
+        [&] { write_period_sheet(with_identity({CodeRow::table("91", "y", "2")}), path, "202301"); },
         "El período 202301 ya tiene una hoja en Kestrova.xlsx: dos declaraciones de la carpeta declaran el mismo "
         "período (suele ser una original y su rectificatoria).");
     EXPECT_EQ(file_bytes(path), before);
     EXPECT_EQ(dir.entries(), 1u);
 
     // Letter case does not make another sheet name.
-    export_to_excel(identity(), path, "Año");
+    write_period_sheet(identity(), path, "Año");
     const std::string with_three = file_bytes(path);
-    EXPECT_THROW(export_to_excel(identity(), path, "AÑO"), wb::WorkbookError);
+    EXPECT_THROW(write_period_sheet(identity(), path, "AÑO"), wb::WorkbookError);
     EXPECT_EQ(file_bytes(path), with_three);
 }
 
@@ -268,15 +284,15 @@ TEST(PeriodSheet, BadSheetNamesAreRefusedBeforeAnythingIsWritten) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        expect_refused([&] { export_to_excel(identity(), book_path(dir), c.name); },
+        expect_refused([&] { write_period_sheet(identity(), book_path(dir), c.name); },
                        "El nombre de hoja \"" + c.name + "\" no es válido en un libro XLSX: " + c.why);
         EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx")) << c.name;
     }
     // 31 characters, most of them two bytes long, and an inner apostrophe are fine.
     TempDir dir;
     const std::string long_name = std::string(30, 'a') + "\u00F1";
-    export_to_excel(identity(), book_path(dir), long_name);
-    export_to_excel(identity(), book_path(dir), "20'23");
+    write_period_sheet(identity(), book_path(dir), long_name);
+    write_period_sheet(identity(), book_path(dir), "20'23");
     wb::Workbook book = wb::load(dir / "Kestrova.xlsx");
     EXPECT_EQ(book.sheets[0].name, long_name);
     EXPECT_EQ(book.sheets[1].name, "20'23");
@@ -292,7 +308,7 @@ TEST(PeriodSheet, ControlCharactersAreRefused) {
     for (const RowList& rows : cases) {
         TempDir dir;
         try {
-            export_to_excel(rows, book_path(dir), "202301");
+            write_period_sheet(rows, book_path(dir), "202301");
             ADD_FAILURE() << rows[0].codigo;
         } catch (const wb::WorkbookError& e) {
             EXPECT_NE(std::string(e.what()).find("carácter de control"), std::string::npos) << e.what();
@@ -301,7 +317,7 @@ TEST(PeriodSheet, ControlCharactersAreRefused) {
     }
     // Tab, line feed and carriage return are ordinary text.
     TempDir dir;
-    export_to_excel({CodeRow::table("20", "a\tb\nc\rd", "1")}, book_path(dir), "202301");
+    write_period_sheet({CodeRow::table("20", "a\tb\nc\rd", "1")}, book_path(dir), "202301");
     EXPECT_EQ(wb::load(dir / "Kestrova.xlsx").sheets[0].find(1, 2)->text, "a\tb\nc\rd");
 }
 
@@ -309,11 +325,11 @@ TEST(PeriodSheet, UnreadableOrUnwritableTargetFailsAndKeepsWhatWasThere) {
     TempDir dir;
     // Not a workbook: refused while reading, the file stays.
     std::ofstream(dir / "texto.xlsx") << "no soy un libro";
-    EXPECT_THROW(export_to_excel(identity(), book_path(dir, "texto.xlsx"), "202301"), wb::WorkbookError);
+    EXPECT_THROW(write_period_sheet(identity(), book_path(dir, "texto.xlsx"), "202301"), wb::WorkbookError);
     EXPECT_EQ(file_bytes(dir / "texto.xlsx"), "no soy un libro");
     // A folder holds the name: nothing can be written there.
     fs::create_directory(dir.path() / "carpeta.xlsx");
-    EXPECT_THROW(export_to_excel(identity(), book_path(dir, "carpeta.xlsx"), "202301"), wb::WorkbookError);
+    EXPECT_THROW(write_period_sheet(identity(), book_path(dir, "carpeta.xlsx"), "202301"), wb::WorkbookError);
     EXPECT_TRUE(fs::is_directory(dir.path() / "carpeta.xlsx"));
     EXPECT_TRUE(fs::is_empty(dir.path() / "carpeta.xlsx"));
     EXPECT_EQ(dir.entries(), 2u);
@@ -323,8 +339,8 @@ TEST(PeriodSheet, DecimalCommaLocaleChangesNothing) {
     std::string previous = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "es_CL.UTF-8")) GTEST_SKIP() << "locale es_CL.UTF-8 no instalado";
     TempDir dir;
-    export_to_excel({CodeRow::table("048", "g", "1.234,5"), CodeRow::table("123456789012345", "g", "2")},
-                    book_path(dir, "K.xlsx"), "202301");
+    write_period_sheet({CodeRow::table("048", "g", "1.234,5"), CodeRow::table("123456789012345", "g", "2")},
+                       book_path(dir, "K.xlsx"), "202301");
     wb::Workbook book = wb::load(dir / "K.xlsx");
     std::setlocale(LC_ALL, previous.c_str());
     const wb::Sheet& s = book.sheets[0];

@@ -1,9 +1,11 @@
 #include "files.hpp"
 
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace dalmiro::testing {
 
@@ -20,6 +22,10 @@ std::string file_bytes(const std::filesystem::path& path) {
     return out.str();
 }
 
+namespace {
+
+// A fresh empty folder named `prefix`-<random number> under the system's
+// temporary folder.
 std::filesystem::path make_temp_dir(std::string_view prefix) {
     std::random_device rd;
     std::mt19937_64 gen(rd());
@@ -29,6 +35,20 @@ std::filesystem::path make_temp_dir(std::string_view prefix) {
         if (std::filesystem::create_directory(dir)) return dir;
     }
     throw std::runtime_error("cannot create a temporary directory");
+}
+
+}  // namespace
+
+TempDir::TempDir(std::string_view prefix) : path_(make_temp_dir(prefix)) {}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::size_t TempDir::entries() const {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(path_), std::filesystem::directory_iterator()));
 }
 
 }  // namespace dalmiro::testing

@@ -6,9 +6,9 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <random>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace dalmiro::testing {
@@ -47,7 +47,7 @@ unsigned char winansi_byte(int cp) {
     return '?';
 }
 
-// MuPDF work of save(): plain C style, see the fz_try rules in the MuPDF notes.
+// One page as save() hands it to the MuPDF work below.
 struct PageLayout {
     double width, height;
     int rotate;
@@ -56,171 +56,213 @@ struct PageLayout {
     const std::vector<PdfBuilder::Resource>* resources;
 };
 
+// MuPDF reports errors with setjmp/longjmp: a jump out of an fz_try block
+// skips the destructors of whatever C++ objects live in it. So every MuPDF
+// call below runs through mupdf_call(), whose fz_try block holds nothing but
+// the call itself, and the objects MuPDF hands out are held by owners that
+// drop them in their destructors, outside any fz_try block.
+
+// Owns a MuPDF context.
+class Context {
+public:
+    Context() : ctx_(fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT)) {
+        if (ctx_ == nullptr) throw std::runtime_error("cannot create MuPDF context");
+    }
+    ~Context() { fz_drop_context(ctx_); }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    fz_context* get() const { return ctx_; }
+
+private:
+    fz_context* ctx_;
+};
+
+// Runs `call` (MuPDF calls on plain pointers and numbers only) inside fz_try;
+// a MuPDF error becomes a std::runtime_error thrown after the block ends.
+template <typename Call>
+auto mupdf_call(fz_context* ctx, const Call& call) -> decltype(call()) {
+    using Result = decltype(call());
+    static_assert(std::is_void_v<Result> || std::is_trivially_destructible_v<Result>);
+    if constexpr (std::is_void_v<Result>) {
+        bool failed = false;
+        fz_var(failed);
+        fz_try(ctx) { call(); }
+        fz_catch(ctx) { failed = true; }
+        if (failed) throw std::runtime_error(fz_caught_message(ctx));
+    } else {
+        Result result{};
+        bool failed = false;
+        fz_var(result);
+        fz_var(failed);
+        fz_try(ctx) { result = call(); }
+        fz_catch(ctx) { failed = true; }
+        if (failed) throw std::runtime_error(fz_caught_message(ctx));
+        return result;
+    }
+}
+
+// Owns one MuPDF object and drops it with `Drop` (drop functions never throw).
+template <typename T, void (*Drop)(fz_context*, T*)>
+class Owned {
+public:
+    Owned(fz_context* ctx, T* object) : ctx_(ctx), object_(object) {}
+    ~Owned() { Drop(ctx_, object_); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    T* get() const { return object_; }
+
+private:
+    fz_context* ctx_;
+    T* object_;
+};
+
+using Document = Owned<pdf_document, pdf_drop_document>;
+using Object = Owned<pdf_obj, pdf_drop_obj>;
+using Buffer = Owned<fz_buffer, fz_drop_buffer>;
+using FontHandle = Owned<fz_font, fz_drop_font>;
+using Pixmap = Owned<fz_pixmap, fz_drop_pixmap>;
+using Image = Owned<fz_image, fz_drop_image>;
+using Stream = Owned<fz_stream, fz_drop_stream>;
+
+// The lexer's buffer, released when it goes.
+class LexBuffer {
+public:
+    explicit LexBuffer(fz_context* ctx) : ctx_(ctx) { pdf_lexbuf_init(ctx_, &buf_, PDF_LEXBUF_SMALL); }
+    ~LexBuffer() { pdf_lexbuf_fin(ctx_, &buf_); }
+    LexBuffer(const LexBuffer&) = delete;
+    LexBuffer& operator=(const LexBuffer&) = delete;
+    pdf_lexbuf* get() { return &buf_; }
+
+private:
+    fz_context* ctx_;
+    pdf_lexbuf buf_{};
+};
+
+// A buffer holding a copy of `bytes`.
+fz_buffer* copied_buffer(fz_context* ctx, const std::string& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    return mupdf_call(ctx, [=] { return fz_new_buffer_from_copied_data(ctx, data, size); });
+}
+
 // Parses one object written in PDF syntax.
 pdf_obj* parse_object(fz_context* ctx, pdf_document* doc, const std::string& text) {
-    fz_stream* stm = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    pdf_lexbuf buf;
-    pdf_lexbuf_init(ctx, &buf, PDF_LEXBUF_SMALL);
-    pdf_obj* obj = nullptr;
-    fz_try(ctx) { obj = pdf_parse_stm_obj(ctx, doc, stm, &buf); }
-    fz_always(ctx) {
-        pdf_lexbuf_fin(ctx, &buf);
-        fz_drop_stream(ctx, stm);
-    }
-    fz_catch(ctx) { fz_rethrow(ctx); }
-    return obj;
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const Stream stream(ctx, mupdf_call(ctx, [=] { return fz_open_memory(ctx, data, size); }));
+    LexBuffer lexer(ctx);
+    fz_stream* stm = stream.get();
+    pdf_lexbuf* buf = lexer.get();
+    return mupdf_call(ctx, [=] { return pdf_parse_stm_obj(ctx, doc, stm, buf); });
 }
 
 // Adds a resource object to the document and names it in `res`.
 void add_resource(fz_context* ctx, pdf_document* doc, pdf_obj* res, const PdfBuilder::Resource& r) {
-    pdf_obj* obj = parse_object(ctx, doc, r.object);
-    pdf_obj* ref = nullptr;
-    fz_buffer* data = nullptr;
-    fz_var(ref);
-    fz_var(data);
-    fz_try(ctx) {
-        if (r.stream.empty()) {
-            ref = pdf_add_object(ctx, doc, obj);
-        } else {
-            data = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(r.stream.data()),
-                                                  r.stream.size());
-            ref = pdf_add_stream(ctx, doc, data, obj, 0);
-        }
-        pdf_obj* category = pdf_dict_gets(ctx, res, r.category.c_str());
+    const Object obj(ctx, parse_object(ctx, doc, r.object));
+    pdf_obj* dict = obj.get();
+    const Buffer data(ctx, r.stream.empty() ? nullptr : copied_buffer(ctx, r.stream));
+    fz_buffer* bytes = data.get();
+    // A plain dictionary, or a stream with `bytes` as its data.
+    const Object ref(ctx, mupdf_call(ctx, [=] {
+                         return bytes ? pdf_add_stream(ctx, doc, bytes, dict, 0) : pdf_add_object(ctx, doc, dict);
+                     }));
+    const char* category_name = r.category.c_str();
+    const char* name = r.name.c_str();
+    pdf_obj* added = ref.get();
+    mupdf_call(ctx, [=] {
+        pdf_obj* category = pdf_dict_gets(ctx, res, category_name);
         if (!category) {
             category = pdf_new_dict(ctx, doc, 1);
-            pdf_dict_puts_drop(ctx, res, r.category.c_str(), category);
+            pdf_dict_puts_drop(ctx, res, category_name, category);
         }
-        pdf_dict_puts(ctx, category, r.name.c_str(), ref);
-    }
-    fz_always(ctx) {
-        fz_drop_buffer(ctx, data);
-        pdf_drop_obj(ctx, ref);
-        pdf_drop_obj(ctx, obj);
-    }
-    fz_catch(ctx) { fz_rethrow(ctx); }
+        pdf_dict_puts(ctx, category, name, added);
+    });
 }
 
-std::string write_pdf(const char* path, const std::vector<PageLayout>& pages, int protection) {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (!ctx) return "cannot create MuPDF context";
-    pdf_document* doc = nullptr;
-    fz_font* font = nullptr;
+// Adds one page after the others: its resources (the five fonts, the white
+// image of an image-only page, its own patterns and shadings) and contents.
+void add_page(fz_context* ctx, pdf_document* doc, pdf_obj* const (&font_refs)[5], const PageLayout& layout) {
+    const Object res(ctx, mupdf_call(ctx, [=] { return pdf_new_dict(ctx, doc, 2); }));
+    pdf_obj* resources = res.get();
+    mupdf_call(ctx, [=, &font_refs] {
+        pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 5);
+        char name[4] = {'F', '1', '\0', '\0'};
+        for (int f = 0; f < 5; ++f) {
+            name[1] = static_cast<char>('1' + f);
+            pdf_dict_puts(ctx, fonts, name, font_refs[f]);
+        }
+    });
+    if (layout.image_only) {
+        const Pixmap pix(ctx,
+                         mupdf_call(ctx, [=] { return fz_new_pixmap(ctx, fz_device_rgb(ctx), 100, 100, nullptr, 0); }));
+        fz_pixmap* pixels = pix.get();
+        mupdf_call(ctx, [=] { fz_clear_pixmap_with_value(ctx, pixels, 0xff); });
+        const Image img(ctx, mupdf_call(ctx, [=] { return fz_new_image_from_pixmap(ctx, pixels, nullptr); }));
+        fz_image* image = img.get();
+        const Object img_ref(ctx, mupdf_call(ctx, [=] { return pdf_add_image(ctx, doc, image); }));
+        pdf_obj* image_ref = img_ref.get();
+        mupdf_call(ctx, [=] {
+            pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
+            pdf_dict_puts(ctx, xobjects, "Im0", image_ref);
+        });
+    }
+    for (const PdfBuilder::Resource& r : *layout.resources) add_resource(ctx, doc, resources, r);
+    const Buffer contents(ctx, copied_buffer(ctx, *layout.content));
+    fz_buffer* content = contents.get();
+    const fz_rect box = fz_make_rect(0, 0, static_cast<float>(layout.width), static_cast<float>(layout.height));
+    const int rotate = layout.rotate;
+    const Object page(ctx, mupdf_call(ctx, [=] { return pdf_add_page(ctx, doc, box, rotate, resources, content); }));
+    pdf_obj* added = page.get();
+    mupdf_call(ctx, [=] { pdf_insert_page(ctx, doc, -1, added); });
+}
+
+void write_pdf(const std::string& path, const std::vector<PageLayout>& pages, PdfBuilder::Protection protection) {
+    const Context context;
+    fz_context* ctx = context.get();
+    const Document document(ctx, mupdf_call(ctx, [=] { return pdf_create_document(ctx); }));
+    pdf_document* doc = document.get();
+
+    std::vector<std::unique_ptr<Object>> fonts;
     pdf_obj* font_refs[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    pdf_obj* res = nullptr;
-    pdf_obj* page = nullptr;
-    fz_buffer* contents = nullptr;
-    fz_pixmap* pix = nullptr;
-    fz_image* img = nullptr;
-    pdf_obj* img_ref = nullptr;
-    std::string error;
-    int failed = 0;
-    fz_var(doc);
-    fz_var(font);
-    fz_var(res);
-    fz_var(page);
-    fz_var(contents);
-    fz_var(pix);
-    fz_var(img);
-    fz_var(img_ref);
-    fz_var(failed);
-    fz_try(ctx) {
-        doc = pdf_create_document(ctx);
-        for (std::size_t f = 0; f < kBase14Names.size(); ++f) {
-            font = fz_new_base14_font(ctx, kBase14Names[f]);
-            font_refs[f] = pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN);
-            fz_drop_font(ctx, font);
-            font = nullptr;
-        }
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            const PageLayout& layout = pages[i];
-            res = pdf_new_dict(ctx, doc, 2);
-            pdf_obj* fonts = pdf_dict_put_dict(ctx, res, PDF_NAME(Font), 5);
-            char name[4] = {'F', '1', '\0', '\0'};
-            for (int f = 0; f < 5; ++f) {
-                name[1] = static_cast<char>('1' + f);
-                pdf_dict_puts(ctx, fonts, name, font_refs[f]);
-            }
-            if (layout.image_only) {
-                pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), 100, 100, nullptr, 0);
-                fz_clear_pixmap_with_value(ctx, pix, 0xff);
-                img = fz_new_image_from_pixmap(ctx, pix, nullptr);
-                img_ref = pdf_add_image(ctx, doc, img);
-                pdf_obj* xobjects = pdf_dict_put_dict(ctx, res, PDF_NAME(XObject), 1);
-                pdf_dict_puts_drop(ctx, xobjects, "Im0", img_ref);
-                img_ref = nullptr;
-                fz_drop_image(ctx, img);
-                img = nullptr;
-                fz_drop_pixmap(ctx, pix);
-                pix = nullptr;
-            }
-            for (const PdfBuilder::Resource& r : *layout.resources) add_resource(ctx, doc, res, r);
-            contents = fz_new_buffer_from_copied_data(
-                ctx, reinterpret_cast<const unsigned char*>(layout.content->data()), layout.content->size());
-            page = pdf_add_page(ctx, doc,
-                                fz_make_rect(0, 0, static_cast<float>(layout.width), static_cast<float>(layout.height)),
-                                layout.rotate, res, contents);
-            pdf_insert_page(ctx, doc, -1, page);
-            pdf_drop_obj(ctx, page);
-            page = nullptr;
-            pdf_drop_obj(ctx, res);
-            res = nullptr;
-            fz_drop_buffer(ctx, contents);
-            contents = nullptr;
-        }
-        pdf_write_options opts = pdf_default_write_options;
-        opts.do_compress = 1;
-        opts.do_compress_images = 1;
-        opts.do_compress_fonts = 1;
-        opts.do_garbage = 1;
-        if (protection != 0) {
-            opts.do_encrypt = PDF_ENCRYPT_AES_256;
-            opts.permissions = -1;
-            std::strcpy(opts.opwd_utf8, "owner");
-            std::strcpy(opts.upwd_utf8, protection == 1 ? "user" : "");
-        }
-        pdf_save_document(ctx, doc, path, &opts);
+    for (std::size_t f = 0; f < kBase14Names.size(); ++f) {
+        const char* font_name = kBase14Names[f];
+        const FontHandle font(ctx, mupdf_call(ctx, [=] { return fz_new_base14_font(ctx, font_name); }));
+        fz_font* base14 = font.get();
+        fonts.push_back(std::make_unique<Object>(
+            ctx, mupdf_call(ctx, [=] { return pdf_add_simple_font(ctx, doc, base14, PDF_SIMPLE_ENCODING_LATIN); })));
+        font_refs[f] = fonts.back()->get();
     }
-    fz_always(ctx) {
-        for (pdf_obj* ref : font_refs) pdf_drop_obj(ctx, ref);
-        pdf_drop_obj(ctx, img_ref);
-        fz_drop_image(ctx, img);
-        fz_drop_pixmap(ctx, pix);
-        fz_drop_buffer(ctx, contents);
-        pdf_drop_obj(ctx, page);
-        pdf_drop_obj(ctx, res);
-        fz_drop_font(ctx, font);
-        pdf_drop_document(ctx, doc);
+    for (const PageLayout& layout : pages) add_page(ctx, doc, font_refs, layout);
+
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_compress = 1;
+    opts.do_compress_images = 1;
+    opts.do_compress_fonts = 1;
+    opts.do_garbage = 1;
+    if (protection != PdfBuilder::Protection::none) {
+        opts.do_encrypt = PDF_ENCRYPT_AES_256;
+        opts.permissions = -1;
+        std::strcpy(opts.opwd_utf8, "owner");
+        std::strcpy(opts.upwd_utf8, protection == PdfBuilder::Protection::user_password ? "user" : "");
     }
-    fz_catch(ctx) {
-        failed = 1;
-        error = fz_caught_message(ctx);
-    }
-    fz_drop_context(ctx);
-    return failed ? (error.empty() ? std::string("unknown MuPDF error") : error) : std::string();
+    const char* file = path.c_str();
+    pdf_write_options* options = &opts;
+    mupdf_call(ctx, [=] { pdf_save_document(ctx, doc, file, options); });
 }
 
 // Glyph advances of the standard fonts, in ems, looked up through MuPDF.
-std::string advances(const std::vector<int>& cps, Font font, std::vector<float>& out) {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (!ctx) return "cannot create MuPDF context";
-    fz_font* f = nullptr;
-    std::string error;
-    int failed = 0;
-    fz_var(f);
-    fz_var(failed);
-    fz_try(ctx) {
-        f = fz_new_base14_font(ctx, kBase14Names[static_cast<std::size_t>(font)]);
-        for (std::size_t i = 0; i < cps.size(); ++i)
-            out[i] = fz_advance_glyph(ctx, f, fz_encode_character(ctx, f, cps[i]), 0);
+std::vector<float> advances(const std::vector<int>& cps, Font font) {
+    const Context context;
+    fz_context* ctx = context.get();
+    const char* font_name = kBase14Names[static_cast<std::size_t>(font)];
+    const FontHandle handle(ctx, mupdf_call(ctx, [=] { return fz_new_base14_font(ctx, font_name); }));
+    fz_font* f = handle.get();
+    std::vector<float> out(cps.size(), 0.0f);
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+        const int cp = cps[i];
+        out[i] = mupdf_call(ctx, [=] { return fz_advance_glyph(ctx, f, fz_encode_character(ctx, f, cp), 0); });
     }
-    fz_always(ctx) { fz_drop_font(ctx, f); }
-    fz_catch(ctx) {
-        failed = 1;
-        error = fz_caught_message(ctx);
-    }
-    fz_drop_context(ctx);
-    return failed ? error : std::string();
+    return out;
 }
 
 }  // namespace
@@ -260,9 +302,12 @@ double text_width(std::string_view utf8, double size, Font font) {
     for (int& cp : cps) {  // what the page will show: the WinAnsi character
         if (winansi_byte(cp) == '?') cp = '?';
     }
-    std::vector<float> adv(cps.size(), 0.0f);
-    const std::string error = advances(cps, font, adv);
-    if (!error.empty()) throw std::runtime_error("text_width: " + error);
+    std::vector<float> adv;
+    try {
+        adv = advances(cps, font);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string("text_width: ") + e.what());
+    }
     double total = 0;
     for (float a : adv) total += a;
     return total * size;
@@ -360,9 +405,11 @@ void PdfBuilder::save(const std::filesystem::path& path, Protection protection) 
     layouts.reserve(pages_.size());
     for (const Page& p : pages_)
         layouts.push_back({p.width, p.height, p.rotate, p.image_only, &p.content, &p.resources});
-    const int mode = protection == Protection::none ? 0 : protection == Protection::user_password ? 1 : 2;
-    const std::string error = write_pdf(path.string().c_str(), layouts, mode);
-    if (!error.empty()) throw std::runtime_error("cannot write " + path.string() + ": " + error);
+    try {
+        write_pdf(path.string(), layouts, protection);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error("cannot write " + path.string() + ": " + e.what());
+    }
 }
 
 }  // namespace dalmiro::testing

@@ -103,7 +103,8 @@ TEST(Controls, XmlCarriesTabLineFeedAndCarriageReturnOnly) {
 }
 
 TEST(Utf8Path, NonAsciiNamesRoundTripAndNameTheFile) {
-    const fs::path dir = testing::make_temp_dir("dalmiro-text");
+    const testing::TempDir temp("dalmiro-text");
+    const fs::path& dir = temp.path();
     const std::string name = "Declaraciones año 2023 🚚.pdf";
     const fs::path path = path_from_utf8(utf8_from_path(dir) + "/" + name);
     std::FILE* file = open_file(path, "wb");
@@ -114,7 +115,6 @@ TEST(Utf8Path, NonAsciiNamesRoundTripAndNameTheFile) {
     EXPECT_EQ(open_file(dir / "missing.pdf", "rb"), nullptr);
     EXPECT_EQ(utf8_from_path(path.filename()), name);
     EXPECT_EQ(utf8_file_name(utf8_from_path(path)), name);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-// Opens the window, starts a run that never ends and keeps posting progress,
-// then closes the window. The program must end at once and cleanly.
+// Opens the window on a folder with one clean declaration, starts a run that
+// keeps posting progress until it is asked to stop, then closes the window
+// and answers yes to "¿Detener el proceso?". The program must end promptly
+// and cleanly: the run is stopped and joined, never left running, and the
+// window says what was kept.
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -9,33 +13,51 @@
 #include <QDir>
 #include <QTimer>
 
-#include "window/startup.hpp"
+#include "support/declarations.hpp"
+#include "text/utf8_path.hpp"
 #include "window/main_window.hpp"
+#include "window/startup.hpp"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     dalmiro::prepare_application(application);
 
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("dalmiro-cerrar-" + std::to_string(QCoreApplication::applicationPid()));
+    std::filesystem::create_directories(folder);
+    dalmiro::testing::write_declaration(folder / "F29_202301.pdf", "202301");
+
     dalmiro::MainWindow window(0);
-    window.set_run_function([](const std::string&, dalmiro::RunListener& listener) {
-        for (unsigned long long i = 1;; ++i) {
+    window.set_run_function([](const std::string&, dalmiro::RunListener& listener, const dalmiro::RunOptions& options) {
+        for (unsigned long long i = 1; !options.stop.stop_requested(); ++i) {
             listener.on_progress("lento.pdf", 0.5);
             std::this_thread::sleep_for(std::chrono::microseconds(200 + i % 100));
         }
+        listener.on_stopped();
+        listener.on_reset();
     });
-    window.choose_on_show(QDir::tempPath(), true);
+    window.set_question_function([](const QString& title, const QString&) {
+        std::cout << title.toStdString() << std::endl;
+        return true;
+    });
+    window.set_message_function([](dalmiro::MessageKind, const QString& title, const QString& text) {
+        std::cout << title.toStdString() << ": " << text.toStdString() << std::endl;
+    });
+    window.choose_on_show({QString::fromStdString(dalmiro::utf8_from_path(folder))}, true);
     window.show();
 
     // Close once the run is visibly under way.
-    QTimer vigilante;
-    QObject::connect(&vigilante, &QTimer::timeout, &window, [&window, &vigilante] {
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &window, [&window, &watch] {
         if (window.running() && window.progress_fraction() == 0.5) {
-            vigilante.stop();
+            watch.stop();
             std::cout << "ventana cerrada durante la corrida" << std::endl;
             window.close();
         }
     });
-    vigilante.start(10);
+    watch.start(10);
 
-    return dalmiro::exit_status_at_end(QApplication::exec());
+    const int status = QApplication::exec();
+    std::filesystem::remove_all(folder);
+    return status;
 }

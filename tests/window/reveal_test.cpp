@@ -2,12 +2,12 @@
 // and which programs a reveal starts.
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/files.hpp"
 #include "window/reveal.hpp"
 
 namespace fs = std::filesystem;
@@ -45,15 +45,7 @@ TEST(RevealWindows, PathInNormalForm) {
 
 class RevealInExplorer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                   ("dalmiro-revelar-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
-        file_ = (folder_ / "Kestrova.xlsx").string();
-        std::ofstream(file_) << "x";
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { dalmiro::testing::write_file(file_, "x"); }
 
     // Records what would be started; `can_start` answers for every program.
     std::vector<Command> reveal(const std::string& path, const char* system, bool can_start = true) {
@@ -65,8 +57,9 @@ protected:
         return started;
     }
 
-    fs::path folder_;
-    std::string file_;
+    dalmiro::testing::TempDir temp_{"dalmiro-revelar"};
+    fs::path folder_ = temp_.path();
+    std::string file_ = (folder_ / "Kestrova.xlsx").string();
 };
 
 TEST_F(RevealInExplorer, StartsThePlatformProgramsOnlyForAnExistingEntry) {

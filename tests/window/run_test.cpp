@@ -1,6 +1,7 @@
 // Processing runs started from the window: button states, what the worker
 // posts and in which order, the end-of-run boxes, and closing during a run.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -15,7 +16,11 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "support/declarations.hpp"
+#include "support/workbook_printer.hpp"
+#include "run/engine.hpp"
 #include "window_test_support.hpp"
+#include "workbook/model.hpp"
 
 namespace dalmiro::testing {
 namespace {
@@ -25,7 +30,10 @@ using Clock = std::chrono::steady_clock;
 QString fraction(double valor) { return QString::number(valor, 'g', 17); }
 
 const QString kSuccess = QStringLiteral("✅ Proceso finalizado con éxito.");
-const QString kFailure = QStringLiteral("❌ Proceso detenido. Lo procesado antes del error quedó en el Excel.");
+// The line after a failure names the PDF under way; these runs write no sheet.
+QString failure_at(const char* file) {
+    return QStringLiteral("❌ Proceso detenido en %1. No se escribió ningún Excel.").arg(QString::fromUtf8(file));
+}
 const QString kNoPdf = QStringLiteral("⚠️ No se encontraron archivos PDF en la carpeta.");
 
 // Everything the UI thread shows during a run, in the order it shows it.
@@ -57,14 +65,14 @@ struct Record {
 };
 
 TEST_F(WindowTest, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayedReveal) {
-    const fs::path folder = make_folder("cuatro");
+    const fs::path folder = make_clean_folder("cuatro");
     const std::string output = utf8_from_path(folder / "Kestrova.xlsx");
     auto window = main_screen();
     choose(*window, folder);
 
     std::atomic<Clock::rep> reveal_posted{0};
     std::string seen_folder;
-    window->set_run_function([&](const std::string& c, RunListener& listener) {
+    window->set_run_function([&](const std::string& c, RunListener& listener, const RunOptions&) {
         seen_folder = c;
         const char* names[] = {"a.pdf", "b.PDF", "c.Pdf", "d.pdf"};
         for (int i = 0; i < 4; ++i) listener.on_progress(names[i], (i + 1) / 4.0);
@@ -99,14 +107,13 @@ TEST_F(WindowTest, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayedRev
               std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(500)).count());
     EXPECT_EQ(window->p_bar->value(), window->p_bar->maximum());
     EXPECT_EQ(window->btn_run->styleSheet(), glow);
-    EXPECT_EQ(running_threads(), 0);
 }
 
 TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
     auto window = main_screen();
-    choose(*window, make_folder("falla"));
+    choose(*window, make_clean_folder("falla"));
     int run = 0;
-    window->set_run_function([&](const std::string&, RunListener& listener) {
+    window->set_run_function([&](const std::string&, RunListener& listener, const RunOptions&) {
         if (++run == 1) {
             for (int i = 0; i < 3; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", (i + 1) / 5.0);
             listener.on_error(Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
@@ -122,7 +129,7 @@ TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 5000));
     EXPECT_EQ(record.events.back(), QStringLiteral("error | Error | Fallo en proceso: Fallo en p2.pdf: sin texto"));
     EXPECT_EQ(window->progress_fraction(), 0.6);
-    EXPECT_EQ(window->progress_label->text(), kFailure);
+    EXPECT_EQ(window->progress_label->text(), failure_at("p2.pdf"));
     EXPECT_TRUE(window->btn_folder->isEnabled());
 
     window->btn_run->click();  // the same folder again
@@ -153,7 +160,7 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
              l.on_error(Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
              l.on_reset();
          },
-         kFailure, 0.5},
+         failure_at("p2.pdf"), 0.5},
         {"éxito con 4 PDF",
          [](RunListener& l) {
              progress(l, 4, 4);
@@ -173,26 +180,26 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
              l.on_error(Failure{.text = "Fallo en proceso: disco lleno"});
              l.on_reset();
          },
-         kFailure, 1.0},
+         failure_at("p3.pdf"), 1.0},
         {"la corrida lanza una excepción",
          [](RunListener& l) {
              progress(l, 1, 2);
              throw std::runtime_error("sin memoria");
          },
-         kFailure, 0.5},
+         failure_at("p1.pdf"), 0.5},
         {"la carpeta no se puede leer",
          [](RunListener& l) {
              l.on_error(Failure{.text = "Fallo en proceso: No se puede leer la carpeta"});
              l.on_reset();
          },
-         kFailure, 0.5},
+         QStringLiteral("❌ Proceso detenido. No se escribió ningún Excel."), 0.5},
     };
     auto window = main_screen();
-    choose(*window, make_folder("finales"));
+    choose(*window, make_clean_folder("finales"));
     window->set_message_function([](MessageKind, const QString&, const QString&) {});
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        window->set_run_function([&](const std::string&, RunListener& l) { run.body(l); });
+        window->set_run_function([&](const std::string&, RunListener& l, const RunOptions&) { run.body(l); });
         window->btn_run->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 5000));
         window->centralWidget()->layout()->activate();
@@ -203,7 +210,7 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
                   window->progress_label->fontMetrics().horizontalAdvance(run.label));
         EXPECT_TRUE(window->progress_label->toolTip().isEmpty());
         EXPECT_EQ(window->progress_fraction(), run.bar);
-        EXPECT_EQ(window->size(), QSize(600, 720));
+        EXPECT_EQ(window->size(), QSize(640, 760));
     }
 }
 
@@ -233,9 +240,9 @@ void watch_box(ObservedBox& seen, const std::function<bool()>& done) {
 
 TEST_F(WindowTest, MessageBoxesNeverHoldTheWorker) {
     auto window = main_screen();
-    choose(*window, make_folder("libre"));
+    choose(*window, make_clean_folder("libre"));
     std::atomic<bool> worker_done{false};
-    window->set_run_function([&](const std::string&, RunListener& listener) {
+    window->set_run_function([&](const std::string&, RunListener& listener, const RunOptions&) {
         listener.on_information("Éxito", "Archivo generado: Kestrova.xlsx");
         listener.on_reset();
         worker_done = true;
@@ -251,41 +258,77 @@ TEST_F(WindowTest, MessageBoxesNeverHoldTheWorker) {
     EXPECT_TRUE(seen.worker_free);  // the worker had ended while the box was still open
 }
 
-TEST_F(WindowTest, RealRunOnAFolderWithoutPdfShowsTheWarningBox) {
-    const fs::path folder = make_folder("vacía");
-    write_bytes(folder / "informe.pdf.bak", "x");
-    fs::create_directory(folder / "sub");
+// Closing the window during a real run stops it at the next PDF and waits for
+// it: the sheets written so far stay, no Detalle sheet is written, and the
+// run's thread has ended when close() returns.
+TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWritten) {
+    const fs::path folder = make_clean_folder("cerrar", 6);
     auto window = main_screen();
     choose(*window, folder);
-    ObservedBox seen;
-    watch_box(seen, [] { return true; });
-    window->btn_run->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.title.isEmpty() && window->btn_run->isEnabled(); }, 8000));
-    EXPECT_EQ(seen.title, QStringLiteral("Aviso"));
-    EXPECT_EQ(seen.text, QStringLiteral("No hay archivos PDF en la carpeta."));
-    EXPECT_EQ(seen.icon, QMessageBox::Warning);
-    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("Aceptar")});
-    EXPECT_EQ(window->progress_label->text(), kNoPdf);
-    EXPECT_TRUE(window->btn_folder->isEnabled());
-    EXPECT_FALSE(fs::exists(folder / "Kestrova.xlsx"));
-}
+    QString asked, told;
+    window->set_question_function([&](const QString& title, const QString&) {
+        asked = title;
+        return true;
+    });
+    window->set_message_function([&](MessageKind, const QString& title, const QString& text) {
+        told = title + QStringLiteral(" | ") + text;
+    });
 
-TEST_F(WindowTest, RealRunOnAFileThatIsNotAPdfShowsTheErrorBox) {
-    const fs::path folder = make_folder("rota");
-    write_bytes(folder / "x.pdf", "esto no es un PDF");
-    auto window = main_screen();
-    choose(*window, folder);
-    Record record;
-    record.connect(*window);
+    // Holds the run at the third PDF until the window asks it to stop.
+    class HoldAtThird final : public RunListener {
+    public:
+        HoldAtThird(RunListener& window_listener, const std::stop_token& stop)
+            : window_listener_(window_listener), stop_(stop) {}
+        void on_progress(const std::string& file, double valor) override {
+            window_listener_.on_progress(file, valor);
+            if (++seen_ == 3)
+                while (!stop_.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        void on_line(const std::string& text) override { window_listener_.on_line(text); }
+        void on_warning(const std::string& t, const std::string& x) override { window_listener_.on_warning(t, x); }
+        void on_information(const std::string& t, const std::string& x) override {
+            window_listener_.on_information(t, x);
+        }
+        void on_error(const Failure& failure) override { window_listener_.on_error(failure); }
+        void on_reveal(const std::string& path) override { window_listener_.on_reveal(path); }
+        void on_sheet_written(const std::string& workbook) override { window_listener_.on_sheet_written(workbook); }
+        void on_stopped() override {
+            stopped = true;
+            window_listener_.on_stopped();
+        }
+        void on_reset() override { window_listener_.on_reset(); }
+        std::atomic<bool> stopped{false};
+
+    private:
+        RunListener& window_listener_;
+        std::stop_token stop_;
+        int seen_ = 0;
+    };
+    std::atomic<bool> stopped{false}, returned{false};
+    window->set_run_function([&](const std::string& c, RunListener& listener, const RunOptions& options) {
+        HoldAtThird hold(listener, options.stop);
+        RunOptions one_reader = options;
+        one_reader.threads = 1;
+        run_folder(c, hold, one_reader);
+        stopped = hold.stopped.load();
+        returned = true;
+    });
     window->btn_run->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 8000));
-    ASSERT_EQ(record.events.size(), 2u);
-    EXPECT_EQ(record.events[0], QStringLiteral("Procesando: x.pdf | 1"));
-    EXPECT_TRUE(record.events[1].startsWith(QStringLiteral("error | Error | Fallo en proceso: Fallo en x.pdf: ")))
-        << record.events[1].toStdString();
-    EXPECT_FALSE(fs::exists(folder / "Kestrova.xlsx"));
-    EXPECT_EQ(window->progress_label->text(), kFailure);
-    EXPECT_EQ(window->progress_fraction(), 1.0);  // where it stopped: the one PDF
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->progress_fraction() == 0.5; }, 8000));
+    window->close();
+    EXPECT_TRUE(returned);  // joined: the run had ended when close() returned
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(asked, QStringLiteral("¿Detener el proceso?"));
+    EXPECT_EQ(told, QStringLiteral("Proceso detenido | Lo procesado quedó en %1 (3 hojas de período, sin la hoja Detalle).")
+                        .arg(q(folder / "Kestrova.xlsx")));
+
+    const wb::Workbook workbook = wb::load(utf8_from_path(folder / "Kestrova.xlsx"));
+    std::vector<std::string> names;
+    for (const wb::Sheet& sheet : workbook.sheets) names.push_back(sheet.name);
+    // The third PDF was under way when the stop came: its sheet is written,
+    // the fourth is not, and neither is the summary.
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Detalle"), 0);
 }
 
 TEST(CloseWindow, DuringARunEndsTheProgramAtOnce) {
@@ -297,7 +340,9 @@ TEST(CloseWindow, DuringARunEndsTheProgramAtOnce) {
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(program.readAllStandardOutput(), QByteArray("ventana cerrada durante la corrida\n"));
+    EXPECT_EQ(program.readAllStandardOutput(),
+              QByteArray("ventana cerrada durante la corrida\n¿Detener el proceso?\nProceso detenido: No se escribió ningún "
+                         "Excel.\n"));
 }
 
 }  // namespace

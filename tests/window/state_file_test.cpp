@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -10,32 +9,22 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/files.hpp"
 #include "window/state_file.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string leer(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+using dalmiro::testing::file_bytes;
+using dalmiro::testing::TempDir;
+using dalmiro::testing::write_file;
 
 class StateFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                   ("dalmiro-estado-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        file_ = folder_ / "estado.json";
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_;
-    fs::path file_;
+    TempDir temp_{"dalmiro-estado"};
+    fs::path folder_ = temp_.path();
+    fs::path file_ = folder_ / "estado.json";
 };
 
 TEST(JsonAscii, OneLineWithBlanksAfterSeparatorsAndEscapedText) {
@@ -91,29 +80,30 @@ TEST_F(StateFile, StatePathUsesTheUsersDataFolderNotTheWorkingDirectory) {
 
 TEST_F(StateFile, FirstChoiceCreatesTheFileWithTheSingleMember) {
     ASSERT_TRUE(dalmiro::save_last_folder(file_.string(), "/datos/F29"));
-    EXPECT_EQ(leer(file_), R"({"ultima_ruta": "/datos/F29"})");
+    EXPECT_EQ(file_bytes(file_), R"({"ultima_ruta": "/datos/F29"})");
     EXPECT_EQ(dalmiro::read_last_folder(file_.string()), "/datos/F29");
 }
 
 TEST_F(StateFile, OtherMembersKeepTheirValuesAndOrder) {
-    write(file_,
-             "{\n  \"tema\": \"oscuro\",\n  \"ultima_ruta\": \"/viejo\",\n  \"n\": [1, 2.0, {\"x\": null}],\n  \"é\": "
-             "\"ñ\"\n}\n");
+    write_file(
+        file_,
+        "{\n  \"tema\": \"oscuro\",\n  \"ultima_ruta\": \"/viejo\",\n  \"n\": [1, 2.0, {\"x\": null}],\n  \"é\": "
+        "\"ñ\"\n}\n");
     ASSERT_TRUE(dalmiro::save_last_folder(file_.string(), "/nuevo"));
-    EXPECT_EQ(leer(file_),
+    EXPECT_EQ(file_bytes(file_),
               R"({"tema": "oscuro", "ultima_ruta": "/nuevo", "n": [1, 2.0, {"x": null}], "\u00e9": "\u00f1"})");
 
-    write(file_, R"({"a": 1})");
+    write_file(file_, R"({"a": 1})");
     ASSERT_TRUE(dalmiro::save_last_folder(file_.string(), "/nuevo"));
-    EXPECT_EQ(leer(file_), R"({"a": 1, "ultima_ruta": "/nuevo"})");  // a new member comes last
+    EXPECT_EQ(file_bytes(file_), R"({"a": 1, "ultima_ruta": "/nuevo"})");  // a new member comes last
 }
 
 TEST_F(StateFile, WhatIsNotAJsonObjectIsNeverOverwritten) {
     const std::string contents[] = {"no es json", R"(["/a", "/b"])", "\"texto\"", "", "{\"a\": 1,"};
     for (const std::string& content : contents) {
-        write(file_, content);
+        write_file(file_, content);
         EXPECT_FALSE(dalmiro::save_last_folder(file_.string(), "/nuevo")) << content;
-        EXPECT_EQ(leer(file_), content);
+        EXPECT_EQ(file_bytes(file_), content);
         EXPECT_EQ(dalmiro::read_last_folder(file_.string()), std::nullopt);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);  // no temporary left
@@ -122,19 +112,20 @@ TEST_F(StateFile, WhatIsNotAJsonObjectIsNeverOverwritten) {
 TEST_F(StateFile, NonAsciiPathsRoundTrip) {
     const std::string path = "/home/ana/Declaraciones año 2023/camión 🚚";
     ASSERT_TRUE(dalmiro::save_last_folder(file_.string(), path));
-    EXPECT_EQ(leer(file_), R"({"ultima_ruta": "/home/ana/Declaraciones a\u00f1o 2023/cami\u00f3n \ud83d\ude9a"})");
+    EXPECT_EQ(file_bytes(file_),
+              R"({"ultima_ruta": "/home/ana/Declaraciones a\u00f1o 2023/cami\u00f3n \ud83d\ude9a"})");
     EXPECT_EQ(dalmiro::read_last_folder(file_.string()), path);
 }
 
 TEST_F(StateFile, ReadingGivesNoFolderOnEveryFailure) {
     EXPECT_EQ(dalmiro::read_last_folder((folder_ / "falta.json").string()), std::nullopt);
     const std::string contents[] = {R"({"ultima_ruta": ""})", R"({"ultima_ruta": 5})", R"({"otra": "/x"})",
-                                      R"({"ultima_ruta": null})", "[]"};
+                                    R"({"ultima_ruta": null})", "[]"};
     for (const std::string& content : contents) {
-        write(file_, content);
+        write_file(file_, content);
         EXPECT_EQ(dalmiro::read_last_folder(file_.string()), std::nullopt) << content;
     }
-    write(file_, R"({"ultima_ruta": "C:/Users/Ana/Documents/F29", "x": 1})");
+    write_file(file_, R"({"ultima_ruta": "C:/Users/Ana/Documents/F29", "x": 1})");
     EXPECT_EQ(dalmiro::read_last_folder(file_.string()), "C:/Users/Ana/Documents/F29");
 }
 

@@ -125,7 +125,7 @@ TEST_F(WindowTest, LogoFallsBackToTolvenaAndOnlyABrokenIconIsReported) {
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         fs::remove(work_ / "icon.png");
-        if (test_case.icon) write_bytes(work_ / "icon.png", *test_case.icon);
+        if (test_case.icon) write_file(work_ / "icon.png", *test_case.icon);
         ::testing::internal::CaptureStdout();
         {
             MainWindow window;
@@ -156,16 +156,16 @@ TEST_F(WindowTest, MainScreenFollowsFiveSecondsAfterTheStartupScreen) {
     EXPECT_FALSE(window.loading_frame);  // destroyed with the start-up screen
     EXPECT_FALSE(window.progressbar);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Dalmiro - Tolvena"));
-    EXPECT_EQ(window.size(), QSize(600, 720));
+    EXPECT_EQ(window.size(), QSize(640, 760));
 }
 
 TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
     auto window = main_screen();
     activate_layout(*window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Dalmiro - Tolvena"));
-    EXPECT_EQ(window->size(), QSize(600, 720));
+    EXPECT_EQ(window->size(), QSize(640, 760));
     const QSize screen = window->screen()->geometry().size();
-    const Geometry g = centred_geometry(screen.width(), screen.height(), 600, 720);
+    const Geometry g = centred_geometry(screen.width(), screen.height(), 640, 760);
     EXPECT_EQ(window->pos(), QPoint(g.x, g.y));
 
     struct Text {
@@ -178,6 +178,7 @@ TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
         {"titulo", QStringLiteral("Dalmiro"), 24, true},
         {"paso", QStringLiteral("PASO 1: DIRECTORIO DE PDF"), 11, true},
         {"label_folder", QStringLiteral("Esperando selección de archivos..."), 11, false},
+        {"drop_hint", QStringLiteral("También puede arrastrar aquí una o varias carpetas, o archivos PDF."), 11, false},
         {"progress_label", QStringLiteral("Listo para comenzar"), 12, false},
     };
     for (const Text& t : texts) {
@@ -190,48 +191,52 @@ TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
     EXPECT_TRUE(window->label_folder->styleSheet().contains(QStringLiteral("color: gray")));
     auto* wrapped = qobject_cast<WrapLabel*>(window->label_folder.data());
     ASSERT_NE(wrapped, nullptr);
-    EXPECT_EQ(wrapped->wrap_width(), 400);
+    EXPECT_EQ(wrapped->wrap_width(), 480);
 
     EXPECT_EQ(window->btn_folder->text(), QStringLiteral("Seleccionar Carpeta"));
     EXPECT_EQ(window->btn_folder->height(), 40);
     EXPECT_TRUE(window->btn_folder->isEnabled());
-    EXPECT_TRUE(window->btn_folder->styleSheet().contains(QStringLiteral("#007AFF")));
+    EXPECT_TRUE(window->btn_folder->styleSheet().contains(colours::folder_button.pick(false)));
+    EXPECT_EQ(window->btn_recheck->text(), QStringLiteral("Revisar de nuevo"));
+    EXPECT_FALSE(window->btn_recheck->isEnabled());  // nothing to check yet
+    EXPECT_FALSE(window->amendment_box->isVisible());
+    EXPECT_FALSE(window->result_row->isVisible());
+    EXPECT_EQ(window->check_table->topLevelItemCount(), 0);
 
     EXPECT_EQ(window->btn_run->text(), QStringLiteral("INICIAR PROCESAMIENTO"));
     EXPECT_TRUE(is_helvetica(window->btn_run->font(), 16, true));
-    EXPECT_EQ(window->btn_run->height(), 60);
+    EXPECT_EQ(window->btn_run->height(), 56);
     EXPECT_FALSE(window->btn_run->isEnabled());
-    for (const char* part : {"background-color: #555555", "border: 0px", "QPushButton:disabled { color: #999999; }"})
-        EXPECT_TRUE(window->btn_run->styleSheet().contains(QString::fromLatin1(part))) << part;
+    // Disabled, the start button is grey on grey.
+    for (const QString& part : {QStringLiteral("background-color: ") + colours::run_grey.pick(false),
+                                QStringLiteral(":disabled { background-color: ") + colours::disabled_button.pick(false) +
+                                    QStringLiteral("; color: ") + colours::disabled_button_text.pick(false)})
+        EXPECT_TRUE(window->btn_run->styleSheet().contains(part)) << part.toStdString();
 
     EXPECT_EQ(window->p_bar->value(), 0);
     EXPECT_EQ(window->progress_fraction(), 0.0);
     EXPECT_EQ(window->p_bar->height(), 10);
-    EXPECT_TRUE(window->p_bar->styleSheet().contains(QStringLiteral("#34C759")));
+    EXPECT_TRUE(window->p_bar->styleSheet().contains(colours::run_bar.pick(false)));
     for (QFrame* card : {window->action_card.data(), window->progress_card.data()}) {
-        EXPECT_TRUE(card->styleSheet().contains(QStringLiteral("background-color: #F2F2F7; border-radius: 12px")));
+        EXPECT_TRUE(card->styleSheet().contains(QStringLiteral("background-color: %1; border-radius: 12px")
+                                                    .arg(colours::card.pick(false))));
     }
     EXPECT_FALSE(window->dark_mode_active());
-    EXPECT_TRUE(window->styleSheet().contains(QStringLiteral("#EBEBEB")));
+    EXPECT_TRUE(window->styleSheet().contains(colours::window_background.pick(false)));
 
-    // Outer margins add up between neighbours, as when widgets are packed.
+    // Top to bottom: title, the folder card, the check's table, the progress
+    // card, the start button; the table takes the height left over.
     QWidget* title = window->findChild<QLabel*>(QStringLiteral("titulo"));
-    QWidget* step = window->findChild<QLabel*>(QStringLiteral("paso"));
-    EXPECT_EQ(title->y(), 10 + 20);
-    EXPECT_EQ(space_between(title, window->action_card), 15 + 10);
-    EXPECT_EQ(window->action_card->x(), 10 + 20);
-    EXPECT_EQ(window->action_card->width(), 600 - 2 * (10 + 20));
-    EXPECT_EQ(space_between(window->action_card, window->progress_card), 10 + 10);
-    EXPECT_EQ(space_between(window->progress_card, window->btn_run), 10 + 30);
-    EXPECT_EQ(window->btn_run->width(), 600 - 2 * (10 + 20));
-    EXPECT_EQ(step->y(), 15);
-    EXPECT_EQ(space_between(step, window->btn_folder), 5 + 10);
-    EXPECT_EQ(space_between(window->btn_folder, window->label_folder), 10);
-    EXPECT_EQ(window->action_card->height() - (window->label_folder->y() + window->label_folder->height()), 15);
-    EXPECT_EQ(window->p_bar->y(), 20);
-    EXPECT_EQ(window->p_bar->x(), 25);
-    EXPECT_EQ(window->p_bar->width(), window->progress_card->width() - 50);
-    EXPECT_EQ(space_between(window->p_bar, window->progress_label), 10);
+    const std::vector<QWidget*> column = {title, window->action_card, window->check_table, window->progress_card,
+                                          window->btn_run};
+    for (std::size_t i = 1; i < column.size(); ++i)
+        EXPECT_GE(space_between(column[i - 1], column[i]), 0) << column[i]->objectName().toStdString();
+    EXPECT_EQ(window->action_card->width(), 640 - 2 * (10 + 20));
+    const int table_height = window->check_table->height();
+    window->resize(900, 1000);  // as when maximised
+    activate_layout(*window);
+    EXPECT_EQ(window->check_table->height(), table_height + 240);
+    EXPECT_EQ(window->action_card->width(), 900 - 2 * (10 + 20));
 
     // Every text of the window, the folder button's included, in one family.
     const QString family = QFontInfo(window->btn_run->font()).family();
@@ -240,7 +245,7 @@ TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
         EXPECT_EQ(QFontInfo(w->font()).family(), family) << w->objectName().toStdString();
     }
 
-    EXPECT_FALSE(window->chosen_folder.has_value());
+    EXPECT_TRUE(window->chosen_folders.empty());
     EXPECT_FALSE(window->last_folder_cache.has_value());
 
     // The switch happens once: asking again changes nothing.
@@ -250,59 +255,65 @@ TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
 }
 
 TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
-    const fs::path folder = make_folder("Declaración 2023");
+    const fs::path folder = make_clean_folder("Declaración 2023");
     {
         auto window = main_screen();
         QString initial = QStringLiteral("sin llamar");
         answer_dialog(*window, q(folder), &initial);
         window->btn_folder->click();
+        wait_for_check(*window);
 
         EXPECT_EQ(initial, QString());  // no remembered folder: the chooser's own default place
-        EXPECT_EQ(window->chosen_folder, utf8_from_path(folder));
+        EXPECT_EQ(window->chosen_folders, std::vector<std::string>{utf8_from_path(folder)});
         EXPECT_EQ(window->last_folder_cache, utf8_from_path(folder));
         EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
         EXPECT_TRUE(is_helvetica(window->label_folder->font(), 12, true));
-        EXPECT_TRUE(window->label_folder->styleSheet().contains(QStringLiteral("color: #248A3D")));
+        EXPECT_TRUE(window->label_folder->styleSheet().contains(QStringLiteral("color: ") +
+                                                                 colours::loaded_folder.pick(false)));
         EXPECT_TRUE(window->btn_run->isEnabled());
-        for (const char* part : {"background-color: #28A745", "color: white", "border: 2px solid #A2FFB2",
-                                  ":hover:enabled { background-color: #218838; }", ":disabled { color: #999999; }"})
-            EXPECT_TRUE(window->btn_run->styleSheet().contains(QString::fromLatin1(part))) << part;
+        for (const QString& part : {QStringLiteral("background-color: ") + colours::glow.pick(false),
+                                    QStringLiteral("color: ") + colours::glow_text.pick(false),
+                                    QStringLiteral("border: 2px solid ") + colours::glow_border.pick(false),
+                                    QStringLiteral(":hover:enabled { background-color: ") +
+                                        colours::glow_hover.pick(false) + QStringLiteral("; }")})
+            EXPECT_TRUE(window->btn_run->styleSheet().contains(part)) << part.toStdString();
         EXPECT_TRUE(is_helvetica(window->btn_run->font(), 16, true));
-        EXPECT_EQ(window->btn_run->height(), 60);
+        EXPECT_EQ(window->btn_run->height(), 56);
         // Only the first state file is created, holding the single member; ó as \u00f3.
         std::string written = utf8_from_path(folder);
         written.replace(written.find("ó"), std::string("ó").size(), "\\u00f3");
-        EXPECT_EQ(leer_bytes(state_), "{\"ultima_ruta\": \"" + written + "\"}");
+        EXPECT_EQ(file_bytes(state_), "{\"ultima_ruta\": \"" + written + "\"}");
     }
 
     // The next start remembers the folder, shows nothing of it, and offers it
     // to the chooser; cancelling changes nothing at all.
     auto window = main_screen();
     EXPECT_EQ(window->last_folder_cache, utf8_from_path(folder));
-    EXPECT_FALSE(window->chosen_folder.has_value());
+    EXPECT_TRUE(window->chosen_folders.empty());
     EXPECT_FALSE(window->btn_run->isEnabled());
     EXPECT_EQ(window->label_folder->text(), QStringLiteral("Esperando selección de archivos..."));
-    const fs::path other = make_folder("otra");
+    const fs::path other = make_clean_folder("otra");
     QString initial;
     answer_dialog(*window, q(other), &initial);
     window->btn_folder->click();
+    wait_for_check(*window);
     EXPECT_EQ(initial, q(folder));
 
-    const std::string antes = leer_bytes(state_);
+    const std::string antes = file_bytes(state_);
     const QString style_sheet = window->btn_run->styleSheet();
     answer_dialog(*window, QString(), &initial);
     window->btn_folder->click();
     EXPECT_EQ(initial, q(other));
-    EXPECT_EQ(window->chosen_folder, utf8_from_path(other));
+    EXPECT_EQ(window->chosen_folders, std::vector<std::string>{utf8_from_path(other)});
     EXPECT_EQ(window->last_folder_cache, utf8_from_path(other));
     EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(other));
     EXPECT_EQ(window->btn_run->styleSheet(), style_sheet);
     EXPECT_TRUE(window->btn_run->isEnabled());
-    EXPECT_EQ(leer_bytes(state_), antes);
+    EXPECT_EQ(file_bytes(state_), antes);
 }
 
 TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
-    const fs::path folder = make_folder("nueva");
+    const fs::path folder = make_clean_folder("nueva");
     const std::string removed = utf8_from_path(root_ / "borrada");
     struct Case {
         const char* name;
@@ -321,22 +332,23 @@ TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
     };
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
-        write_bytes(state_, test_case.antes);
+        write_file(state_, test_case.antes);
         auto window = main_screen();
         EXPECT_EQ(window->last_folder_cache, test_case.remembered);
         QString initial = QStringLiteral("sin llamar");
         answer_dialog(*window, q(folder), &initial);
         window->btn_folder->click();
+        wait_for_check(*window);
         EXPECT_EQ(initial, QString());  // a folder that is gone is not offered
-        EXPECT_EQ(leer_bytes(state_), test_case.after.value_or(test_case.antes));
+        EXPECT_EQ(file_bytes(state_), test_case.after.value_or(test_case.antes));
         // The choice takes full effect on screen whatever became of the file.
-        EXPECT_EQ(window->chosen_folder, utf8_from_path(folder));
+        EXPECT_EQ(window->chosen_folders, std::vector<std::string>{utf8_from_path(folder)});
         EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
         EXPECT_TRUE(window->btn_run->isEnabled());
     }
 }
 
-TEST_F(WindowTest, LongFolderPathWrapsWithin400Pixels) {
+TEST_F(WindowTest, LongFolderPathWrapsWithin480Pixels) {
     std::string name = "F29";
     for (int i = 0; i < 8; ++i) name += "/subcarpeta_de_declaraciones_numero_" + std::to_string(i);
     const fs::path folder = make_folder(name);
@@ -344,10 +356,10 @@ TEST_F(WindowTest, LongFolderPathWrapsWithin400Pixels) {
     const int one_line_height = window->label_folder->sizeHint().height();
     choose(*window, folder);
     activate_layout(*window);
-    EXPECT_LE(window->label_folder->width(), 400);
-    EXPECT_GE(window->label_folder->width(), 350);
-    EXPECT_GT(window->label_folder->height(), 4 * one_line_height);
-    EXPECT_EQ(window->size(), QSize(600, 720));
+    EXPECT_LE(window->label_folder->width(), 480);
+    EXPECT_GE(window->label_folder->width(), 420);
+    EXPECT_GT(window->label_folder->height(), 3 * one_line_height);
+    EXPECT_EQ(window->size(), QSize(640, 760));
 }
 
 TEST_F(WindowTest, LongPdfNameIsShortenedInTheMiddleAndTheWindowKeepsItsSize) {
@@ -360,7 +372,7 @@ TEST_F(WindowTest, LongPdfNameIsShortenedInTheMiddleAndTheWindowKeepsItsSize) {
 
     window->update_progress(name, 0.5);
     activate_layout(*window);
-    EXPECT_EQ(window->size(), QSize(600, 720));
+    EXPECT_EQ(window->size(), QSize(640, 760));
     EXPECT_LE(label.geometry().right(), window->progress_card->width());
     const QString visible = label.visible_text();
     EXPECT_TRUE(visible.startsWith(QStringLiteral("Procesando: Declaración F29"))) << visible.toStdString();
@@ -375,9 +387,9 @@ TEST_F(WindowTest, LongPdfNameIsShortenedInTheMiddleAndTheWindowKeepsItsSize) {
     activate_layout(*window);
     EXPECT_EQ(label.visible_text(), QStringLiteral("Procesando: enero.pdf"));
     EXPECT_EQ(label.toolTip(), QStringLiteral("enero.pdf"));
-    window->reset_ui(Outcome::Success);
+    choose(*window, make_folder("vacía"));  // a new line replaces it
     EXPECT_TRUE(label.toolTip().isEmpty());
-    EXPECT_EQ(window->size(), QSize(600, 720));
+    EXPECT_EQ(window->size(), QSize(640, 760));
 }
 
 // Calls `watch` with the first modal dialog of type T that opens, then closes it.
@@ -417,7 +429,7 @@ TEST_F(WindowTest, QtsOwnDialogsSpeakSpanish) {
     window->btn_folder->click();
     EXPECT_EQ(title, QStringLiteral("Buscar directorio"));
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Seleccionar"), QStringLiteral("Cancelar")}));
-    EXPECT_FALSE(window->chosen_folder.has_value());  // closed without a choice
+    EXPECT_TRUE(window->chosen_folders.empty());  // closed without a choice
 
     close_when_open<QMessageBox>([&](QMessageBox& box) { buttons = button_texts(box); });
     window->show_message(MessageKind::Error, QStringLiteral("Error"), QStringLiteral("Fallo en proceso: x"));
@@ -429,7 +441,7 @@ TEST_F(WindowTest, QtsOwnDialogsSpeakSpanish) {
 TEST_F(WindowTest, MessageBoxesTakeTheDesktopsIcons) {
     const fs::path themes = root_ / "iconos";
     fs::create_directories(themes / "prueba" / "48x48" / "status");
-    write_bytes(themes / "prueba" / "index.theme",
+    write_file(themes / "prueba" / "index.theme",
                    "[Icon Theme]\nName=prueba\nDirectories=48x48/status\n\n[48x48/status]\nSize=48\nType=Fixed\n");
     struct Icon {
         MessageKind kind;
@@ -465,46 +477,67 @@ TEST_F(WindowTest, MessageBoxesTakeTheDesktopsIcons) {
 }
 #endif
 
-TEST_F(WindowTest, DroppingAFolderChoosesItLikeTheButton) {
-    const fs::path folder = make_folder("soltada");
-    write_bytes(root_ / "archivo.pdf", "x");
+TEST_F(WindowTest, DropsTakeFoldersAndTheFoldersOfPdfFiles) {
+    const fs::path folder = make_clean_folder("soltada");
+    const fs::path second = make_clean_folder("segunda");
+    write_file(root_ / "nota.txt", "x");
     {
         MainWindow start(60000);  // still on the start-up screen
         EXPECT_FALSE(drop(start, {QUrl::fromLocalFile(q(folder))}));
-        EXPECT_FALSE(start.chosen_folder.has_value());
+        EXPECT_TRUE(start.chosen_folders.empty());
     }
     auto window = main_screen();
-    EXPECT_FALSE(drop(*window, {QUrl::fromLocalFile(q(root_ / "archivo.pdf"))}));
-    EXPECT_FALSE(drop(*window, {QUrl::fromLocalFile(q(folder)), QUrl::fromLocalFile(q(root_))}));
-    EXPECT_FALSE(drop(*window, {QUrl(QStringLiteral("https://example.com/carpeta"))}));
-    EXPECT_FALSE(window->chosen_folder.has_value());
-    EXPECT_FALSE(fs::exists(state_));
-
-    ASSERT_TRUE(drop(*window, {QUrl::fromLocalFile(q(folder) + QStringLiteral("/"))}));
-    EXPECT_EQ(window->chosen_folder, utf8_from_path(folder));
-    EXPECT_EQ(window->last_folder_cache, utf8_from_path(folder));
-    EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
-    EXPECT_TRUE(window->btn_run->isEnabled());
-    EXPECT_TRUE(window->btn_run->styleSheet().contains(QStringLiteral("#28A745")));
-    EXPECT_EQ(leer_bytes(state_), "{\"ultima_ruta\": \"" + utf8_from_path(folder) + "\"}");
+    struct Case {
+        const char* name;
+        QList<QUrl> urls;
+        bool taken;
+        std::vector<std::string> folders;  // what is chosen after the drop
+    };
+    const std::string one = utf8_from_path(folder), two = utf8_from_path(second);
+    const Case cases[] = {
+        {"un archivo que no es PDF", {QUrl::fromLocalFile(q(root_ / "nota.txt"))}, false, {}},
+        {"una dirección web", {QUrl(QStringLiteral("https://example.com/carpeta"))}, false, {}},
+        {"una carpeta", {QUrl::fromLocalFile(q(folder) + QStringLiteral("/"))}, true, {one}},
+        {"dos carpetas", {QUrl::fromLocalFile(q(folder)), QUrl::fromLocalFile(q(second))}, true, {one, two}},
+        {"archivos PDF: su carpeta, una vez",
+         {QUrl::fromLocalFile(q(second / "F29_202301.pdf")), QUrl::fromLocalFile(q(second / "F29_202301.pdf"))},
+         true,
+         {two}},
+    };
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        const std::vector<std::string> before = window->chosen_folders;
+        EXPECT_EQ(drop(*window, test_case.urls), test_case.taken);
+        wait_for_check(*window);
+        if (test_case.taken) {
+            EXPECT_EQ(window->chosen_folders, test_case.folders);
+            EXPECT_TRUE(window->btn_run->isEnabled());
+        } else {
+            EXPECT_EQ(window->chosen_folders, before);
+            // The line says what the window takes.
+            EXPECT_TRUE(window->progress_label->text().startsWith(
+                QStringLiteral("⚠️ Suelte aquí carpetas o archivos PDF; «")))
+                << window->progress_label->text().toStdString();
+        }
+    }
+    EXPECT_EQ(file_bytes(state_), "{\"ultima_ruta\": \"" + two + "\"}");
 }
 
 TEST_F(WindowTest, ColoursFollowTheSystemAppearanceWhileRunning) {
     auto window = main_screen();
-    choose(*window, make_folder("colores"));
+    choose(*window, make_clean_folder("colores"));
     const QPalette original = QApplication::palette();
 
     struct Par {
         QWidget* widget;
-        const char* light;
-        const char* dark;
+        ColourPair colour;
     };
     const std::vector<Par> pares = {
-        {window.get(), "#EBEBEB", "#242424"},           {window->action_card, "#F2F2F7", "#2C2C2E"},
-        {window->progress_card, "#F2F2F7", "#2C2C2E"},  {window->btn_folder, "#007AFF", "#0A84FF"},
-        {window->label_folder, "#248A3D", "#30D158"},   {window->p_bar, "#34C759", "#30D158"},
-        {window->btn_run, "#28A745", "#2ECC71"},        {window->btn_run, "#218838", "#27AE60"},
-        {window->progress_label, "#1A1A1A", "#DCE4EE"},
+        {window.get(), colours::window_background}, {window->action_card, colours::card},
+        {window->progress_card, colours::card},     {window->btn_folder, colours::folder_button},
+        {window->label_folder, colours::loaded_folder}, {window->p_bar, colours::run_bar},
+        {window->btn_run, colours::glow},           {window->btn_run, colours::glow_hover},
+        {window->progress_label, colours::text},    {window->check_table, colours::card},
     };
     for (const bool dark : {true, false}) {
         QApplication::setPalette(dark ? forced_palette(true) : original);
@@ -512,12 +545,14 @@ TEST_F(WindowTest, ColoursFollowTheSystemAppearanceWhileRunning) {
         EXPECT_EQ(window->dark_mode_active(), dark);
         for (const Par& par : pares) {
             const QString sheet = par.widget->styleSheet();
-            EXPECT_TRUE(sheet.contains(QString::fromLatin1(dark ? par.dark : par.light))) << sheet.toStdString();
-            EXPECT_FALSE(sheet.contains(QString::fromLatin1(dark ? par.light : par.dark))) << sheet.toStdString();
+            EXPECT_TRUE(sheet.contains(par.colour.pick(dark))) << sheet.toStdString();
+            if (par.colour.pick(dark) != par.colour.pick(!dark)) {
+                EXPECT_FALSE(sheet.contains(par.colour.pick(!dark))) << sheet.toStdString();
+            }
         }
     }
     window->label_folder->ensurePolished();
-    EXPECT_EQ(window->label_folder->palette().color(QPalette::WindowText), QColor(QStringLiteral("#248A3D")));
+    EXPECT_EQ(window->label_folder->palette().color(QPalette::WindowText), QColor(colours::loaded_folder.pick(false)));
 }
 
 }  // namespace

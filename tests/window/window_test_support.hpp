@@ -1,11 +1,10 @@
 #pragma once
-// Shared pieces of the window tests: a scratch working directory (the state
-// file and the resources are looked up there), the main screen without the
-// five-second wait, and the folder chooser replaced by a fixed answer.
+// Shared pieces of the window tests: a scratch working directory inside a
+// temporary folder (the state file and the resources are looked up there),
+// the main screen without the five-second wait, and the folder chooser
+// replaced by a fixed answer.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -15,30 +14,21 @@
 #include <QString>
 #include <QTest>
 
+#include "support/declarations.hpp"
+#include "support/files.hpp"
+#include "text/utf8_path.hpp"
 #include "window/main_window.hpp"
 #include "window/state_file.hpp"
-#include "text/utf8_path.hpp"
 
 namespace dalmiro::testing {
 
 namespace fs = std::filesystem;
-
-inline std::string leer_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 inline QString q(const fs::path& p) { return QString::fromStdString(utf8_from_path(p)); }
 
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() /
-                (std::string("dalmiro-ventana-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(root_);
         work_ = root_ / "trabajo";
         fs::create_directories(work_);
         anterior_ = fs::current_path();
@@ -49,8 +39,6 @@ protected:
     void TearDown() override {
         set_state_path("");
         fs::current_path(anterior_);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
 
 #ifdef DALMIRO_RESOURCES_DIR
@@ -80,12 +68,30 @@ protected:
         });
     }
 
+    // Chooses `folder` with the folder button and waits for its check.
     static void choose(MainWindow& window, const fs::path& folder) {
         answer_dialog(window, q(folder));
         window.btn_folder->click();
+        wait_for_check(window);
     }
 
-    fs::path root_, work_, anterior_, state_;
+    static void wait_for_check(MainWindow& window) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.checking(); }, 20000));
+    }
+
+    // A folder holding `count` clean declarations of one taxpayer, one per month from January 2023.
+    fs::path make_clean_folder(const std::string& utf8_name, int count = 1) {
+        const fs::path folder = make_folder(utf8_name);
+        for (int month = 1; month <= count; ++month) {
+            const std::string periodo = std::to_string(2023 * 100 + month);
+            write_declaration(folder / ("F29_" + periodo + ".pdf"), periodo);
+        }
+        return folder;
+    }
+
+    TempDir temp_{"dalmiro-ventana"};
+    fs::path root_ = temp_.path();
+    fs::path work_, anterior_, state_;
 };
 
 }  // namespace dalmiro::testing

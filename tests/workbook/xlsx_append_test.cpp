@@ -403,8 +403,8 @@ TEST(XlsxAppend, TakenNameIsRefusedWithTheUsualMessage) {
     const std::string path = (dir / "Kestrova.xlsx").string();
     const dalmiro::RowList rows = {dalmiro::CodeRow::identity("Folio", "1"), dalmiro::CodeRow::identity("RUT", "2"),
                                    dalmiro::CodeRow::identity("Periodo", "3")};
-    dalmiro::export_to_excel(rows, path, "Año");
-    dalmiro::export_to_excel(rows, path, "202302");
+    ASSERT_TRUE(dalmiro::create_with_period_sheet(dalmiro::period_sheet(rows, "Año"), path));
+    dalmiro::add_period_sheet(dalmiro::period_sheet(rows, "202302"), path);
     const std::string bytes = file_bytes(path);
 
     std::vector<std::string> seen;
@@ -417,7 +417,7 @@ TEST(XlsxAppend, TakenNameIsRefusedWithTheUsualMessage) {
     EXPECT_EQ(seen, (std::vector<std::string>{"Año", "202302"}));
     for (const char* taken : {"202302", "AÑO"}) {
         try {
-            dalmiro::export_to_excel(rows, path, taken);
+            dalmiro::add_period_sheet(dalmiro::period_sheet(rows, taken), path);
             ADD_FAILURE() << taken << " was added";
         } catch (const WorkbookError& e) {
             EXPECT_EQ(std::string(e.what()),

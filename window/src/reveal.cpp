@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QDesktopServices>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include "window/state_file.hpp"
 #include "text/utf8_path.hpp"
@@ -120,6 +122,23 @@ void reveal_in_explorer(const std::string& path, std::string_view system, const 
 
 void open_explorer(const std::string& file_path) {
     reveal_in_explorer(file_path, system_name(), launch_with_qprocess);
+}
+
+std::string folder_to_show(const std::string& file_path, std::string_view system) {
+    if (system == "Darwin" || system == "Windows") return {};
+    return utf8_from_path(path_from_utf8(file_path).parent_path());
+}
+
+void show_in_folder(const std::string& file_path) {
+    const std::string folder = folder_to_show(file_path, system_name());
+    if (folder.empty())
+        open_explorer(file_path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+}
+
+void open_with_system(const std::string& file_path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file_path)));
 }
 
 }  // namespace dalmiro

@@ -34,29 +34,56 @@ QString folder_button_style(bool dark) {
                "QPushButton { background-color: %1; color: %2; border: none; border-radius: %5px;"
                " padding: 0px 16px; }"
                " QPushButton:hover:enabled { background-color: %3; }"
+               " QPushButton:focus { border: 3px solid %6; }"
                " QPushButton:disabled { color: %4; }")
         .arg(colours::folder_button.pick(dark), colours::button_text.pick(dark), colours::button_hover.pick(dark),
              colours::button_text_disabled.pick(dark))
-        .arg(kThemeButtonRadius);
+        .arg(kThemeButtonRadius)
+        .arg(colours::focus_ring.pick(dark));
 }
 
 QString run_button_style(bool glow, bool dark) {
+    // Disabled, the button is grey whatever it was: it plainly cannot be pressed.
+    const QString disabled = QStringLiteral(
+                                 " QPushButton:disabled { background-color: %1; color: %2; border: 0px; }"
+                                 " QPushButton:focus { border: 3px solid %3; }")
+                                 .arg(colours::disabled_button.pick(dark), colours::disabled_button_text.pick(dark),
+                                      colours::focus_ring.pick(dark));
     if (!glow) {
         return QStringLiteral(
-                   "QPushButton { background-color: %1; color: %2; border: 0px; border-radius: %5px; }"
-                   " QPushButton:hover:enabled { background-color: %3; }"
-                   " QPushButton:disabled { color: %4; }")
-            .arg(colours::run_grey.pick(dark), colours::button_text.pick(dark), colours::button_hover.pick(dark),
-                 colours::run_text_disabled.pick(dark))
-            .arg(kThemeButtonRadius);
+                   "QPushButton { background-color: %1; color: %2; border: 0px; border-radius: %4px; }"
+                   " QPushButton:hover:enabled { background-color: %3; }")
+                   .arg(colours::run_grey.pick(dark), colours::button_text.pick(dark), colours::button_hover.pick(dark))
+                   .arg(kThemeButtonRadius) +
+               disabled;
     }
     return QStringLiteral(
-               "QPushButton { background-color: %1; color: %2; border: 2px solid %3; border-radius: %6px; }"
-               " QPushButton:hover:enabled { background-color: %4; }"
-               " QPushButton:disabled { color: %5; }")
-        .arg(colours::glow.pick(dark), colours::glow_text.pick(dark), colours::glow_border.pick(dark),
-             colours::glow_hover.pick(dark), colours::run_text_disabled.pick(dark))
+               "QPushButton { background-color: %1; color: %2; border: 2px solid %3; border-radius: %5px; }"
+               " QPushButton:hover:enabled { background-color: %4; }")
+               .arg(colours::glow.pick(dark), colours::glow_text.pick(dark), colours::glow_border.pick(dark),
+                    colours::glow_hover.pick(dark))
+               .arg(kThemeButtonRadius) +
+           disabled;
+}
+
+QString plain_button_style(bool dark) {
+    return QStringLiteral(
+               "QPushButton, QCheckBox { color: %1; }"
+               " QPushButton { background-color: %2; border: 1px solid %3; border-radius: %5px; padding: 4px 12px; }"
+               " QPushButton:disabled { color: %3; }"
+               " QPushButton:focus, QCheckBox:focus { border: 3px solid %4; }")
+        .arg(colours::text.pick(dark), colours::card.pick(dark), colours::quiet_text.pick(dark),
+             colours::focus_ring.pick(dark))
         .arg(kThemeButtonRadius);
+}
+
+QString table_style(bool dark) {
+    return QStringLiteral(
+               "QTreeWidget { background-color: %1; color: %2; border: 1px solid %3; border-radius: 6px; }"
+               " QTreeWidget:focus { border: 3px solid %4; }"
+               " QHeaderView::section { background-color: %1; color: %2; border: none; padding: 3px; font-weight: bold; }")
+        .arg(colours::card.pick(dark), colours::text.pick(dark), colours::quiet_text.pick(dark),
+             colours::focus_ring.pick(dark));
 }
 
 QString bar_style(const ColourPair& progress, int height, bool dark) {

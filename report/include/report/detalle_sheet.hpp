@@ -52,25 +52,6 @@ wb::Sheet detalle_sheet(std::vector<PeriodRecord> records);
 // wb::WorkbookError with a message.
 void write_detalle(const std::vector<PeriodRecord>& records, const std::string& excel_path);
 
-// ---- The same from a workbook on disk ----
-
-// Builds the Detalle sheet from every period sheet of the workbook.
-// Throws wb::WorkbookError (or std::runtime_error) with a message.
-void build_detalle_sheet(const std::string& excel_path);
-
-// Fills the six derived columns, their totals and the note of the Detalle
-// sheet of the workbook, and saves it.
-void update_detalle_calculations(const std::string& excel_path);
-
-// Adds the Detalle sheet in front of the period sheets and makes it active.
-// Nothing in `workbook` changes when it throws.
-void build_detalle(wb::Workbook& workbook);
-
-// Writes the derived columns, their totals and the note into the Detalle
-// sheet of `workbook`. Nothing in `workbook` changes when it throws.
-void apply_derived_columns(wb::Workbook& workbook);
-
-
 // "enero 2023": the month's name in Spanish and the year.
 std::string period_name(const Periodo& periodo);
 

@@ -18,13 +18,9 @@ using CodeValue = std::variant<double, std::string>;
 
 CodeValue convert_code(const std::string& codigo);
 
-// Adds the sheet `sheet_name` after the existing ones of `excel_path` (the
-// file is created by the first call). Throws wb::WorkbookError.
-void export_to_excel(const RowList& data, const std::string& excel_path, const std::string& sheet_name);
-
-// The two halves of export_to_excel. The sheet of one declaration, in
-// memory: a header row, then the rows sorted by code (numbers first). Throws
-// wb::WorkbookError for a name or a text that an XLSX file cannot hold.
+// The sheet of one declaration, in memory: a header row, then the rows
+// sorted by code (numbers first). Throws wb::WorkbookError for a name or a
+// text that an XLSX file cannot hold.
 wb::Sheet period_sheet(const RowList& data, const std::string& sheet_name);
 
 // Why `name` cannot name a sheet of an XLSX file (too long, a forbidden

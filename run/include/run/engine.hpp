@@ -2,6 +2,7 @@
 // The processing run, free of any widget: lists the PDFs of a folder, reads
 // each one, writes the workbook and reports what happens to a listener.
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     virtual void on_information(const std::string& title, const std::string& text) = 0;  // "Éxito"
     virtual void on_error(const Failure& failure) = 0;  // "Error": failure.text, whatever its kind
     virtual void on_reveal(const std::string& path) = 0;  // shown 500 ms after posting
+    virtual void on_sheet_written(const std::string& workbook) { (void)workbook; }  // a period sheet is on disk
+    virtual void on_stopped() {}  // the run honoured a stop request; on_reset follows
     virtual void on_reset() = 0;  // always last
 };
 
@@ -40,6 +43,9 @@ struct RunOptions {
     // Of the declarations that share a RUT and a period, only the one with
     // the highest folio makes a sheet; each one set aside is named in a line.
     bool latest_amendment = false;
+    // Honoured between two PDFs: the run then ends with on_stopped, keeping
+    // every sheet written so far (no Detalle sheet).
+    std::stop_token stop;
 };
 
 // Set-up of a program that runs the engine; its main calls it first. The

@@ -3,13 +3,13 @@
 // travels with its details from where it happens to where it is shown, so
 // that nothing learns a kind back from a message.
 
+#include "f29/read_failure.hpp"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "f29/read_failure.hpp"
 
 namespace dalmiro {
 

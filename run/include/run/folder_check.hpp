@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct FileCheck {
     std::optional<std::string> folio, rut, periodo;
     std::optional<std::size_t> rows;  // code rows read from both halves
     std::optional<Failure> failure;  // what stops the run at this file; nothing: a run takes it
-    std::string note = "ok";  // when nothing stops the run: "ok", or what a run does with the file
+    bool set_aside = false;  // a later amendment replaces it: a run with latest_amendment skips it
+    std::string note = "ok";  // when nothing stops the run: "ok", or the line naming its replacement
 
     // The failure's text, or the note (Spanish).
     const std::string& message() const { return failure ? failure->text : note; }
@@ -38,6 +40,9 @@ struct FolderCheck {
 struct CheckOptions {
     unsigned threads = 0;  // PDF readers; 0 for one per core
     bool latest_amendment = false;  // judge the folder as a run with that option would
+    // Honoured between two readings: the check then ends early, its result
+    // incomplete and of no use.
+    std::stop_token stop;
 };
 
 // Reads every PDF of the folder in parallel and judges each as a run would;

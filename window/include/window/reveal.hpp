@@ -1,6 +1,6 @@
 #pragma once
 // Revealing a file in the desktop file manager: Finder through osascript on
-// macOS, Explorer on Windows, nothing elsewhere. The argument lists are built
+// macOS, Explorer on Windows; elsewhere its folder is opened on request. The argument lists are built
 // by plain functions so that they can be checked on any system.
 
 #include <functional>
@@ -41,5 +41,15 @@ void reveal_in_explorer(const std::string& path, std::string_view system, const 
 
 // The reveal on this system, starting the programs with QProcess (no shell).
 void open_explorer(const std::string& file_path);
+
+// Where "Mostrar en carpeta" has no reveal (neither macOS nor Windows): the
+// folder holding the file, to open in the system's file manager; empty where
+// the reveal serves.
+std::string folder_to_show(const std::string& file_path, std::string_view system);
+// "Mostrar en carpeta": the reveal on macOS and Windows, elsewhere the file's
+// folder opened with the system's file manager.
+void show_in_folder(const std::string& file_path);
+// "Abrir Excel": the file opened with the program the system has for it.
+void open_with_system(const std::string& file_path);
 
 }  // namespace dalmiro

@@ -1,0 +1,137 @@
+#include "window/check_table.hpp"
+
+#include <QApplication>
+#include <QBrush>
+#include <QHeaderView>
+#include <QStyle>
+
+#include "window/theme.hpp"
+
+namespace dalmiro {
+namespace {
+
+constexpr int kStateRole = Qt::UserRole;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::optional<std::string>& text) { return text ? q(*text) : QStringLiteral("-"); }
+
+CheckTable::RowState state_of(const FileCheck& file) {
+    if (file.failure) return CheckTable::RowState::problem;
+    // A file set aside by a later amendment is named with the one that replaces it.
+    if (file.set_aside) return CheckTable::RowState::set_aside;
+    return CheckTable::RowState::ok;
+}
+
+}  // namespace
+
+CheckTable::CheckTable(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName(QStringLiteral("check_table"));
+    setColumnCount(kColumns);
+    setHeaderLabels({QStringLiteral("Archivo"), QStringLiteral("Período"), QStringLiteral("Folio"),
+                     QStringLiteral("Filas"), QStringLiteral("Estado")});
+    setRootIsDecorated(false);
+    setUniformRowHeights(false);
+    setWordWrap(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setFocusPolicy(Qt::StrongFocus);
+    header()->setStretchLastSection(true);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(kStatus, QHeaderView::Stretch);
+}
+
+void CheckTable::reset(const std::vector<std::string>& folders) {
+    clear();
+    folders_ = folders;
+    groups_.clear();
+    setRootIsDecorated(folders.size() > 1);
+    if (folders.size() < 2) return;
+    for (const std::string& folder : folders) {
+        auto* group = new QTreeWidgetItem(this, {q(folder)});
+        group->setFirstColumnSpanned(true);
+        QFont font = group->font(kFile);
+        font.setBold(true);
+        group->setFont(kFile, font);
+        group->setExpanded(true);
+        groups_.push_back(group);
+    }
+}
+
+void CheckTable::add_reading(std::size_t folder, const std::string& file) {
+    add_row(folder, {q(file), QString(), QString(), QString(), QStringLiteral("leyendo…")}, RowState::reading);
+}
+
+void CheckTable::show_check(std::size_t folder, const FolderCheck& check) {
+    if (folder >= folders_.size()) return;
+    if (!groups_.empty()) {
+        qDeleteAll(groups_[folder]->takeChildren());
+    } else {
+        clear();
+    }
+    for (const FileCheck& file : check.files) {
+        add_row(folder,
+                {q(file.file), q(file.periodo), q(file.folio),
+                 file.rows ? QString::number(static_cast<qulonglong>(*file.rows)) : QStringLiteral("-"),
+                 q(file.message())},
+                state_of(file));
+    }
+}
+
+void CheckTable::set_dark(bool dark) {
+    dark_ = dark;
+    for (std::size_t f = 0; f < folders_.size(); ++f)
+        for (int r = 0; r < row_count(f); ++r) paint_row(*item(f, r), row_state(f, r));
+}
+
+int CheckTable::row_count(std::size_t folder) const {
+    if (folder >= folders_.size()) return 0;
+    return groups_.empty() ? topLevelItemCount() : groups_[folder]->childCount();
+}
+
+QStringList CheckTable::row_texts(std::size_t folder, int row) const {
+    QStringList texts;
+    if (const QTreeWidgetItem* it = item(folder, row))
+        for (int c = 0; c < kColumns; ++c) texts << it->text(c);
+    return texts;
+}
+
+CheckTable::RowState CheckTable::row_state(std::size_t folder, int row) const {
+    const QTreeWidgetItem* it = item(folder, row);
+    return it ? static_cast<RowState>(it->data(kFile, kStateRole).toInt()) : RowState::reading;
+}
+
+QTreeWidgetItem* CheckTable::item(std::size_t folder, int row) const {
+    if (row < 0 || row >= row_count(folder)) return nullptr;
+    return groups_.empty() ? topLevelItem(row) : groups_[folder]->child(row);
+}
+
+void CheckTable::add_row(std::size_t folder, const QStringList& texts, RowState state) {
+    if (folder >= folders_.size()) return;
+    auto* row = groups_.empty() ? new QTreeWidgetItem(this, texts) : new QTreeWidgetItem(groups_[folder], texts);
+    row->setData(kFile, kStateRole, static_cast<int>(state));
+    row->setToolTip(kStatus, texts.value(kStatus));
+    paint_row(*row, state);
+}
+
+void CheckTable::paint_row(QTreeWidgetItem& row, RowState state) const {
+    QStyle* style = QApplication::style();
+    switch (state) {
+        case RowState::reading:
+            row.setIcon(kFile, QIcon());
+            row.setForeground(kStatus, QBrush(QColor(colours::quiet_text.pick(dark_))));
+            break;
+        case RowState::ok:
+            row.setIcon(kFile, style->standardIcon(QStyle::SP_DialogApplyButton));
+            row.setForeground(kStatus, QBrush(QColor(colours::ok_text.pick(dark_))));
+            break;
+        case RowState::set_aside:
+            row.setIcon(kFile, style->standardIcon(QStyle::SP_ArrowRight));
+            row.setForeground(kStatus, QBrush(QColor(colours::quiet_text.pick(dark_))));
+            break;
+        case RowState::problem:
+            row.setIcon(kFile, style->standardIcon(QStyle::SP_MessageBoxCritical));
+            for (int c = 0; c < kColumns; ++c) row.setForeground(c, QBrush(QColor(colours::problem_text.pick(dark_))));
+            break;
+    }
+}
+
+}  // namespace dalmiro
