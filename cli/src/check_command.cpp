@@ -31,7 +31,7 @@ std::string table(const FolderCheck& revision) {
     std::vector<Row> rows{{"Archivo", "Folio", "RUT", "Período", "Filas", "Estado"}};
     for (const FileCheck& a : revision.files)
         rows.push_back({a.file, a.folio.value_or("-"), a.rut.value_or("-"), a.periodo.value_or("-"),
-                        a.rows ? std::to_string(*a.rows) : "-", a.message});
+                        a.rows ? std::to_string(*a.rows) : "-", a.message()});
     std::array<std::size_t, 6> widths{};
     for (const Row& row : rows)
         for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], columns(row[c]));
@@ -56,9 +56,9 @@ nlohmann::ordered_json folder_json(const FolderCheck& revision) {
     for (const FileCheck& a : revision.files) {
         nlohmann::ordered_json f;
         f["file"] = a.file;
-        f["status"] = a.problem ? "error" : "ok";
-        f["reason"] = a.problem ? nlohmann::ordered_json(problem_code(*a.problem)) : nullptr;
-        f["message"] = a.message;
+        f["status"] = a.failure ? "error" : "ok";
+        f["reason"] = a.failure ? nlohmann::ordered_json(failure_code(a.failure->kind.value())) : nullptr;
+        f["message"] = a.message();
         f["folio"] = optional_text(a.folio);
         f["rut"] = optional_text(a.rut);
         f["periodo"] = optional_text(a.periodo);

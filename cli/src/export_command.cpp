@@ -89,8 +89,8 @@ int export_folders(const FolderArgs& args, const Terminal& terminal) {
             for (std::size_t i = 0; i < paths.size(); ++i) {
                 const Declaration d = readings.take(i);
                 console.advance(listings[f][i]);
-                if (!d.identity || !d.sections) {
-                    report(folder, d.identity ? failure_in(paths[i], d.tables_error) : d.identity_error);
+                if (const ReadFailure* failure = d.failure()) {
+                    report(folder, failure_in(paths[i], failure->reason));
                     failed = true;
                     continue;
                 }

@@ -29,10 +29,10 @@ JsonDocument inspect_pdf(const std::string& pdf) {
     out["folio"] = d.identity ? nlohmann::ordered_json(d.identity->folio) : nullptr;
     out["rut"] = d.identity ? nlohmann::ordered_json(d.identity->rut) : nullptr;
     out["periodo"] = d.identity ? nlohmann::ordered_json(d.identity->periodo) : nullptr;
-    if (!d.identity) out["error"] = d.identity_error;
+    if (d.identity_failure) out["error"] = d.identity_failure->message;
     out["right"] = d.sections ? rows_json(d.sections->right) : nullptr;
     out["left"] = d.sections ? rows_json(d.sections->left) : nullptr;
-    if (!d.sections) out["tables_error"] = d.tables_error;
+    if (d.tables_failure) out["tables_error"] = d.tables_failure->message;
     return {std::move(out), !(d.identity && d.sections)};
 }
 

@@ -36,8 +36,8 @@ public:
         exit_status = kExitNoPdf;
     }
     void on_information(const std::string&, const std::string& text) override { print(Stream::out, text); }
-    void on_error(const std::string&, const std::string& text) override {
-        print(Stream::err, text);
+    void on_error(const Failure& failure) override {
+        print(Stream::err, failure.text);
         exit_status = kExitFailure;
     }
     // Nothing to reveal in a terminal; the name goes into the summary.

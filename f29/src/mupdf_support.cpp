@@ -61,21 +61,37 @@ constexpr std::array kKnownReasons{
 // in file" for an empty file or a folder). Only regular files are opened: a
 // pipe without a writer would block the opening for ever, and a device such as
 // /dev/zero would keep MuPDF reading.
-const char* refusal_before_opening(const std::string& path) {
+Refusal refusal_before_opening(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path file = path_from_utf8(path);
     const auto status = fs::status(file, ec);
     switch (status.type()) {
-        case fs::file_type::not_found: return kMissing;
-        case fs::file_type::directory: return kFolder;
-        case fs::file_type::fifo: return kPipe;
-        case fs::file_type::regular: return fs::file_size(file, ec) == 0 && !ec ? kEmptyFile : nullptr;
+        case fs::file_type::not_found: return Refusal::missing;
+        case fs::file_type::directory: return Refusal::folder;
+        case fs::file_type::fifo: return Refusal::pipe;
+        case fs::file_type::regular: return fs::file_size(file, ec) == 0 && !ec ? Refusal::empty_file : Refusal::none;
         case fs::file_type::none:
-        case fs::file_type::unknown: return nullptr;  // unknown here: MuPDF says why it cannot open it
-        default: return kNotRegular;
+        case fs::file_type::unknown: return Refusal::none;  // unknown here: MuPDF says why it cannot open it
+        default: return Refusal::not_regular;
     }
 }
+
+const char* refusal_text(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::none: break;
+        case Refusal::missing: return kMissing;
+        case Refusal::folder: return kFolder;
+        case Refusal::empty_file: return kEmptyFile;
+        case Refusal::pipe: return kPipe;
+        case Refusal::not_regular: return kNotRegular;
+        case Refusal::needs_password: return kNeedsPassword;
+        case Refusal::no_pages: return kNoPages;
+    }
+    return "";
+}
+
+[[noreturn]] void refuse(Refusal refusal) { throw Error(refusal_text(refusal), refusal); }
 
 }  // namespace
 
@@ -137,7 +153,7 @@ const Context& thread_context() {
 #endif
 
 Document::Document(const Context& ctx, const std::string& path, Pages pages) : ctx_(ctx.get()) {
-    if (const char* refusal = refusal_before_opening(path)) throw Error(refusal);
+    if (const Refusal refusal = refusal_before_opening(path); refusal != Refusal::none) refuse(refusal);
     fz_document* doc = nullptr;
     bool needs_password = false;
     int count = 0;
@@ -153,10 +169,12 @@ Document::Document(const Context& ctx, const std::string& path, Pages pages) : c
         fz_drop_document(ctx_, doc);
         throw Error(plain_reason(e.what()));
     }
-    const char* refusal = needs_password ? kNeedsPassword : count < 1 && pages == Pages::required ? kNoPages : nullptr;
-    if (refusal) {
+    const Refusal refusal = needs_password                          ? Refusal::needs_password
+                            : count < 1 && pages == Pages::required ? Refusal::no_pages
+                                                                    : Refusal::none;
+    if (refusal != Refusal::none) {
         fz_drop_document(ctx_, doc);
-        throw Error(refusal);
+        refuse(refusal);
     }
     doc_ = doc;
     page_count_ = count;

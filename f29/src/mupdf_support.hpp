@@ -15,9 +15,15 @@
 
 namespace dalmiro::mupdf {
 
-// A failure of MuPDF (its own message) or one of our refusals below.
+// Which of our refusals below a failure is; none for a failure of MuPDF.
+enum class Refusal { none, missing, folder, empty_file, pipe, not_regular, needs_password, no_pages };
+
+// A failure of MuPDF (its own message) or one of our refusals below, which
+// says which in `refusal`.
 struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& message, Refusal which = Refusal::none)
+        : std::runtime_error(message), refusal(which) {}
+    Refusal refusal;
 };
 
 // Runs `work` inside fz_try and throws Error with MuPDF's message once the

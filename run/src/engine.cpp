@@ -12,6 +12,7 @@
 #include <malloc.h>
 #endif
 
+#include "run/failure.hpp"
 #include "run/folder_rules.hpp"
 #include "run/read_ahead.hpp"
 #include "f29/declaration.hpp"
@@ -37,10 +38,10 @@ bool entry_exists(const fs::path& p) {
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
-// The workbook of one run and the declaration behind each of its sheets:
-// refuses a second taxpayer and a period that already has a sheet, naming
-// the files involved, before anything of the declaration is written.
 constexpr const char* kWorkbookBaseName = "Kestrova";
+
+// What a failure of the run shows: its own text after "Fallo en proceso: ".
+std::string run_failed(const std::string& text) { return "Fallo en proceso: " + text; }
 
 // The first period sheet creates the workbook, only where no entry exists.
 // Another run on the same folder may have taken the chosen name since it was
@@ -54,32 +55,76 @@ std::string create_workbook(const wb::Sheet& sheet, const std::string& folder, s
     throw wb::WorkbookError(wb::save_failure(excel_path, "otro proceso ocupó el nombre en cada intento"));
 }
 
+// The period sheet of `added`, or its refusal: of the period as a sheet's
+// name, which is looked at first, or of a text that a workbook cannot hold.
+wb::Sheet sheet_of(const Declared& added, const RowList& rows) {
+    const FailureKind kind = sheet_name_problem(added.periodo) ? FailureKind::bad_period : FailureKind::bad_text;
+    try {
+        return period_sheet(rows, added.periodo);
+    } catch (const wb::WorkbookError& e) {
+        throw FailureError(Failure{.kind = kind,
+                                   .file = added.file,
+                                   .periodo = added.periodo,
+                                   .folios = {added.folio},
+                                   .ruts = {added.rut},
+                                   .reason = e.what(),
+                                   .text = e.what()});
+    }
+}
+
+// The workbook could not be written: while adding the sheet of `added`, or
+// the summary when there is none.
+Failure workbook_failure(const wb::WorkbookError& e, const Declared* added) {
+    Failure failure{.kind = FailureKind::workbook_write, .reason = e.what(), .text = e.what()};
+    if (added) {
+        failure.file = added->file;
+        failure.periodo = added->periodo;
+        failure.folios = {added->folio};
+        failure.ruts = {added->rut};
+    }
+    return failure;
+}
+
+// The workbook of one run and the declaration behind each of its sheets:
+// refuses a second taxpayer and a period that already has a sheet, naming
+// the files involved, before anything of the declaration is written.
 class RunWorkbook {
 public:
     RunWorkbook(std::string folder, std::string excel_path)
         : folder_(std::move(folder)), excel_path_(std::move(excel_path)) {}
 
     void add(const std::string& file, const Declaration& declaration) {
-        RowList rows = rows_of(declaration);
-        const Identity& id = declaration.identity_or_throw();
+        if (const ReadFailure* failure = declaration.failure())
+            throw FailureError(reading_failure(file, *failure, failure->message));
+        const Identity& id = *declaration.identity;
         const Declared added{file, id.folio, id.rut, id.periodo};
         refuse_other_taxpayer(added);
         refuse_taken_period(added);
-        const wb::Sheet sheet = period_sheet(rows, id.periodo);
-        // The first sheet creates the workbook, under the next free name when
-        // another run took the chosen one meanwhile.
-        if (written_.empty())
-            excel_path_ = create_workbook(sheet, folder_, excel_path_);
-        else
-            add_period_sheet(sheet, excel_path_);
-        // What the Detalle sheet takes from each period sheet, kept as the
-        // sheets are written: the summary needs no reading back.
-        records_.push_back(read_period_sheet(sheet));
+        const wb::Sheet sheet = sheet_of(added, rows_of(declaration));
+        try {
+            // The first sheet creates the workbook, under the next free name
+            // when another run took the chosen one meanwhile.
+            if (written_.empty())
+                excel_path_ = create_workbook(sheet, folder_, excel_path_);
+            else
+                add_period_sheet(sheet, excel_path_);
+            // What the Detalle sheet takes from each period sheet, kept as the
+            // sheets are written: the summary needs no reading back.
+            records_.push_back(read_period_sheet(sheet));
+        } catch (const wb::WorkbookError& e) {
+            throw FailureError(workbook_failure(e, &added));
+        }
         sheets_.emplace(sheet_name_key(added.periodo), written_.size());
         written_.push_back(added);
     }
 
-    void write_summary() const { write_detalle(records_, excel_path_); }
+    void write_summary() const {
+        try {
+            write_detalle(records_, excel_path_);
+        } catch (const wb::WorkbookError& e) {
+            throw FailureError(workbook_failure(e, nullptr));
+        }
+    }
     const std::string& excel_path() const { return excel_path_; }
 
 private:
@@ -87,13 +132,15 @@ private:
         if (written_.empty()) return;
         const std::string& anterior = written_.front().rut;
         if (rut_comparable(added.rut) != rut_comparable(anterior))
-            throw std::runtime_error(other_rut_message(added, anterior));
+            throw FailureError(other_taxpayer_failure(added, anterior, other_rut_message(added, anterior)));
     }
     void refuse_taken_period(const Declared& added) const {
         const auto taken = sheets_.find(sheet_name_key(added.periodo));
-        if (taken != sheets_.end())
-            throw std::runtime_error(
-                taken_period_message(utf8_file_name(excel_path_), written_[taken->second], added));
+        if (taken != sheets_.end()) {
+            const Declared& written = written_[taken->second];
+            throw FailureError(duplicate_period_failure(
+                added, written, taken_period_message(utf8_file_name(excel_path_), written, added)));
+        }
     }
 
     const std::string folder_;
@@ -217,10 +264,15 @@ void run_folder(const std::string& folder, RunListener& listener, const RunOptio
         listener.on_line(std::string(kCalculationsLine));
         listener.on_information("Éxito", "Archivo generado: " + utf8_file_name(excel_path));
         listener.on_reveal(excel_path);
+    } catch (const FailureError& e) {
+        Failure failure = e.failure;
+        failure.text = run_failed(failure.text);
+        listener.on_error(failure);
     } catch (const std::exception& e) {
-        listener.on_error("Error", std::string("Fallo en proceso: ") + e.what());
+        // No file's nor the workbook's: the folder cannot be listed, memory ran out.
+        listener.on_error(Failure{.text = run_failed(e.what())});
     } catch (...) {
-        listener.on_error("Error", "Fallo en proceso: error desconocido");
+        listener.on_error(Failure{.text = run_failed("error desconocido")});
     }
     listener.on_reset();
 }

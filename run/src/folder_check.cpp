@@ -1,10 +1,7 @@
 #include "run/folder_check.hpp"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <stdexcept>
 #include <unordered_map>
 
 #include "run/engine.hpp"
@@ -13,119 +10,59 @@
 #include "f29/declaration.hpp"
 #include "report/period_sheet.hpp"
 #include "text/utf8_path.hpp"
-
-namespace fs = std::filesystem;
+#include "workbook/model.hpp"
 
 namespace dalmiro {
 namespace {
 
-// The one line of text the tax office's site serves, as a PDF or as a page
-// saved under the declaration's name, when it fails to make the form.
-constexpr std::string_view kSiiErrorPage = "ha ocurrido un error al generar documento pdf";
-
-// Lower-case ASCII letters and every run of blanks as one space, for
-// finding a sentence whatever its line breaks.
-std::string comparable_text(std::string_view text) {
-    std::string out;
-    bool blank = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) out += ' ';
-        blank = false;
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+// What the check says of a file whose reading failed: what it is and what to do.
+std::string reading_text(const ReadFailure& f) {
+    switch (f.kind) {
+        case ReadFailureKind::empty_file: return "El archivo está vacío (0 bytes): descárguelo de nuevo del SII.";
+        case ReadFailureKind::password:
+            return "El PDF está protegido con contraseña: descárguelo de nuevo del SII o guárdelo sin contraseña.";
+        case ReadFailureKind::folder: return "Es una carpeta, no un archivo PDF: sáquela de la carpeta.";
+        case ReadFailureKind::not_pdf:
+            return "No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la carpeta.";
+        case ReadFailureKind::download_error_page:
+            return "Es la página de error del SII («Ha ocurrido un Error al generar documento PDF»), no una "
+                   "declaración: la descarga falló. Descárguelo de nuevo.";
+        case ReadFailureKind::unreadable:
+            return "El PDF está dañado y no se puede leer (" + f.reason + "): descárguelo de nuevo.";
+        case ReadFailureKind::first_page_unreadable:
+            return "No se puede leer la primera página (" + f.reason + "): descárguelo de nuevo.";
+        case ReadFailureKind::no_text_layer:
+            return "La primera página no tiene texto (parece una imagen escaneada): descargue el F29 del SII en vez "
+                   "de escanearlo.";
+        case ReadFailureKind::no_declaration:
+            return "Tiene texto, pero no el de un F29: no se encuentran Folio, RUT y Periodo en la primera página.";
+        case ReadFailureKind::tables_unreadable:
+            return "No se pueden leer las tablas de códigos (" + f.reason + "): descárguelo de nuevo.";
     }
-    return out;
-}
-
-bool is_error_page(std::string_view text) {
-    return comparable_text(text).find(kSiiErrorPage) != std::string::npos;
-}
-
-// The first bytes of the file: a PDF says "%PDF-" within its first kilobyte.
-std::string file_start(const fs::path& path, std::size_t bytes) {
-    std::ifstream in(path, std::ios::binary);
-    std::string out(bytes, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(bytes));
-    out.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
-    return out;
-}
-
-// The reason after "Fallo en <name>: ".
-std::string reason(const std::string& failure) {
-    const std::size_t sep = failure.find(": ");
-    return sep == std::string::npos ? failure : failure.substr(sep + 2);
-}
-
-struct Finding {
-    Problem problem;
-    std::string message;
-};
-
-Finding error_page() {
-    return {Problem::download_error_page,
-            "Es la página de error del SII («Ha ocurrido un Error al generar documento PDF»), no una declaración: "
-            "la descarga falló. Descárguelo de nuevo."};
-}
-
-std::optional<Finding> file_that_does_not_open(const fs::path& path, const Declaration& d) {
-    switch (d.open_failure) {
-        case OpenFailure::none: return std::nullopt;
-        case OpenFailure::empty_file:
-            return Finding{Problem::empty_file, "El archivo está vacío (0 bytes): descárguelo de nuevo del SII."};
-        case OpenFailure::needs_password:
-            return Finding{Problem::password,
-                            "El PDF está protegido con contraseña: descárguelo de nuevo del SII o guárdelo sin "
-                            "contraseña."};
-        case OpenFailure::folder:
-            return Finding{Problem::not_pdf, "Es una carpeta, no un archivo PDF: sáquela de la carpeta."};
-        case OpenFailure::missing:
-        case OpenFailure::no_pages:
-        case OpenFailure::unreadable: break;
-    }
-    const std::string start = file_start(path, 64 * 1024);
-    if (start.substr(0, 1024).find("%PDF-") == std::string::npos) {
-        if (is_error_page(start)) return error_page();
-        return Finding{Problem::not_pdf,
-                        "No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la "
-                        "carpeta."};
-    }
-    return Finding{Problem::unreadable,
-                    "El PDF está dañado y no se puede leer (" + reason(d.identity_error) + "): descárguelo de nuevo."};
-}
-
-std::optional<Finding> reading_problem(const fs::path& path, const Declaration& d) {
-    if (auto h = file_that_does_not_open(path, d)) return h;
-    if (!d.identity) {
-        if (!d.first_page_text)
-            return Finding{Problem::unreadable, "No se puede leer la primera página (" + reason(d.identity_error) +
-                                                      "): descárguelo de nuevo."};
-        if (comparable_text(*d.first_page_text).empty())
-            return Finding{Problem::no_text_layer,
-                            "La primera página no tiene texto (parece una imagen escaneada): descargue el F29 del "
-                            "SII en vez de escanearlo."};
-        if (is_error_page(*d.first_page_text)) return error_page();
-        return Finding{Problem::no_declaration,
-                        "Tiene texto, pero no el de un F29: no se encuentran Folio, RUT y Periodo en la primera "
-                        "página."};
-    }
-    if (!d.sections)
-        return Finding{Problem::unreadable,
-                        "No se pueden leer las tablas de códigos (" + d.tables_error + "): descárguelo de nuevo."};
-    return std::nullopt;
+    return f.reason;
 }
 
 // What the workbook would refuse of this declaration's sheet.
-std::optional<Finding> sheet_problem(const Declaration& d) {
-    if (auto why = sheet_name_problem(d.identity->periodo))
-        return Finding{Problem::bad_period,
-                        "El período «" + d.identity->periodo + "» no sirve como nombre de hoja: " + *why + "."};
+std::optional<Failure> sheet_failure(const std::string& file, const Declaration& d) {
+    const Identity& id = *d.identity;
+    if (auto why = sheet_name_problem(id.periodo))
+        return Failure{.kind = FailureKind::bad_period,
+                       .file = file,
+                       .periodo = id.periodo,
+                       .folios = {id.folio},
+                       .ruts = {id.rut},
+                       .reason = *why,
+                       .text = "El período «" + id.periodo + "» no sirve como nombre de hoja: " + *why + "."};
     try {
-        period_sheet(rows_of(d), d.identity->periodo);
-    } catch (const std::exception& e) {
-        return Finding{Problem::bad_text, e.what()};
+        period_sheet(rows_of(d), id.periodo);
+    } catch (const wb::WorkbookError& e) {
+        return Failure{.kind = FailureKind::bad_text,
+                       .file = file,
+                       .periodo = id.periodo,
+                       .folios = {id.folio},
+                       .ruts = {id.rut},
+                       .reason = e.what(),
+                       .text = e.what()};
     }
     return std::nullopt;
 }
@@ -149,33 +86,11 @@ std::string majority_rut(const std::vector<std::optional<Declared>>& declared) {
     return best;
 }
 
-void mark(FileCheck& file, Finding finding) {
-    file.problem = finding.problem;
-    file.message = std::move(finding.message);
-}
-
 }  // namespace
-
-const char* problem_code(Problem problem) {
-    switch (problem) {
-        case Problem::empty_file: return "empty_file";
-        case Problem::not_pdf: return "not_pdf";
-        case Problem::password: return "password";
-        case Problem::no_text_layer: return "no_text_layer";
-        case Problem::download_error_page: return "download_error_page";
-        case Problem::no_declaration: return "no_declaration";
-        case Problem::unreadable: return "unreadable";
-        case Problem::other_taxpayer: return "other_taxpayer";
-        case Problem::bad_period: return "bad_period";
-        case Problem::bad_text: return "bad_text";
-        case Problem::duplicate_period: return "duplicate_period";
-    }
-    return "unknown";
-}
 
 std::size_t FolderCheck::problems() const {
     return static_cast<std::size_t>(std::count_if(files.begin(), files.end(),
-                                                  [](const FileCheck& a) { return a.problem.has_value(); }));
+                                                  [](const FileCheck& a) { return a.failure.has_value(); }));
 }
 
 FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
@@ -201,7 +116,7 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
         if (options.stop.stop_requested()) return revision;
         Declaration d = readings.take(i);
         if (read_done) read_done(pdfs[i]);
-        FileCheck file{pdfs[i], {}, {}, {}, {}, {}, "ok"};
+        FileCheck file{.file = pdfs[i]};
         if (d.identity) {
             file.folio = d.identity->folio;
             file.rut = d.identity->rut;
@@ -211,9 +126,10 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
             declared.push_back(std::nullopt);
         }
         if (d.sections) file.rows = d.sections->right.size() + d.sections->left.size();
-        std::optional<Finding> finding = reading_problem(paths[i], d);
-        if (!finding) finding = sheet_problem(d);
-        if (finding) mark(file, std::move(*finding));
+        if (const ReadFailure* f = d.failure())
+            file.failure = reading_failure(pdfs[i], *f, reading_text(*f));
+        else
+            file.failure = sheet_failure(pdfs[i], d);
         revision.files.push_back(std::move(file));
     }
 
@@ -226,19 +142,22 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
         FileCheck& file = revision.files[i];
         if (replacements[i]) {
             // Set aside, it stops nothing, whatever else is wrong with it.
-            file.problem.reset();
-            file.message = replaced_line(*declared[i], *declared[*replacements[i]]);
+            file.failure.reset();
+            file.set_aside = true;
+            file.note = replaced_line(*declared[i], *declared[*replacements[i]]);
             continue;
         }
         if (!declared[i]) continue;
-        if (!file.problem && rut_comparable(declared[i]->rut) != rut_comparable(rut))
-            mark(file, {Problem::other_taxpayer, "Es de otro contribuyente: la carpeta es del RUT " + rut +
-                                                           ", el de la mayoría de sus archivos."});
-        if (file.problem) continue;
+        if (!file.failure && rut_comparable(declared[i]->rut) != rut_comparable(rut))
+            file.failure = other_taxpayer_failure(
+                *declared[i], rut,
+                "Es de otro contribuyente: la carpeta es del RUT " + rut + ", el de la mayoría de sus archivos.");
+        if (file.failure) continue;
         const auto [taken, added] = periods_taken.try_emplace(sheet_name_key(declared[i]->periodo), i);
-        if (!added)
-            mark(file,
-                   {Problem::duplicate_period, repeated_period_message(*declared[taken->second], *declared[i])});
+        if (!added) {
+            const Declared& first = *declared[taken->second];
+            file.failure = duplicate_period_failure(*declared[i], first, repeated_period_message(first, *declared[i]));
+        }
     }
     return revision;
 }

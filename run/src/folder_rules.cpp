@@ -72,6 +72,25 @@ std::string repeated_period_message(const Declared& anterior, const Declared& ad
     return start + " (folio " + anterior.folio + mayor + "); este archivo tiene el folio " + added.folio + "." + fin;
 }
 
+Failure other_taxpayer_failure(const Declared& added, const std::string& rut, std::string text) {
+    return Failure{.kind = FailureKind::other_taxpayer,
+                   .file = added.file,
+                   .periodo = added.periodo,
+                   .folios = {added.folio},
+                   .ruts = {added.rut, rut},
+                   .text = std::move(text)};
+}
+
+Failure duplicate_period_failure(const Declared& added, const Declared& first, std::string text) {
+    return Failure{.kind = FailureKind::duplicate_period,
+                   .file = added.file,
+                   .other_file = first.file,
+                   .periodo = added.periodo,
+                   .folios = {added.folio, first.folio},
+                   .ruts = {added.rut, first.rut},
+                   .text = std::move(text)};
+}
+
 std::vector<std::optional<std::size_t>> replacements_by_amendment(
     const std::vector<std::optional<Declared>>& declared) {
     // The position that stays for each RUT and period.

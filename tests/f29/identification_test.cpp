@@ -140,7 +140,9 @@ protected:
 };
 
 // The failure text the reading carries when it found no identity.
-const std::string& identity_failure(const dalmiro::Declaration& d) { return d.identity_error; }
+std::string identity_failure(const dalmiro::Declaration& d) {
+    return d.identity_failure ? d.identity_failure->message : "";
+}
 
 // The identity as the one reading of a declaration that the run uses gives it
 // (the first page interpreted once for its text and its rules).
@@ -161,7 +163,7 @@ TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder) {
             continue;
         }
         const std::string prefix = "Fallo en " + c.name + ".pdf: ";
-        const std::string& message = identity_failure(d);
+        const std::string message = identity_failure(d);
         ASSERT_EQ(message.substr(0, prefix.size()), prefix);
         const std::string reason = message.substr(prefix.size());
         if (c.error == kAnyMupdfReason) {

@@ -380,7 +380,7 @@ protected:
 };
 
 // The failure text the reading carries when it found no code rows.
-const std::string& tables_failure(const Declaration& d) { return d.tables_error; }
+std::string tables_failure(const Declaration& d) { return d.tables_failure ? d.tables_failure->message : ""; }
 
 TEST_F(SectionReader, BuiltPdfs) {
     for (const PdfCase& c : pdf_cases()) {

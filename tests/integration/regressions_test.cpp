@@ -67,13 +67,13 @@ std::string declaration_answer(const fs::path& file) {
     if (d.identity)
         out += "identidad: " + d.identity->folio + " " + d.identity->rut + " " + d.identity->periodo;
     else
-        out += "sin identidad: " + d.identity_error;
+        out += "sin identidad: " + d.identity_failure->message;
     out += "\n";
     if (d.sections)
         out += "filas: " + std::to_string(d.sections->right.size()) + " a la derecha, " +
                std::to_string(d.sections->left.size()) + " a la izquierda";
     else
-        out += "sin tablas: " + d.tables_error;
+        out += "sin tablas: " + d.tables_failure->message;
     return out + "\n";
 }
 

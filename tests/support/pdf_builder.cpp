@@ -387,6 +387,11 @@ PdfBuilder& PdfBuilder::shading(std::string_view name, ShadingUse use) {
     return *this;
 }
 
+PdfBuilder& PdfBuilder::font(std::string_view name, std::string_view dictionary) {
+    current().resources.push_back({"Font", std::string(name), std::string(dictionary), ""});
+    return *this;
+}
+
 PdfBuilder& PdfBuilder::image_page(double width, double height) {
     page(width, height);
     Page& p = pages_.back();

@@ -46,6 +46,9 @@ public:
     // (`/Pattern cs /name scn`), or a shading /name for the `sh` operator.
     enum class ShadingUse { pattern, sh_operator };
     PdfBuilder& shading(std::string_view name, ShadingUse use = ShadingUse::pattern);
+    // A font /name in the page's resources, for raw() text: `dictionary` is
+    // its font dictionary in PDF syntax, with no indirect objects.
+    PdfBuilder& font(std::string_view name, std::string_view dictionary);
     // A page holding only a white image (no text layer).
     PdfBuilder& image_page(double width = 612, double height = 792);
 

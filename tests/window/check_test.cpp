@@ -36,7 +36,7 @@ std::vector<QStringList> check_rows(const fs::path& folder, bool latest_amendmen
     for (const FileCheck& file : check.files)
         rows.push_back({QString::fromStdString(file.file), text(file.periodo), text(file.folio),
                         file.rows ? QString::number(static_cast<qulonglong>(*file.rows)) : QStringLiteral("-"),
-                        QString::fromStdString(file.message)});
+                        QString::fromStdString(file.message())});
     return rows;
 }
 

@@ -116,7 +116,7 @@ TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
     window->set_run_function([&](const std::string&, RunListener& listener, const RunOptions&) {
         if (++run == 1) {
             for (int i = 0; i < 3; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", (i + 1) / 5.0);
-            listener.on_error("Error", "Fallo en proceso: Fallo en p2.pdf: sin texto");
+            listener.on_error(Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
         } else {
             listener.on_warning("Aviso", "No hay archivos PDF en la carpeta.");
         }
@@ -157,7 +157,7 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
         {"falla en el PDF 2 de 4",
          [](RunListener& l) {
              progress(l, 2, 4);
-             l.on_error("Error", "Fallo en proceso: Fallo en p2.pdf: sin texto");
+             l.on_error(Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
              l.on_reset();
          },
          failure_at("p2.pdf"), 0.5},
@@ -177,7 +177,7 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
         {"falla en la hoja Detalle, tras el último PDF",
          [](RunListener& l) {
              progress(l, 3, 3);
-             l.on_error("Error", "Fallo en proceso: disco lleno");
+             l.on_error(Failure{.text = "Fallo en proceso: disco lleno"});
              l.on_reset();
          },
          failure_at("p3.pdf"), 1.0},
@@ -189,7 +189,7 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
          failure_at("p1.pdf"), 0.5},
         {"la carpeta no se puede leer",
          [](RunListener& l) {
-             l.on_error("Error", "Fallo en proceso: No se puede leer la carpeta");
+             l.on_error(Failure{.text = "Fallo en proceso: No se puede leer la carpeta"});
              l.on_reset();
          },
          QStringLiteral("❌ Proceso detenido. No se escribió ningún Excel."), 0.5},
@@ -289,7 +289,7 @@ TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWr
         void on_information(const std::string& t, const std::string& x) override {
             window_listener_.on_information(t, x);
         }
-        void on_error(const std::string& t, const std::string& x) override { window_listener_.on_error(t, x); }
+        void on_error(const Failure& failure) override { window_listener_.on_error(failure); }
         void on_reveal(const std::string& path) override { window_listener_.on_reveal(path); }
         void on_sheet_written(const std::string& workbook) override { window_listener_.on_sheet_written(workbook); }
         void on_stopped() override {

@@ -19,9 +19,9 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 QString q(const std::optional<std::string>& text) { return text ? q(*text) : QStringLiteral("-"); }
 
 CheckTable::RowState state_of(const FileCheck& file) {
-    if (file.problem) return CheckTable::RowState::problem;
+    if (file.failure) return CheckTable::RowState::problem;
     // A file set aside by a later amendment is named with the one that replaces it.
-    if (file.message != "ok") return CheckTable::RowState::set_aside;
+    if (file.set_aside) return CheckTable::RowState::set_aside;
     return CheckTable::RowState::ok;
 }
 
@@ -99,7 +99,7 @@ void CheckTable::show_check(std::size_t folder, const FolderCheck& check) {
         add_row(folder,
                 {q(file.file), q(file.periodo), q(file.folio),
                  file.rows ? QString::number(static_cast<qulonglong>(*file.rows)) : QStringLiteral("-"),
-                 q(file.message)},
+                 q(file.message())},
                 state_of(file));
     }
 }

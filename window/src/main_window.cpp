@@ -249,7 +249,10 @@ public:
     void on_information(const std::string& title, const std::string& text) override {
         end(Outcome::Success, title, text);
     }
-    void on_error(const std::string& title, const std::string& text) override { end(Outcome::Failure, title, text); }
+    void on_error(const Failure& failure) override {
+        update([&](FolderRun& run) { run.failure = failure; });
+        end(Outcome::Failure, "Error", failure.text);
+    }
     void on_sheet_written(const std::string& workbook) override {
         update([&](FolderRun& run) {
             run.workbook = workbook;
@@ -668,7 +671,7 @@ void MainWindow::start_processing() {
                 try {
                     run(folders[i], listener, RunOptions{.latest_amendment = latest_amendment, .stop = stop});
                 } catch (const std::exception& e) {
-                    listener.on_error("Error", std::string("Fallo en proceso: ") + e.what());
+                    listener.on_error(Failure{.text = std::string("Fallo en proceso: ") + e.what()});
                 }
             }
             // The reveal's delay counts from the end of the run.

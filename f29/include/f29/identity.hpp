@@ -1,15 +1,11 @@
 #pragma once
 // Who and when an F29 PDF declares, and how a failure to read it is told.
 
-#include <stdexcept>
 #include <string>
 
-namespace dalmiro {
+#include "f29/read_failure.hpp"
 
-// Every failure of the PDF reading carries its message in what().
-struct PdfError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+namespace dalmiro {
 
 struct Identity {
     std::string folio;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "f29/declaration.hpp"
+#include "run/failure.hpp"
 
 namespace dalmiro {
 
@@ -19,7 +20,7 @@ public:
     virtual void on_line(const std::string& text) = 0;  // a line for the log (the command line prints it)
     virtual void on_warning(const std::string& title, const std::string& text) = 0;  // "Aviso"
     virtual void on_information(const std::string& title, const std::string& text) = 0;  // "Éxito"
-    virtual void on_error(const std::string& title, const std::string& text) = 0;  // "Error"
+    virtual void on_error(const Failure& failure) = 0;  // "Error": failure.text, whatever its kind
     virtual void on_reveal(const std::string& path) = 0;  // shown 500 ms after posting
     virtual void on_sheet_written(const std::string& workbook) { (void)workbook; }  // a period sheet is on disk
     virtual void on_stopped() {}  // the run honoured a stop request; on_reset follows
@@ -56,7 +57,8 @@ struct RunOptions {
 // page by page and given back every time (a fifth of a year's run).
 void prepare_process();
 
-// The body of a run. Never throws: every failure becomes one on_error.
+// The body of a run. Never throws: every failure becomes one on_error, with
+// its kind when it is a file's or the workbook's.
 // Besides what a file or the workbook may refuse, the run ends on a
 // declaration of another taxpayer than the ones before it, and on a period
 // that already has a sheet; nothing written before is removed.

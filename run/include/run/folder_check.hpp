@@ -10,31 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "run/failure.hpp"
+
 namespace dalmiro {
-
-// What stops a run at a file. The codes (problem_code) are stable.
-enum class Problem {
-    empty_file,  // zero bytes
-    not_pdf,  // its bytes are not a PDF
-    password,  // needs a password to be read
-    no_text_layer,  // no text on its first page: a scan
-    download_error_page,  // the tax office's page for a failed download
-    no_declaration,  // text, but no folio, RUT and period
-    unreadable,  // a damaged PDF, or tables that cannot be read
-    other_taxpayer,  // a RUT other than that of most files of the folder
-    bad_period,  // a period that cannot name a sheet
-    bad_text,  // a text that a workbook cannot hold
-    duplicate_period,  // a period already declared by another file
-};
-
-const char* problem_code(Problem problem);
 
 struct FileCheck {
     std::string file;  // the file name
     std::optional<std::string> folio, rut, periodo;
     std::optional<std::size_t> rows;  // code rows read from both halves
-    std::optional<Problem> problem;  // nothing: a run takes this file
-    std::string message;  // "ok", a note, or what stops the run (Spanish)
+    std::optional<Failure> failure;  // what stops the run at this file; nothing: a run takes it
+    bool set_aside = false;  // a later amendment replaces it: a run with latest_amendment skips it
+    std::string note = "ok";  // when nothing stops the run: "ok", or the line naming its replacement
+
+    // The failure's text, or the note (Spanish).
+    const std::string& message() const { return failure ? failure->text : note; }
 };
 
 struct FolderCheck {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "run/failure.hpp"
+
 namespace dalmiro {
 
 // A declaration of the folder, as the rules see it: which file and what it declares.
@@ -37,6 +39,12 @@ std::string taken_period_message(const std::string& workbook, const Declared& wr
 // The check's finding on `added` when `anterior`, earlier in the folder,
 // declares the same period.
 std::string repeated_period_message(const Declared& anterior, const Declared& added);
+
+// The rules' failures, shown as `text`: `added` declares another taxpayer
+// than `rut`, the folder's; `added` declares the period of `first`, which
+// came before it.
+Failure other_taxpayer_failure(const Declared& added, const std::string& rut, std::string text);
+Failure duplicate_period_failure(const Declared& added, const Declared& first, std::string text);
 
 // Keeping only the latest amendment: for each declaration (empty where the
 // file gave none), the position of the one that replaces it, if any. Among

@@ -27,8 +27,10 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // The reading of paths[index]; call with 0, 1, 2, ... in turn. Waits for
-    // it when it is not finished yet. Rethrows what the reading threw (such as
-    // running out of memory); what is wrong with the file is in the result.
+    // it when it is not finished yet. Rethrows what the reading threw: only
+    // running out of memory, which read_declaration lets through as
+    // std::bad_alloc for the caller's top to report. What is wrong with the
+    // file is in the result, with its kind.
     Declaration take(std::size_t index);
 
 private:

@@ -53,6 +53,7 @@ struct FolderRun {
     std::string last_file;  // the PDF under way when the run ended
     std::size_t sheets = 0;  // period sheets written
     QString title, text;  // the run's own closing message (box title and text)
+    std::optional<Failure> failure;  // what stopped a failed run, its kind and details
 };
 
 struct RunRecord;

@@ -1,0 +1,192 @@
+// One folder per kind of failure: the run's failure and the check's finding
+// carry the same kind, told apart by the kind itself, never by a message.
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+#include "recording_listener.hpp"
+#include "run/engine.hpp"
+#include "run/failure.hpp"
+#include "run/folder_check.hpp"
+#include "support/declarations.hpp"
+#include "support/pdf_builder.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace fs = std::filesystem;
+using dalmiro::FailureKind;
+using dalmiro::testing::PdfBuilder;
+using dalmiro::testing::write_declaration;
+using dalmiro::testing::write_file;
+
+namespace {
+
+#ifndef _WIN32
+// While it lives, no file of the process grows past `bytes`: a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        handler_ = signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG instead
+        const rlimit limit{bytes, before_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*handler_)(int) = SIG_DFL;
+};
+#endif
+
+struct KindCase {
+    const char* name;
+    std::function<void(const fs::path& folder)> make;
+    FailureKind kind;
+    bool full_disk = false;  // the run's workbook cannot be written, which the check cannot see
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
+std::string code(const std::optional<FailureKind>& kind) { return kind ? dalmiro::failure_code(*kind) : "(sin tipo)"; }
+
+std::vector<KindCase> cases() {
+    const auto one_page = [](const fs::path& path, const std::string& text) {
+        PdfBuilder().page().text(30, 100, text, 11).save(path);
+    };
+    std::vector<KindCase> c{
+        {"empty_file", [](const fs::path& d) { write_file(d / "vacio.pdf", ""); }, FailureKind::empty_file},
+        {"not_pdf", [](const fs::path& d) { write_file(d / "nota.pdf", "Esto es una nota.\n"); }, FailureKind::not_pdf},
+        {"folder_named_pdf", [](const fs::path& d) { fs::create_directory(d / "carpeta.pdf"); }, FailureKind::not_pdf},
+        {"password",
+         [](const fs::path& d) {
+             PdfBuilder pdf;
+             pdf.page().text(420, 40, "FOLIO [07] 9123456701");
+             pdf.save(d / "clave.pdf", PdfBuilder::Protection::user_password);
+         },
+         FailureKind::password},
+        {"no_text_layer", [](const fs::path& d) { PdfBuilder().image_page().save(d / "escaneo.pdf"); },
+         FailureKind::no_text_layer},
+        {"download_error_page",
+         [=](const fs::path& d) { one_page(d / "F29.pdf", "Ha ocurrido un Error al generar documento PDF"); },
+         FailureKind::download_error_page},
+        {"download_error_page_saved_as_web_page",
+         [](const fs::path& d) {
+             write_file(d / "F29.pdf",
+                        "<html><body><p>Ha ocurrido un Error al generar\ndocumento PDF</p></body></html>");
+         },
+         FailureKind::download_error_page},
+        {"no_declaration",
+         [=](const fs::path& d) { one_page(d / "carta.pdf", "Estimado cliente: adjunto la factura."); },
+         FailureKind::no_declaration},
+        {"unreadable",
+         [](const fs::path& d) {
+             write_declaration(d / "entero.tmp", "202301");
+             const std::string bytes = dalmiro::testing::file_bytes(d / "entero.tmp");
+             fs::remove(d / "entero.tmp");
+             write_file(d / "cortado.pdf", bytes.substr(0, 20) + std::string(200, '\0'));
+         },
+         FailureKind::unreadable},
+        // Of two files, the second in the listing is the one out of place:
+        // the run writes the first, the check counts the first as the folder's.
+        {"other_taxpayer",
+         [](const fs::path& d) {
+             write_declaration(d / "a.pdf", "202301", {}, {}, "9123456701", "76.543.210-K");
+             write_declaration(d / "b.pdf", "202302", {}, {}, "9123456702", "78.204.915-2");
+         },
+         FailureKind::other_taxpayer},
+        {"duplicate_period",
+         [](const fs::path& d) {
+             write_declaration(d / "a.pdf", "202305", {}, {}, "9123456701");
+             write_declaration(d / "b.pdf", "202305", {}, {}, "9123456799");
+         },
+         FailureKind::duplicate_period},
+        {"bad_period",
+         [](const fs::path& d) {
+             // Outside the corner, so only the whole-page search finds it, digits and all.
+             PdfBuilder pdf;
+             pdf.page()
+                 .text(30, 300, "FOLIO [07] 9123456701 RUT [03] 76.543.210-K", 9)
+                 .text(30, 320, "PERIODO [15] 2023010000000000000000000000000000", 9);
+             pdf.save(d / "largo.pdf");
+         },
+         FailureKind::bad_period},
+        {"bad_text",
+         [](const fs::path& d) {
+             // A glosa whose font gives its second letter as U+0001, a
+             // control character that no workbook holds.
+             PdfBuilder pdf;
+             pdf.page()
+                 .text(420, 40, "FOLIO [07] 9123456701", 9)
+                 .text(420, 55, "RUT [03] 76.543.210-K", 9)
+                 .text(420, 70, "PERIODO [15] 202301", 9)
+                 .font("Control",
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+                       "/BaseEncoding /WinAnsiEncoding /Differences [1 /uni0001] >> >>");
+             dalmiro::testing::draw_code_table(pdf, 316, 180, {{"538", "", "1.900"}});
+             pdf.raw("BT /Control 8 Tf 1 0 0 1 359 585 Tm (D\\001bito) Tj ET");
+             pdf.save(d / "control.pdf");
+         },
+         FailureKind::bad_text},
+    };
+#ifndef _WIN32
+    // Neither opened nor looked into: the check once blocked on a pipe.
+    c.push_back({"pipe_named_pdf", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "F29.pdf").c_str(), 0600), 0); },
+                 FailureKind::not_pdf});
+    c.push_back({"workbook_write", [](const fs::path& d) { write_declaration(d / "F29.pdf", "202301"); },
+                 FailureKind::workbook_write, true});
+#endif
+    return c;
+}
+
+class FailureKinds : public ::testing::TestWithParam<KindCase> {
+protected:
+    dalmiro::testing::TempDir temp_{"dalmiro-kinds"};
+    const fs::path& dir = temp_.path();
+};
+
+TEST_P(FailureKinds, TheRunAndTheCheckTellTheSameKind) {
+    const KindCase& c = GetParam();
+    c.make(dir);
+    const dalmiro::FolderCheck check = dalmiro::check_folder(dir.string(), {});
+    dalmiro::testing::RecordingListener listener;
+    {
+#ifndef _WIN32
+        std::optional<FileSizeLimit> full;
+        if (c.full_disk) full.emplace(1024);
+#endif
+        dalmiro::run_folder(dir.string(), listener);
+    }
+
+    ASSERT_EQ(listener.failures.size(), 1u) << ::testing::PrintToString(listener.events);
+    const dalmiro::Failure& run = listener.failures.front();
+    EXPECT_EQ(code(run.kind), dalmiro::failure_code(c.kind));
+    std::vector<const dalmiro::FileCheck*> stopped;
+    for (const dalmiro::FileCheck& file : check.files)
+        if (file.failure) stopped.push_back(&file);
+    if (c.full_disk) {
+        EXPECT_TRUE(stopped.empty()) << "the check writes nothing: a workbook that cannot be written escapes it";
+        return;
+    }
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(code(stopped[0]->failure->kind), code(run.kind));
+    EXPECT_EQ(stopped[0]->failure->file, stopped[0]->file);
+    EXPECT_EQ(run.file, stopped[0]->file) << "both stop at the same file";
+}
+
+INSTANTIATE_TEST_SUITE_P(OnePerKind, FailureKinds, ::testing::ValuesIn(cases()),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
