@@ -193,6 +193,25 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
              l.on_reset();
          },
          QStringLiteral("❌ Proceso detenido. No se escribió ningún Excel."), 0.5},
+        {"carpeta de solo lectura: el Excel no se puede crear",
+         [](RunListener& l) {
+             progress(l, 1, 2);
+             l.on_error(Failure{.kind = FailureKind::workbook_write,
+                                .text = "Fallo en proceso: No se pudo guardar Kestrova.xlsx: permiso denegado"});
+             l.on_reset();
+         },
+         QStringLiteral("❌ No se pudo escribir el Excel en la carpeta: cópiela a una carpeta donde pueda escribir (por "
+                        "ejemplo, Documentos) y elíjala allí."),
+         0.5},
+        {"falla al escribir tras hojas ya escritas",
+         [](RunListener& l) {
+             progress(l, 1, 2);
+             l.on_sheet_written("/tmp/Kestrova.xlsx");
+             progress(l, 2, 2);
+             l.on_error(Failure{.kind = FailureKind::workbook_write, .text = "Fallo en proceso: disco lleno"});
+             l.on_reset();
+         },
+         QStringLiteral("❌ Proceso detenido en p2.pdf. Lo procesado antes del error quedó en el Excel."), 1.0},
     };
     auto window = main_screen();
     choose(*window, make_clean_folder("finales"));
@@ -206,8 +225,9 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
         QCoreApplication::processEvents();  // the cards lay out their rows
         EXPECT_EQ(window->progress_label->text(), run.label);
         EXPECT_EQ(window->progress_label->visible_text(), run.label);  // never shortened
-        EXPECT_GE(window->progress_label->contentsRect().width(),
-                  window->progress_label->fontMetrics().horizontalAdvance(run.label));
+        // Whole: on one line, or wrapped within the card.
+        EXPECT_GE(window->progress_label->contentsRect().height(),
+                  window->progress_label->heightForWidth(window->progress_label->contentsRect().width()) - 1);
         EXPECT_TRUE(window->progress_label->toolTip().isEmpty());
         EXPECT_EQ(window->progress_fraction(), run.bar);
         EXPECT_EQ(window->size(), QSize(640, 760));

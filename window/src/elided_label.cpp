@@ -14,6 +14,8 @@ void ElidedLabel::show(const QString& fixed, const QString& elidable) {
     fixed_ = fixed;
     elidable_ = elidable;
     setToolTip(elidable);
+    // A line without a file name wraps rather than being shortened.
+    setWordWrap(elidable.isEmpty());
     setText(fixed + elidable);  // repaints and updates the geometry
 }
 
@@ -24,7 +26,7 @@ QString ElidedLabel::elidable() const { return text() == fixed_ + elidable_ ? el
 QString ElidedLabel::visible_text() const {
     const QFontMetrics sizes(font());
     const int width = contentsRect().width();
-    if (sizes.horizontalAdvance(text()) <= width || elidable().isEmpty()) return text();
+    if (wordWrap() || sizes.horizontalAdvance(text()) <= width || elidable().isEmpty()) return text();
     const int rest = std::max(0, width - sizes.horizontalAdvance(fixed()));
     return fixed() + sizes.elidedText(elidable(), Qt::ElideMiddle, rest);
 }
@@ -32,6 +34,7 @@ QString ElidedLabel::visible_text() const {
 // As narrow as the fixed start and an ellipsis: the label takes what the
 // layout gives it and never widens the window.
 QSize ElidedLabel::minimumSizeHint() const {
+    if (wordWrap()) return QLabel::minimumSizeHint();
     const QFontMetrics sizes(font());
     QString minimum = fixed();
     if (!elidable().isEmpty()) minimum += QStringLiteral("…");
@@ -41,8 +44,8 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(),
-                          visible_text(), foregroundRole());
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), visible_text(), foregroundRole());
 }
 
 }  // namespace dalmiro

@@ -126,6 +126,10 @@ QString status_of_one(const FolderRun& run) {
                                         : QStringLiteral("⚠️ Proceso detenido. Lo procesado quedó en el Excel.");
         case Outcome::Failure: break;
     }
+    if (run.failure && run.failure->kind == FailureKind::workbook_write && run.workbook.empty())
+        return QStringLiteral(
+            "❌ No se pudo escribir el Excel en la carpeta: cópiela a una carpeta donde pueda escribir (por ejemplo, "
+            "Documentos) y elíjala allí.");
     const QString where = run.last_file.empty()
                               ? QStringLiteral("❌ Proceso detenido.")
                               : QStringLiteral("❌ Proceso detenido en %1.").arg(QString::fromStdString(run.last_file));
@@ -460,8 +464,8 @@ void MainWindow::show_run_screen() {
     progress_label->setObjectName(QStringLiteral("progress_label"));
     progress_label->setFont(helvetica(12));
     progress_label->setAlignment(Qt::AlignCenter);
-    // A shortened file name stays within the bar's width.
-    stack(progress, progress_label, {25, 0, 25, 8}, false);
+    // A shortened file name, or a wrapped line, stays within the bar's width.
+    stack(progress, progress_label, {25, 0, 25, 8}, true);
 
     result_row = new QFrame;
     result_row->setObjectName(QStringLiteral("result_row"));

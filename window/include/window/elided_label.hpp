@@ -1,8 +1,8 @@
 #pragma once
-// A one-line label that never asks for more width than a fixed start of its
-// text: when the whole text does not fit, the rest (a file name) is shortened
-// in the middle with "…", so the name keeps its beginning and its extension
-// and the window never grows because of it.
+// A label that never asks for more width than a fixed start of its text:
+// when the whole text does not fit, the rest (a file name) is shortened in
+// the middle with "…", so the name keeps its beginning and its extension and
+// the window never grows because of it. A text without a file name wraps.
 
 #include <QLabel>
 #include <QString>
