@@ -31,17 +31,19 @@ public:
         print(Stream::out, "Procesando: " + file);
     }
     void on_line(const std::string& text) override { print(Stream::out, text); }
-    void on_warning(const std::string&, const std::string& text) override {
+    void on_no_pdf(const std::string& text) override {
         print(Stream::err, text);
         exit_status = kExitNoPdf;
     }
-    void on_information(const std::string&, const std::string& text) override { print(Stream::out, text); }
+    // Nothing to reveal in a terminal; the name goes into the summary.
+    void on_finished(const std::string& path, const std::string& text) override {
+        workbook = utf8_file_name(path);
+        print(Stream::out, text);
+    }
     void on_error(const Failure& failure) override {
         print(Stream::err, failure.text);
         exit_status = kExitFailure;
     }
-    // Nothing to reveal in a terminal; the name goes into the summary.
-    void on_reveal(const std::string& path) override { workbook = utf8_file_name(path); }
     void on_reset() override {}
 
 private:

@@ -238,7 +238,7 @@ void run_folder(const std::string& folder, RunListener& listener, const RunOptio
         std::string excel_path = free_workbook_path(folder, kWorkbookBaseName);
         const std::vector<std::string> pdfs = list_pdfs(folder);
         if (pdfs.empty()) {
-            listener.on_warning("Aviso", "No hay archivos PDF en la carpeta.");
+            listener.on_no_pdf("No hay archivos PDF en la carpeta.");
             listener.on_reset();
             return;
         }
@@ -262,8 +262,7 @@ void run_folder(const std::string& folder, RunListener& listener, const RunOptio
         workbook.write_summary();
         excel_path = workbook.excel_path();
         listener.on_line(std::string(kCalculationsLine));
-        listener.on_information("Éxito", "Archivo generado: " + utf8_file_name(excel_path));
-        listener.on_reveal(excel_path);
+        listener.on_finished(excel_path, "Archivo generado: " + utf8_file_name(excel_path));
     } catch (const FailureError& e) {
         Failure failure = e.failure;
         failure.text = run_failed(failure.text);

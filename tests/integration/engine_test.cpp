@@ -78,7 +78,7 @@ TEST_F(EngineTest, FolderWithoutPdfWarnsAndWritesNothing) {
     RecordingListener listener;
     dalmiro::run_folder(folder(), listener);
     EXPECT_EQ(listener.events,
-              (std::vector<std::string>{"warning Aviso: No hay archivos PDF en la carpeta.", "reset"}));
+              (std::vector<std::string>{"no_pdf No hay archivos PDF en la carpeta.", "reset"}));
     EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
 }
 
@@ -93,8 +93,8 @@ TEST_F(EngineTest, SuccessfulRunReportsProgressThenResultThenReveal) {
     const auto names = dalmiro::list_pdfs(folder());
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(listener.events[i], "progress " + names[i]);
     EXPECT_EQ(listener.events[4], "line Cálculos v1.2.6 (003 con Remanente 504) actualizados en Excel.");
-    EXPECT_EQ(listener.events[5], "information Éxito: Archivo generado: Kestrova.xlsx");
-    EXPECT_EQ(listener.events[6], "reveal " + (dir / "Kestrova.xlsx").string());
+    EXPECT_EQ(listener.events[5], "finished Archivo generado: Kestrova.xlsx");
+    EXPECT_EQ(listener.events[6], "workbook " + (dir / "Kestrova.xlsx").string());
     EXPECT_EQ(listener.events[7], "reset");
 
     const auto sheets = sheet_names(dir / "Kestrova.xlsx");
@@ -104,7 +104,7 @@ TEST_F(EngineTest, SuccessfulRunReportsProgressThenResultThenReveal) {
     // A second run on the same folder writes the next free name.
     RecordingListener again;
     dalmiro::run_folder(folder(), again);
-    EXPECT_EQ(again.events[5], "information Éxito: Archivo generado: Kestrova_v1.xlsx");
+    EXPECT_EQ(again.events[5], "finished Archivo generado: Kestrova_v1.xlsx");
 }
 
 // A failure in PDF k leaves exactly the sheets written before it; the
@@ -177,7 +177,7 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
             written.push_back(order[i].substr(4, 6));
         }
         if (c.broken.empty()) {
-            EXPECT_EQ(listener.events[order.size() + 1], "information Éxito: Archivo generado: Kestrova.xlsx");
+            EXPECT_EQ(listener.events[order.size() + 1], "finished Archivo generado: Kestrova.xlsx");
             continue;
         }
         ASSERT_EQ(listener.events.size(), stop + 3) << ::testing::PrintToString(listener.events);

@@ -20,17 +20,15 @@ public:
         fractions.push_back(valor);
     }
     void on_line(const std::string& x) override { events.push_back("line " + x); }
-    void on_warning(const std::string& t, const std::string& x) override {
-        events.push_back("warning " + t + ": " + x);
-    }
-    void on_information(const std::string& t, const std::string& x) override {
-        events.push_back("information " + t + ": " + x);
+    void on_no_pdf(const std::string& x) override { events.push_back("no_pdf " + x); }
+    void on_finished(const std::string& path, const std::string& x) override {
+        events.push_back("finished " + x);
+        events.push_back("workbook " + path);
     }
     void on_error(const Failure& failure) override {
         events.push_back("error Error: " + failure.text);
         failures.push_back(failure);
     }
-    void on_reveal(const std::string& path) override { events.push_back("reveal " + path); }
     void on_reset() override { events.push_back("reset"); }
 };
 

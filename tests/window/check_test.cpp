@@ -249,7 +249,7 @@ TEST_F(WindowTest, AnsweringNoToTheStopQuestionKeepsTheRunGoing) {
     window->set_run_function([&](const std::string&, RunListener& listener, const RunOptions&) {
         listener.on_progress("a.pdf", 0.5);
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        listener.on_information("Éxito", "Archivo generado: Kestrova.xlsx");
+        listener.on_finished("Kestrova.xlsx", "Archivo generado: Kestrova.xlsx");
         listener.on_reset();
     });
     window->set_message_function([](MessageKind, const QString&, const QString&) {});

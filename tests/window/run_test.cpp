@@ -76,9 +76,8 @@ TEST_F(WindowTest, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayedRev
         seen_folder = c;
         const char* names[] = {"a.pdf", "b.PDF", "c.Pdf", "d.pdf"};
         for (int i = 0; i < 4; ++i) listener.on_progress(names[i], (i + 1) / 4.0);
-        listener.on_information("Éxito", "Archivo generado: Kestrova.xlsx");
         reveal_posted = Clock::now().time_since_epoch().count();
-        listener.on_reveal(output);
+        listener.on_finished(output, "Archivo generado: Kestrova.xlsx");
         listener.on_reset();
     });
     Record record;
@@ -118,7 +117,7 @@ TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
             for (int i = 0; i < 3; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", (i + 1) / 5.0);
             listener.on_error(Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
         } else {
-            listener.on_warning("Aviso", "No hay archivos PDF en la carpeta.");
+            listener.on_no_pdf("No hay archivos PDF en la carpeta.");
         }
         listener.on_reset();
     });
@@ -164,13 +163,13 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
         {"éxito con 4 PDF",
          [](RunListener& l) {
              progress(l, 4, 4);
-             l.on_information("Éxito", "Archivo generado: Kestrova.xlsx");
+             l.on_finished("Kestrova.xlsx", "Archivo generado: Kestrova.xlsx");
              l.on_reset();
          },
          kSuccess, 1.0},
         {"carpeta sin PDF",
          [](RunListener& l) {
-             l.on_warning("Aviso", "No hay archivos PDF en la carpeta.");
+             l.on_no_pdf("No hay archivos PDF en la carpeta.");
              l.on_reset();
          },
          kNoPdf, 1.0},
@@ -263,7 +262,7 @@ TEST_F(WindowTest, MessageBoxesNeverHoldTheWorker) {
     choose(*window, make_clean_folder("libre"));
     std::atomic<bool> worker_done{false};
     window->set_run_function([&](const std::string&, RunListener& listener, const RunOptions&) {
-        listener.on_information("Éxito", "Archivo generado: Kestrova.xlsx");
+        listener.on_finished("Kestrova.xlsx", "Archivo generado: Kestrova.xlsx");
         listener.on_reset();
         worker_done = true;
     });
@@ -305,12 +304,9 @@ TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWr
                 while (!stop_.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         void on_line(const std::string& text) override { window_listener_.on_line(text); }
-        void on_warning(const std::string& t, const std::string& x) override { window_listener_.on_warning(t, x); }
-        void on_information(const std::string& t, const std::string& x) override {
-            window_listener_.on_information(t, x);
-        }
+        void on_no_pdf(const std::string& x) override { window_listener_.on_no_pdf(x); }
+        void on_finished(const std::string& w, const std::string& x) override { window_listener_.on_finished(w, x); }
         void on_error(const Failure& failure) override { window_listener_.on_error(failure); }
-        void on_reveal(const std::string& path) override { window_listener_.on_reveal(path); }
         void on_sheet_written(const std::string& workbook) override { window_listener_.on_sheet_written(workbook); }
         void on_stopped() override {
             stopped = true;

@@ -247,11 +247,11 @@ public:
         });
     }
     void on_line(const std::string&) override {}  // the window keeps no log
-    void on_warning(const std::string& title, const std::string& text) override {
-        end(Outcome::NoPdf, title, text);
-    }
-    void on_information(const std::string& title, const std::string& text) override {
-        end(Outcome::Success, title, text);
+    // The boxes' titles are the window's own.
+    void on_no_pdf(const std::string& text) override { end(Outcome::NoPdf, "Aviso", text); }
+    void on_finished(const std::string& workbook, const std::string& text) override {
+        update([&](FolderRun& run) { run.workbook = workbook; });
+        end(Outcome::Success, "Éxito", text);
     }
     void on_error(const Failure& failure) override {
         update([&](FolderRun& run) { run.failure = failure; });
@@ -262,9 +262,6 @@ public:
             run.workbook = workbook;
             ++run.sheets;
         });
-    }
-    void on_reveal(const std::string& path) override {
-        update([&](FolderRun& run) { run.workbook = path; });
     }
     void on_stopped() override { end(Outcome::Stopped, {}, {}); }
     void on_reset() override {}

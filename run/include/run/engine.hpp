@@ -11,19 +11,23 @@
 
 namespace dalmiro {
 
-// What the run reports. The window posts each event to its UI thread (the
-// reveal 500 ms later); the command line prints them.
+// What a run reports, as it happens, with the texts the user sees. How to
+// show them (boxes and their titles, revealing the workbook) is the front
+// end's: the command line prints them, the window posts them to its UI thread.
 class RunListener {
 public:
     virtual ~RunListener() = default;
-    virtual void on_progress(const std::string& file, double valor) = 0;  // before PDF i is written: (i+1)/total
-    virtual void on_line(const std::string& text) = 0;  // a line for the log (the command line prints it)
-    virtual void on_warning(const std::string& title, const std::string& text) = 0;  // "Aviso"
-    virtual void on_information(const std::string& title, const std::string& text) = 0;  // "Éxito"
-    virtual void on_error(const Failure& failure) = 0;  // "Error": failure.text, whatever its kind
-    virtual void on_reveal(const std::string& path) = 0;  // shown 500 ms after posting
-    virtual void on_sheet_written(const std::string& workbook) { (void)workbook; }  // a period sheet is on disk
-    virtual void on_stopped() {}  // the run honoured a stop request; on_reset follows
+    // PDF `file` is taken; once its sheet is written, `fraction` of the run is done ((i+1)/total).
+    virtual void on_progress(const std::string& file, double fraction) = 0;
+    // A line for the log: a file set aside by its amendment, the closing line of the calculations.
+    virtual void on_line(const std::string& text) = 0;
+    // A period sheet is on disk in `workbook`.
+    virtual void on_sheet_written(const std::string& workbook) { (void)workbook; }
+    // How the run ended, one of four ways; on_reset follows.
+    virtual void on_no_pdf(const std::string& text) = 0;  // the folder holds no PDF
+    virtual void on_finished(const std::string& workbook, const std::string& text) = 0;  // the workbook is complete
+    virtual void on_error(const Failure& failure) = 0;  // what stopped the run, its kind and its text
+    virtual void on_stopped() {}  // a stop request was honoured between two PDFs
     virtual void on_reset() = 0;  // always last
 };
 
