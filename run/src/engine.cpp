@@ -38,6 +38,8 @@ bool entry_exists(const fs::path& p) {
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
+// The workbook's name in the folder: Kestrova.xlsx, else the first free of
+// Kestrova_v1.xlsx, Kestrova_v2.xlsx, ...
 constexpr const char* kWorkbookBaseName = "Kestrova";
 
 // What a failure of the run shows: its own text after "Fallo en proceso: ".

@@ -50,7 +50,7 @@ using JsonCommand = std::function<JsonDocument(const std::string& file)>;
 
 class CommandLine {
 public:
-    // The commands run, check, export and inspect.
+    // The commands run, check, export, inspect and tables.
     CommandLine();
 
     // One more command, "NAME FILE", that prints the JSON document

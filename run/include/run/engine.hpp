@@ -55,10 +55,9 @@ struct RunOptions {
 // Set-up of a program that runs the engine; its main calls it first. The
 // local time zone is read once: glibc otherwise looks at /etc/localtime again
 // at every localtime() call, and libzip makes one for every entry of every
-// save (a run of 500 PDFs made 130,000 of them). glibc's allocator keeps
-// blocks up to 1 MiB on its heap and up to 8 MiB of free heap: by default
-// zlib's 256 KiB of state for each part a save compresses was mapped, zeroed
-// page by page and given back every time (a fifth of a year's run).
+// save. glibc's allocator keeps blocks up to 1 MiB on its heap and up to
+// 8 MiB of free heap, so that zlib's 256 KiB of state for each part a save
+// compresses is reused rather than mapped, zeroed and given back each time.
 void prepare_process();
 
 // The body of a run. Never throws: every failure becomes one on_error, with

@@ -6,8 +6,7 @@
 // - White_Space and the information separators U+001C to U+001F, which is
 //   what Python's str.isspace() and str.strip() take for space: the words of
 //   a table cell are split at it, and cell texts and amounts are stripped of
-//   it, so that both read exactly as the recorded readings of the sample
-//   declarations.
+//   it.
 
 #include <string_view>
 
