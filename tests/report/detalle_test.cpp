@@ -497,14 +497,14 @@ TEST(DetalleFailures, RefusedWorkbooksStayAsTheyWere) {
         TempDir dir;
         const fs::path path = dir / "Kestrova.xlsx";
         wb::save(test_case.workbook, path);
-        const std::string antes = file_bytes(path);
+        const std::string original = file_bytes(path);
         try {
             write_detalle(records_of(test_case.periodos), path.string());
             ADD_FAILURE() << "no error";
         } catch (const wb::WorkbookError& e) {
             EXPECT_EQ(std::string(e.what()), test_case.message);
         }
-        EXPECT_EQ(file_bytes(path), antes);
+        EXPECT_EQ(file_bytes(path), original);
         EXPECT_EQ(dir.entries(), 1u);
     }
 }
@@ -535,12 +535,12 @@ TEST(DetalleFailures, MissingWorkbookIsNotCreated) {
 TEST(DetallePeriods, SpanishMonthNames) {
     const std::vector<std::string> months{"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
                                          "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
-    const std::string antes = std::setlocale(LC_ALL, nullptr);
+    const std::string original = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
     for (int m = 1; m <= 12; ++m)
         EXPECT_EQ(period_name({2022, m}), months[static_cast<std::size_t>(m - 1)] + " 2022");
     EXPECT_EQ(period_name({999, 5}), "mayo 999");
-    std::setlocale(LC_ALL, antes.c_str());
+    std::setlocale(LC_ALL, original.c_str());
 }
 
 // ---- Files ----

@@ -299,7 +299,7 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
     wait_for_check(*window);
     EXPECT_EQ(initial, q(folder));
 
-    const std::string antes = file_bytes(state_);
+    const std::string original = file_bytes(state_);
     const QString style_sheet = window->btn_run->styleSheet();
     answer_dialog(*window, QString(), &initial);
     window->btn_folder->click();
@@ -309,7 +309,7 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
     EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(other));
     EXPECT_EQ(window->btn_run->styleSheet(), style_sheet);
     EXPECT_TRUE(window->btn_run->isEnabled());
-    EXPECT_EQ(file_bytes(state_), antes);
+    EXPECT_EQ(file_bytes(state_), original);
 }
 
 TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
@@ -317,7 +317,7 @@ TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
     const std::string removed = utf8_from_path(root_ / "borrada");
     struct Case {
         const char* name;
-        std::string antes;
+        std::string original;
         std::optional<std::string> after;  // no value: unchanged, byte for byte
         std::optional<std::string> remembered;
     };
@@ -332,7 +332,7 @@ TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
     };
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
-        write_file(state_, test_case.antes);
+        write_file(state_, test_case.original);
         auto window = main_screen();
         EXPECT_EQ(window->last_folder_cache, test_case.remembered);
         QString initial = QStringLiteral("sin llamar");
@@ -340,7 +340,7 @@ TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
         window->btn_folder->click();
         wait_for_check(*window);
         EXPECT_EQ(initial, QString());  // a folder that is gone is not offered
-        EXPECT_EQ(file_bytes(state_), test_case.after.value_or(test_case.antes));
+        EXPECT_EQ(file_bytes(state_), test_case.after.value_or(test_case.original));
         // The choice takes full effect on screen whatever became of the file.
         EXPECT_EQ(window->chosen_folders, std::vector<std::string>{utf8_from_path(folder)});
         EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));

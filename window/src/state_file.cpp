@@ -26,7 +26,7 @@ std::string& saved_state_path() {
     return path;
 }
 
-std::optional<std::string> leer_bytes(const std::string& file_path) {
+std::optional<std::string> file_contents(const std::string& file_path) {
     std::ifstream entry(path_from_utf8(file_path), std::ios::binary);
     if (!entry) return std::nullopt;
     std::string bytes((std::istreambuf_iterator<char>(entry)), std::istreambuf_iterator<char>());
@@ -37,7 +37,7 @@ std::optional<std::string> leer_bytes(const std::string& file_path) {
 // The file's JSON object, or no value when it is missing, unreadable, not
 // JSON or not an object.
 std::optional<nlohmann::ordered_json> read_object(const std::string& file_path) {
-    const std::optional<std::string> bytes = leer_bytes(file_path);
+    const std::optional<std::string> bytes = file_contents(file_path);
     if (!bytes) return std::nullopt;
     nlohmann::ordered_json valor = nlohmann::ordered_json::parse(*bytes, nullptr, false);
     if (valor.is_discarded() || !valor.is_object()) return std::nullopt;
