@@ -4,7 +4,7 @@
 # Each one is reached through a target of ours (dalmiro_mupdf, dalmiro_icu,
 # dalmiro_xlsxwriter, dalmiro_libzip, dalmiro_pugixml), so that one place decides
 # how it is linked: with DALMIRO_STATIC_DEPS, from its static archive wherever
-# one exists that can go into libdalmiro-core (see app/CMakeLists.txt), so the
+# one exists that can go into libdalmiro-core (see packaging/CMakeLists.txt), so the
 # programs start without loading and relocating two dozen shared libraries.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
