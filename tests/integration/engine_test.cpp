@@ -1,6 +1,13 @@
 // The processing run without a window: naming, listing, events and what a
 // failure leaves on disk.
 
+#include "recording_listener.hpp"
+#include "run/engine.hpp"
+#include "support/declarations.hpp"
+#include "support/pdf_builder.hpp"
+#include "support/workbook_printer.hpp"
+#include "workbook/model.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +17,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "run/engine.hpp"
-#include "recording_listener.hpp"
-#include "support/declarations.hpp"
-#include "support/pdf_builder.hpp"
-#include "support/workbook_printer.hpp"
-#include "workbook/model.hpp"
 
 namespace fs = std::filesystem;
 using dalmiro::testing::RecordingListener;
@@ -174,7 +174,10 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
         for (std::size_t i = 0; i < std::min(stop + 1, order.size()); ++i) {
             EXPECT_EQ(listener.events[i], "progress " + order[i]);
             EXPECT_EQ(listener.sheets_at_progress[i], written) << "before " << order[i];
-            written.push_back(order[i].substr(4, 6));
+            // Each sheet goes at its period's place: the workbook's sheets
+            // stand in calendar order whatever the listing order.
+            const std::string added = order[i].substr(4, 6);
+            written.insert(std::upper_bound(written.begin(), written.end(), added), added);
         }
         if (c.broken.empty()) {
             EXPECT_EQ(listener.events[order.size() + 1], "information Éxito: Archivo generado: Kestrova.xlsx");
@@ -184,7 +187,7 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
         EXPECT_TRUE(
             listener.events[stop + 1].starts_with("error Error: Fallo en proceso: Fallo en " + order[stop] + ": "))
             << listener.events[stop + 1];
-        written.pop_back();
+        written.erase(std::find(written.begin(), written.end(), order[stop].substr(4, 6)));
         EXPECT_EQ(sheet_names(dir / "Kestrova.xlsx"), written);
     }
 }
@@ -234,8 +237,8 @@ TEST_F(EngineTest, AFolderOfOneTaxpayerAndOneDeclarationPerPeriod) {
          "9123456799) declara el mismo período. Deje en la carpeta solo una de las dos; la de folio mayor, {2}, suele "
          "ser la rectificatoria."},
         {"202306", "78.204.915-2",
-         "El RUT de {2} (78.204.915-2) no es el de las declaraciones anteriores de la carpeta (76.543.210-K): una "
-         "carpeta debe tener las declaraciones de un solo contribuyente."},
+         "El RUT de {2} (78.204.915-2) no es el de la mayoría de las declaraciones de la carpeta (76.543.210-K): "
+         "una carpeta debe tener las declaraciones de un solo contribuyente."},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir);
