@@ -2,7 +2,19 @@
 // the test's own process: check, run (one taxpayer, amendments, several
 // folders) and export.
 
+#include "cli/command_line.hpp"
+#include "cli/export_table.hpp"
+#include "f29/form_values.hpp"
+#include "report/detalle_sheet.hpp"
+#include "run/engine.hpp"
+#include "support/declarations.hpp"
+#include "support/pdf_builder.hpp"
+#include "support/workbook_diff.hpp"
+#include "support/workbook_printer.hpp"
+#include "workbook/model.hpp"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,17 +22,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
-
-#include "cli/command_line.hpp"
-#include "run/engine.hpp"
-#include "report/detalle_sheet.hpp"
-#include "support/declarations.hpp"
-#include "support/pdf_builder.hpp"
-#include "support/workbook_printer.hpp"
-#include "workbook/model.hpp"
-#include "support/workbook_diff.hpp"
 
 namespace fs = std::filesystem;
 using dalmiro::testing::PdfBuilder;
@@ -32,7 +33,6 @@ namespace {
 
 const std::string kRut = "76.543.210-K";
 const std::string kOtherRut = "78.204.915-2";
-const std::string kScanned = "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
 
 struct CliResult {
     int status;
@@ -99,10 +99,25 @@ struct IssueFolder {
     // Builds the folder; returns the file a run stops at.
     std::function<std::string(const fs::path&)> make;
     std::function<std::string(const std::string& stopper)> run_message;
-    std::vector<std::string> sheets_left;  // by the failed run
+    std::vector<std::string> sheets_left;  // by the failed run; none: no workbook
     std::string check_reason;  // of the file the run stops at
     std::function<std::string(const std::string& stopper)> check_message;
 };
+
+// The run's and the check's words on a file of RUT `rut` in a folder of RUT `folder_rut`.
+std::function<std::string(const std::string&)> other_taxpayer_run(const std::string& rut,
+                                                                  const std::string& folder_rut) {
+    return [=](const std::string& f) {
+        return "Fallo en proceso: El RUT de " + f + " (" + rut +
+               ") no es el de la mayoría de las declaraciones de la carpeta (" + folder_rut +
+               "): una carpeta debe tener las declaraciones de un solo contribuyente.";
+    };
+}
+std::function<std::string(const std::string&)> other_taxpayer_check(const std::string& folder_rut) {
+    return [=](const std::string&) {
+        return "Es de otro contribuyente: la carpeta es del RUT " + folder_rut + ", el de la mayoría de sus archivos.";
+    };
+}
 
 std::vector<IssueFolder> issue_folders() {
     return {
@@ -114,16 +129,37 @@ std::vector<IssueFolder> issue_folders() {
              month(d / order[2], "202303", "9123456703", kOtherRut);
              return order[2];
          },
-         [](const std::string& f) {
-             return "Fallo en proceso: El RUT de " + f + " (" + kOtherRut +
-                    ") no es el de las declaraciones anteriores de la carpeta (" + kRut +
-                    "): una carpeta debe tener las declaraciones de un solo contribuyente.";
-         },
+         other_taxpayer_run(kOtherRut, kRut),
          {"202301", "202302"},
          "other_taxpayer",
-         [](const std::string&) {
-             return "Es de otro contribuyente: la carpeta es del RUT " + kRut + ", el de la mayoría de sus archivos.";
-         }},
+         other_taxpayer_check(kRut)},
+        // The majority's RUT is the folder's wherever the odd file is listed:
+        // listed first, it is named and no workbook holds its sheet.
+        {"another_taxpayer_listed_first",
+         [](const fs::path& d) {
+             const auto order = listing_order(d, {"otra_empresa.pdf", "enero.pdf", "febrero.pdf"});
+             month(d / order[0], "202303", "9123456703", kOtherRut);
+             month(d / order[1], "202301", "9123456701");
+             month(d / order[2], "202302", "9123456702");
+             return order[0];
+         },
+         other_taxpayer_run(kOtherRut, kRut),
+         {},
+         "other_taxpayer",
+         other_taxpayer_check(kRut)},
+        // Two RUTs as frequent: the one listed first is the folder's, the
+        // later-listed file is the odd one.
+        {"rut_tie",
+         [](const fs::path& d) {
+             const auto order = listing_order(d, {"a.pdf", "b.pdf"});
+             month(d / order[0], "202301", "9123456701", kOtherRut);
+             month(d / order[1], "202302", "9123456702");
+             return order[1];
+         },
+         other_taxpayer_run(kRut, kOtherRut),
+         {"202301"},
+         "other_taxpayer",
+         other_taxpayer_check(kOtherRut)},
         {"download_error_page",
          [](const fs::path& d) {
              const auto order = listing_order(d, {"enero.pdf", "febrero.pdf", "marzo.pdf"});
@@ -132,8 +168,12 @@ std::vector<IssueFolder> issue_folders() {
              download_error_page(d / order[2]);
              return order[2];
          },
-         // The run keeps its fixed text; check tells what the file really is.
-         [](const std::string& f) { return "Fallo en proceso: Fallo en " + f + ": " + kScanned; },
+         // The run says what check says: the download failed, nothing was scanned.
+         [](const std::string& f) {
+             return "Fallo en proceso: Fallo en " + f +
+                    ": Es la página de error del SII («Ha ocurrido un Error al generar documento PDF»), no una "
+                    "declaración: la descarga falló. Descárguelo de nuevo.";
+         },
          {"202301", "202302"},
          "download_error_page",
          [](const std::string&) {
@@ -198,7 +238,10 @@ TEST_P(IssueFolders, CheckNamesTheFileAndTheRunStopsThere) {
     const CliResult run = cli({"run", d.string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.run_message(stopper) + "\n");
-    EXPECT_EQ(sheet_names(d / "Kestrova.xlsx"), c.sheets_left);
+    if (c.sheets_left.empty())
+        EXPECT_FALSE(fs::exists(d / "Kestrova.xlsx")) << "no sheet, no workbook";
+    else
+        EXPECT_EQ(sheet_names(d / "Kestrova.xlsx"), c.sheets_left);
 }
 
 INSTANTIATE_TEST_SUITE_P(NewUser, IssueFolders, ::testing::ValuesIn(issue_folders()),
@@ -475,6 +518,45 @@ std::vector<std::string> csv_record(const std::string& text, std::size_t& pos) {
         }
     }
     return fields;
+}
+
+// A row comes back whole from its CSV line, a glosa with line breaks as one
+// field, and its amount reads as the same text in CSV and in JSON, however
+// many digits it has.
+TEST(ExportTable, OneRecordPerRowAndOneAmountText) {
+    struct Case {
+        std::string glosa;
+        std::string valor;
+        std::string amount;  // the text both forms print; empty for none
+    };
+    const std::vector<Case> cases{
+        {"Débito\nfiscal", "1.234", "1234"},
+        {"línea\r\notra, \"citada\"", "-2.500", "-2500"},
+        {"Monto", "9.007.199.254.740.993", "9007199254740992"},
+        {"Monto", "1.234.567.890.123.456.789.012.345", "1234567890123456824475648"},
+        {"Monto", "-1.234.567.890.123.456.789.012.345", "-1234567890123456824475648"},
+        {"Nota", "N/A", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.valor);
+        const dalmiro::cli::ExportRow row{"carpeta", "enero.pdf", kRut,    "202301", "9123456701",
+                                          "derecha", "538",       c.glosa, c.valor,  dalmiro::parse_amount(c.valor)};
+        const std::string line = dalmiro::cli::csv_line(row);
+        std::size_t pos = 0;
+        const std::vector<std::string> fields = csv_record(line, pos);
+        EXPECT_EQ(pos, line.size()) << "one record";
+        ASSERT_EQ(fields.size(), 10u) << line;
+        EXPECT_EQ(fields[7], c.glosa);
+        EXPECT_EQ(fields[9], c.amount);
+
+        const std::string json = dalmiro::cli::json_line(row);
+        const auto parsed = nlohmann::json::parse(json);
+        EXPECT_EQ(parsed["glosa"], c.glosa);
+        const std::string member = "\"amount\":";
+        const std::size_t at = json.rfind(member);
+        ASSERT_NE(at, std::string::npos) << json;
+        EXPECT_EQ(json.substr(at + member.size()), (c.amount.empty() ? "null" : c.amount) + "}\n");
+    }
 }
 
 // The export's rows are the period sheets' rows, and its amounts are the
