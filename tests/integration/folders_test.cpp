@@ -7,6 +7,7 @@
 #include "f29/form_values.hpp"
 #include "report/detalle_sheet.hpp"
 #include "run/engine.hpp"
+#include "run/folder_rules.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
 #include "support/workbook_diff.hpp"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -422,6 +424,132 @@ TEST_F(FoldersTest, LatestAmendmentOnRequest) {
     const dalmiro::wb::Sheet* may = book.find("202305");
     ASSERT_NE(may, nullptr);
     EXPECT_EQ(may->find(1, 1)->text, "2.100") << "the amendment's figures";
+}
+
+// An original whose identity reads but whose tables do not, replaced by a
+// good amendment of its RUT and period, stops nothing: check says the folder
+// is ok, as the run succeeds.
+TEST_F(FoldersTest, LatestAmendmentSetsAsideAnOriginalWhoseTablesFail) {
+    const fs::path d = folder("original_sin_tablas");
+    month(d / "abril.pdf", "202304", "9123456701");
+    month(d / "mayo.tmp", "202305", "9123456702");
+    std::string bytes = dalmiro::testing::file_bytes(d / "mayo.tmp");
+    fs::remove(d / "mayo.tmp");
+    const std::size_t count = bytes.find("/Count 1");
+    ASSERT_NE(count, std::string::npos);
+    bytes.replace(count, 8, "/Count 2");  // a second page the page tree does not hold
+    write_file(d / "mayo.pdf", bytes);
+    month(d / "mayo_rect.pdf", "202305", "9123456790");
+
+    // Without the option its tables stop it, its identity read.
+    const auto plain = nlohmann::json::parse(cli({"check", "--json", d.string()}).out);
+    bool seen = false;
+    for (const auto& file : plain["folders"][0]["files"]) {
+        if (file["file"] != "mayo.pdf") continue;
+        seen = true;
+        EXPECT_EQ(file["reason"], "unreadable") << file;
+        EXPECT_EQ(file["periodo"], "202305") << file;
+    }
+    EXPECT_TRUE(seen);
+
+    const CliResult check = cli({"check", "--latest-amendment", d.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find("Se deja de lado mayo.pdf (folio 9123456702, período 202305): la reemplaza "
+                             "mayo_rect.pdf (folio 9123456790)."),
+              std::string::npos)
+        << check.out;
+    const CliResult run = cli({"run", "--latest-amendment", d.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(sheet_names(d / "Kestrova.xlsx"), (std::vector<std::string>{"Detalle", "202304", "202305"}));
+}
+
+// ---- The folder's rules -----------------------------------------------------
+
+// A RUT is one taxpayer whatever its dots, blanks (no-break spaces and tabs
+// too) and letter case.
+TEST(FolderRules, RutsCompareWithoutDotsBlanksOrCase) {
+    const std::string plain = dalmiro::rut_comparable("76543210-k");
+    for (const std::string rut : {"76.543.210-K", "76 543 210-K", "76\u00A0543\u00A0210-K", "76\t543\t210-k",
+                                  " 76.543.210 - K\u00A0", "76543210-K"})
+        EXPECT_EQ(dalmiro::rut_comparable(rut), plain) << rut;
+    EXPECT_NE(dalmiro::rut_comparable("78.204.915-2"), plain);
+}
+
+// Folios of digits compare by value, whatever their lengths and leading
+// zeros; others as texts.
+TEST(FolderRules, FoliosCompareByValue) {
+    struct Case {
+        std::string a, b;
+        int order;
+    };
+    for (const Case& c : std::vector<Case>{{"999", "1000", -1},
+                                           {"0999", "1000", -1},
+                                           {"1000", "0999", 1},
+                                           {"0999", "999", 0},
+                                           {"000", "0", 0},
+                                           {"9123456799", "9123456701", 1},
+                                           {"99999999999999999999", "100000000000000000000", -1},
+                                           {"A2", "A10", 1}}) {
+        const int got = dalmiro::compare_folios(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.order) << c.a << " vs " << c.b;
+    }
+}
+
+// The amendment with the higher folio stays and names the one it replaces,
+// also when its folio has more digits or the original's has leading zeros.
+TEST(FolderRules, TheHigherFolioReplacesTheOthersOfItsPeriod) {
+    using dalmiro::Declared;
+    struct Case {
+        std::vector<std::optional<Declared>> declared;
+        std::vector<std::optional<std::size_t>> replacements;
+        std::string line;  // naming the first one set aside
+    };
+    const std::vector<Case> cases{
+        {{Declared{"mayo.pdf", "999", kRut, "202305"}, Declared{"mayo_rect.pdf", "1000", kRut, "202305"}},
+         {1, std::nullopt},
+         "Se deja de lado mayo.pdf (folio 999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."},
+        {{Declared{"mayo_rect.pdf", "1000", kRut, "202305"}, Declared{"mayo.pdf", "0999", kRut, "202305"}},
+         {std::nullopt, 0},
+         "Se deja de lado mayo.pdf (folio 0999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."},
+        // The RUT written otherwise is the same taxpayer; an unread file and
+        // another period are left alone.
+        {{Declared{"mayo.pdf", "0999", "76543210-k", "202305"}, std::nullopt,
+          Declared{"abril.pdf", "5", kRut, "202304"}, Declared{"mayo_rect.pdf", "1000", kRut, "202305"}},
+         {3, std::nullopt, std::nullopt, std::nullopt},
+         "Se deja de lado mayo.pdf (folio 0999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto replacements = dalmiro::replacements_by_amendment(c.declared);
+        EXPECT_EQ(replacements, c.replacements);
+        const auto first =
+            std::find_if(replacements.begin(), replacements.end(), [](const auto& r) { return r.has_value(); });
+        ASSERT_NE(first, replacements.end());
+        const std::size_t set_aside = static_cast<std::size_t>(first - replacements.begin());
+        EXPECT_EQ(dalmiro::replaced_line(*c.declared[set_aside], *c.declared[**first]), c.line);
+    }
+}
+
+// The folder's RUT is the one most declarations declare; on a tie the one
+// listed first, so that the later-listed file is the odd one.
+TEST(FolderRules, MajorityRutAndTies) {
+    using dalmiro::Declared;
+    const auto of = [](const std::string& rut) {
+        return std::optional<Declared>(Declared{"x.pdf", "1", rut, "202301"});
+    };
+    struct Case {
+        std::vector<std::optional<Declared>> declared;
+        std::string rut;
+    };
+    const std::vector<Case> cases{
+        {{of(kRut), of(kOtherRut)}, kRut},
+        {{of(kOtherRut), of(kRut)}, kOtherRut},
+        {{of(kOtherRut), of(kRut), of("76543210-k")}, kRut},
+        {{std::nullopt, of(kOtherRut), of(kRut), of(kRut), of(kOtherRut)}, kOtherRut},
+        {{of("76 543 210-K"), of(kOtherRut), of(kRut)}, "76 543 210-K"},
+        {{std::nullopt}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dalmiro::majority_rut(c.declared), c.rut) << c.rut;
 }
 
 // ---- Several folders in one call --------------------------------------------
