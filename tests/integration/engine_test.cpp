@@ -3,6 +3,7 @@
 
 #include "recording_listener.hpp"
 #include "run/engine.hpp"
+#include "run/read_ahead.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
 #include "support/workbook_printer.hpp"
@@ -11,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +28,18 @@ using dalmiro::testing::write_declaration;
 using dalmiro::testing::write_file;
 
 namespace {
+
+// Runs `body`; a body still running after `limit` fails the test and ends
+// the program at once. A deadlocked reading pool would otherwise hold the test
+// until CTest's timeout, and its blocked threads cannot be cancelled.
+template <class Body>
+void within(std::chrono::seconds limit, const Body& body) {
+    std::future<void> done = std::async(std::launch::async, body);
+    if (done.wait_for(limit) == std::future_status::ready) return done.get();
+    ADD_FAILURE() << "still running after " << limit.count() << " s: the readings deadlocked";
+    std::fflush(stdout);
+    std::_Exit(EXIT_FAILURE);
+}
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -167,7 +183,7 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
 
         SnapshotListener listener;
         listener.book = dir / "Kestrova.xlsx";
-        dalmiro::run_folder(folder(), listener, {.threads = c.threads});
+        within(std::chrono::seconds(30), [&] { dalmiro::run_folder(folder(), listener, {.threads = c.threads}); });
 
         const std::size_t stop = c.broken.empty() ? order.size() : c.broken.front();
         std::vector<std::string> written;
@@ -190,6 +206,47 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
         written.erase(std::find(written.begin(), written.end(), order[stop].substr(4, 6)));
         EXPECT_EQ(sheet_names(dir / "Kestrova.xlsx"), written);
     }
+}
+
+// Taken in turn, the readings come in listing order, each the one of its own
+// file, whatever the number of readers and how far they may read ahead, also
+// when a reading fails; a pool that deadlocks fails within seconds.
+TEST_F(EngineTest, ReadAheadHandsOverEveryReadingInTurn) {
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 9; ++i) {
+        char period[8];
+        std::snprintf(period, sizeof period, "2023%02d", i);
+        paths.push_back((dir / ("F29_" + std::string(period) + ".pdf")).string());
+        if (i == 5)
+            write_file(paths.back(), "esto no es un PDF");
+        else
+            write_declaration(paths.back(), period);
+    }
+    struct Case {
+        unsigned threads;
+        std::size_t max_ahead;
+    };
+    for (const Case& c :
+         {Case{0, 1}, Case{1, 4}, Case{2, 1}, Case{4, 1}, Case{4, 2}, Case{4, 8}, Case{16, 3}, Case{3, 100}}) {
+        SCOPED_TRACE(::testing::Message() << c.threads << " threads, " << c.max_ahead << " ahead");
+        within(std::chrono::seconds(20), [&] {
+            dalmiro::ReadAhead readings(paths, c.threads, c.max_ahead);
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                const dalmiro::Declaration d = readings.take(i);
+                if (i == 4) {
+                    EXPECT_FALSE(d.identity);
+                    continue;
+                }
+                ASSERT_TRUE(d.identity) << paths[i];
+                EXPECT_EQ(d.identity->periodo, fs::path(paths[i]).stem().string().substr(4, 6));
+            }
+        });
+    }
+    // Given up before all are taken, the readers stop without a hang.
+    within(std::chrono::seconds(20), [&] {
+        dalmiro::ReadAhead readings(paths, 4, 2);
+        EXPECT_TRUE(readings.take(0).identity);
+    });
 }
 
 // What a folder must not mix ends the run at the declaration that mixes it,
