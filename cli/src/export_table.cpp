@@ -1,12 +1,11 @@
 #include "cli/export_table.hpp"
 
-#include <array>
-#include <cmath>
-#include <cstdio>
+#include "f29/form_values.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "f29/form_values.hpp"
+#include <array>
+#include <cstdio>
 
 namespace dalmiro::cli {
 namespace {
@@ -85,14 +84,17 @@ std::string json_line(const ExportRow& row) {
     j[kColumns[6]] = row.codigo;
     j[kColumns[7]] = row.glosa ? nlohmann::ordered_json(*row.glosa) : nullptr;
     j[kColumns[8]] = row.valor;
-    // Exact whole numbers print as integers; beyond 2^53 a double is all there is.
-    if (!row.amount)
-        j[kColumns[9]] = nullptr;
-    else if (std::fabs(*row.amount) < 9007199254740992.0)
-        j[kColumns[9]] = static_cast<long long>(*row.amount);
-    else
-        j[kColumns[9]] = *row.amount;
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    j[kColumns[9]] = nullptr;
+    std::string line = j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // The amount, the last member, is written as the CSV writes it: all the
+    // digits of the whole number, also beyond 2^53 and the 64-bit integers,
+    // where the JSON library would print the double in exponent form.
+    if (row.amount) {
+        constexpr std::string_view null_end = "null}";
+        line.resize(line.size() - null_end.size());
+        line += amount_text(*row.amount) + "}";
+    }
+    return line + "\n";
 }
 
 }  // namespace dalmiro::cli

@@ -1,20 +1,22 @@
 // The period sheet of one declaration: its code rows sorted by code under a
-// header row, added as the last sheet of the workbook.
+// header row, added among the workbook's period sheets in calendar order.
 #include "report/period_sheet.hpp"
+
+#include "f29/form_values.hpp"
+#include "text/utf8.hpp"
+#include "text/utf8_path.hpp"
+#include "workbook/xlsx_append.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
-
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
-#include "text/utf8.hpp"
-#include "text/utf8_path.hpp"
-#include "workbook/xlsx_append.hpp"
 
 namespace dalmiro {
 namespace fs = std::filesystem;
@@ -102,6 +104,19 @@ void write_sheet(wb::Sheet& sheet, const std::vector<SheetRow>& rows, bool with_
     }
 }
 
+// Where the period sheet `name` goes among the sheets `names`: in front of the
+// first one of a later period, so that period sheets stand in calendar order;
+// last when none is later or `name` is no period.
+std::size_t calendar_place(const std::vector<std::string>& names, const std::string& name) {
+    const std::optional<Periodo> added = parse_periodo(name);
+    if (!added) return names.size();
+    const auto later = [&](const std::string& other) {
+        const std::optional<Periodo> p = parse_periodo(other);
+        return p && std::pair(p->year, p->month) > std::pair(added->year, added->month);
+    };
+    return static_cast<std::size_t>(std::find_if(names.begin(), names.end(), later) - names.begin());
+}
+
 }  // namespace
 
 std::optional<std::string> sheet_name_problem(const std::string& name) {
@@ -163,15 +178,19 @@ void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path) {
                                     ": dos declaraciones de la carpeta declaran el mismo período (suele ser una "
                                     "original y su rectificatoria).");
     };
+    const auto place = [&](const std::vector<std::string>& names) { return calendar_place(names, sheet.name); };
     // Adding to an existing file copies its other sheets as they are stored;
     // when that way does not apply, the whole workbook is read and saved.
-    if (exists && wb::append_sheet(path, sheet, refuse_taken_name)) return;
+    if (exists && wb::insert_sheet(path, sheet, refuse_taken_name, place)) return;
 
     wb::Workbook book = exists ? wb::load(path) : wb::Workbook{};
     std::vector<std::string> names;
     for (const wb::Sheet& s : book.sheets) names.push_back(s.name);
     refuse_taken_name(names);
-    book.add_sheet(sheet.name) = sheet;
+    const std::size_t index = place(names);
+    book.sheets.insert(book.sheets.begin() + static_cast<std::ptrdiff_t>(index), sheet);
+    // The sheet that was active stays so.
+    if (book.sheets.size() > 1 && static_cast<std::size_t>(book.active) >= index) ++book.active;
     wb::save(book, path);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
@@ -12,12 +13,12 @@
 #include <malloc.h>
 #endif
 
-#include "run/failure.hpp"
-#include "run/folder_rules.hpp"
-#include "run/read_ahead.hpp"
 #include "f29/declaration.hpp"
 #include "report/detalle_sheet.hpp"
 #include "report/period_sheet.hpp"
+#include "run/failure.hpp"
+#include "run/folder_rules.hpp"
+#include "run/read_ahead.hpp"
 #include "text/utf8_path.hpp"
 #include "workbook/atomic_file.hpp"
 
@@ -88,16 +89,26 @@ Failure workbook_failure(const wb::WorkbookError& e, const Declared* added) {
 }
 
 // The workbook of one run and the declaration behind each of its sheets:
-// refuses a second taxpayer and a period that already has a sheet, naming
-// the files involved, before anything of the declaration is written.
+// refuses a declaration of another taxpayer than the folder's and a period
+// that already has a sheet, naming the files involved, before anything of the
+// declaration is written.
 class RunWorkbook {
 public:
     RunWorkbook(std::string folder, std::string excel_path)
         : folder_(std::move(folder)), excel_path_(std::move(excel_path)) {}
 
+    // The folder's taxpayer, known before the first sheet is added.
+    void set_folder_rut(std::string rut) { folder_rut_ = std::move(rut); }
+
     void add(const std::string& file, const Declaration& declaration) {
-        if (const ReadFailure* failure = declaration.failure())
-            throw FailureError(reading_failure(file, *failure, failure->message));
+        if (const ReadFailure* failure = declaration.failure()) {
+            // The tax office's error page is no scan: its own identity
+            // failure would say so, the check's advice says what happened.
+            const std::string text = failure->kind == ReadFailureKind::download_error_page
+                                         ? failure_in(file, reading_advice(*failure))
+                                         : failure->message;
+            throw FailureError(reading_failure(file, *failure, text));
+        }
         const Identity& id = *declaration.identity;
         const Declared added{file, id.folio, id.rut, id.periodo};
         refuse_other_taxpayer(added);
@@ -131,10 +142,8 @@ public:
 
 private:
     void refuse_other_taxpayer(const Declared& added) const {
-        if (written_.empty()) return;
-        const std::string& anterior = written_.front().rut;
-        if (rut_comparable(added.rut) != rut_comparable(anterior))
-            throw FailureError(other_taxpayer_failure(added, anterior, other_rut_message(added, anterior)));
+        if (rut_comparable(added.rut) != rut_comparable(folder_rut_))
+            throw FailureError(other_taxpayer_failure(added, folder_rut_, other_rut_message(added, folder_rut_)));
     }
     void refuse_taken_period(const Declared& added) const {
         const auto taken = sheets_.find(sheet_name_key(added.periodo));
@@ -147,49 +156,57 @@ private:
 
     const std::string folder_;
     std::string excel_path_;
+    std::string folder_rut_;
     std::vector<PeriodRecord> records_;
     std::vector<Declared> written_;
     std::unordered_map<std::string, std::size_t> sheets_;  // sheet name key -> position in written_
 };
 
-// Every declaration in listing order, each sheet on disk before the next PDF
-// is taken. Returns false when a stop request ended it between two PDFs.
-bool write_in_order(const std::vector<std::string>& pdfs, ReadAhead& readings, RunWorkbook& workbook,
-                    RunListener& listener, const std::stop_token& stop) {
-    const double total = static_cast<double>(pdfs.size());
-    for (std::size_t i = 0; i < pdfs.size(); ++i) {
-        if (stop.stop_requested()) return false;
-        listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
-        workbook.add(pdfs[i], readings.take(i));
-        listener.on_sheet_written(workbook.excel_path());
-    }
-    return true;
+std::optional<Declared> declared_of(const std::string& file, const Declaration& reading) {
+    if (!reading.identity) return std::nullopt;
+    const Identity& id = *reading.identity;
+    return Declared{file, id.folio, id.rut, id.periodo};
 }
 
-// Only the latest amendment of each period: which declaration replaces which
-// is known once every PDF is read, so the readings are all kept until then.
-bool write_latest_amendments(const std::vector<std::string>& pdfs, ReadAhead& readings, RunWorkbook& workbook,
-                             RunListener& listener, const std::stop_token& stop) {
-    std::vector<Declaration> all_readings;
+// Every declaration in listing order, each sheet on disk before the next PDF
+// is taken. The folder's taxpayer, the RUT most declarations declare, is
+// known before the first sheet: the readings are taken and kept until one RUT
+// has more than half the folder's files (no other can then outnumber it), or
+// until all are read when none has. Only the latest amendment of each period
+// needs every reading first: which declaration replaces which is known once
+// every PDF is read. Returns false when a stop request ended it between two
+// PDFs.
+bool write_declarations(const std::vector<std::string>& pdfs, ReadAhead& readings, RunWorkbook& workbook,
+                        RunListener& listener, const RunOptions& options) {
+    const std::stop_token& stop = options.stop;
+    std::vector<Declaration> kept;
     std::vector<std::optional<Declared>> declared;
-    all_readings.reserve(pdfs.size());
-    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+    std::unordered_map<std::string, std::size_t> count;  // comparable RUT -> declarations
+    bool decided = false;
+    while (kept.size() < pdfs.size() && !decided) {
         if (stop.stop_requested()) return false;
-        all_readings.push_back(readings.take(i));
-        const std::optional<Identity>& id = all_readings.back().identity;
-        declared.push_back(id ? std::optional<Declared>({pdfs[i], id->folio, id->rut, id->periodo}) : std::nullopt);
+        const std::size_t i = kept.size();
+        kept.push_back(readings.take(i));
+        declared.push_back(declared_of(pdfs[i], kept.back()));
+        if (declared.back() && !options.latest_amendment)
+            decided = 2 * ++count[rut_comparable(declared.back()->rut)] > pdfs.size();
     }
-    const auto replacements = replacements_by_amendment(declared);
+    workbook.set_folder_rut(majority_rut(declared));
+    std::vector<std::optional<std::size_t>> replacements(pdfs.size());
+    if (options.latest_amendment) replacements = replacements_by_amendment(declared);
+
     const double total = static_cast<double>(pdfs.size());
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
         if (stop.stop_requested()) return false;
         listener.on_progress(pdfs[i], static_cast<double>(i + 1) / total);
-        if (replacements[i])
+        if (replacements[i]) {
             listener.on_line(replaced_line(*declared[i], *declared[*replacements[i]]));
-        else {
-            workbook.add(pdfs[i], all_readings[i]);
-            listener.on_sheet_written(workbook.excel_path());
+            continue;
         }
+        // A kept reading is given up once its sheet is written.
+        const Declaration reading = i < kept.size() ? std::move(kept[i]) : readings.take(i);
+        workbook.add(pdfs[i], reading);
+        listener.on_sheet_written(workbook.excel_path());
     }
     return true;
 }
@@ -249,14 +266,12 @@ void run_folder(const std::string& folder, RunListener& listener, const RunOptio
         for (const std::string& name : pdfs)
             paths.push_back(utf8_from_path(path_from_utf8(folder) / path_from_utf8(name)));
         // The PDFs are read ahead on every core; their sheets are written
-        // strictly in listing order, each on disk before the next one.
+        // strictly in listing order, each on disk before the next one, at
+        // its period's place among the sheets already written.
         const unsigned threads = reader_threads(options.threads);
         ReadAhead readings(std::move(paths), threads, 2 * std::size_t{threads});
         RunWorkbook workbook(folder, excel_path);
-        const bool finished = options.latest_amendment
-                                  ? write_latest_amendments(pdfs, readings, workbook, listener, options.stop)
-                                  : write_in_order(pdfs, readings, workbook, listener, options.stop);
-        if (!finished) {
+        if (!write_declarations(pdfs, readings, workbook, listener, options)) {
             listener.on_stopped();
             listener.on_reset();
             return;

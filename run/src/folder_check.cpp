@@ -1,46 +1,18 @@
 #include "run/folder_check.hpp"
 
-#include <algorithm>
-#include <map>
-#include <unordered_map>
-
+#include "f29/declaration.hpp"
+#include "report/period_sheet.hpp"
 #include "run/engine.hpp"
 #include "run/folder_rules.hpp"
 #include "run/read_ahead.hpp"
-#include "f29/declaration.hpp"
-#include "report/period_sheet.hpp"
 #include "text/utf8_path.hpp"
 #include "workbook/model.hpp"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace dalmiro {
 namespace {
-
-// What the check says of a file whose reading failed: what it is and what to do.
-std::string reading_text(const ReadFailure& f) {
-    switch (f.kind) {
-        case ReadFailureKind::empty_file: return "El archivo está vacío (0 bytes): descárguelo de nuevo del SII.";
-        case ReadFailureKind::password:
-            return "El PDF está protegido con contraseña: descárguelo de nuevo del SII o guárdelo sin contraseña.";
-        case ReadFailureKind::folder: return "Es una carpeta, no un archivo PDF: sáquela de la carpeta.";
-        case ReadFailureKind::not_pdf:
-            return "No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la carpeta.";
-        case ReadFailureKind::download_error_page:
-            return "Es la página de error del SII («Ha ocurrido un Error al generar documento PDF»), no una "
-                   "declaración: la descarga falló. Descárguelo de nuevo.";
-        case ReadFailureKind::unreadable:
-            return "El PDF está dañado y no se puede leer (" + f.reason + "): descárguelo de nuevo.";
-        case ReadFailureKind::first_page_unreadable:
-            return "No se puede leer la primera página (" + f.reason + "): descárguelo de nuevo.";
-        case ReadFailureKind::no_text_layer:
-            return "La primera página no tiene texto (parece una imagen escaneada): descargue el F29 del SII en vez "
-                   "de escanearlo.";
-        case ReadFailureKind::no_declaration:
-            return "Tiene texto, pero no el de un F29: no se encuentran Folio, RUT y Periodo en la primera página.";
-        case ReadFailureKind::tables_unreadable:
-            return "No se pueden leer las tablas de códigos (" + f.reason + "): descárguelo de nuevo.";
-    }
-    return f.reason;
-}
 
 // What the workbook would refuse of this declaration's sheet.
 std::optional<Failure> sheet_failure(const std::string& file, const Declaration& d) {
@@ -67,34 +39,15 @@ std::optional<Failure> sheet_failure(const std::string& file, const Declaration&
     return std::nullopt;
 }
 
-// The RUT (as printed) that most declarations of the folder have; the
-// earliest one among equally frequent RUTs.
-std::string majority_rut(const std::vector<std::optional<Declared>>& declared) {
-    std::map<std::string, std::size_t> count;
-    for (const auto& d : declared)
-        if (d) ++count[rut_comparable(d->rut)];
-    std::string best;
-    std::size_t best_count = 0;
-    for (const auto& d : declared) {
-        if (!d) continue;
-        const std::size_t n = count[rut_comparable(d->rut)];
-        if (n > best_count) {
-            best = d->rut;
-            best_count = n;
-        }
-    }
-    return best;
-}
-
 }  // namespace
 
 std::size_t FolderCheck::problems() const {
-    return static_cast<std::size_t>(std::count_if(files.begin(), files.end(),
-                                                  [](const FileCheck& a) { return a.failure.has_value(); }));
+    return static_cast<std::size_t>(
+        std::count_if(files.begin(), files.end(), [](const FileCheck& a) { return a.failure.has_value(); }));
 }
 
 FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
-                                const std::function<void(const std::string&)>& read_done) {
+                         const std::function<void(const std::string&)>& read_done) {
     FolderCheck revision{folder, {}, {}};
     std::vector<std::string> pdfs;
     try {
@@ -104,8 +57,7 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
         return revision;
     }
     std::vector<std::string> paths;
-    for (const std::string& name : pdfs)
-        paths.push_back(utf8_from_path(path_from_utf8(folder) / path_from_utf8(name)));
+    for (const std::string& name : pdfs) paths.push_back(utf8_from_path(path_from_utf8(folder) / path_from_utf8(name)));
     const unsigned threads = reader_threads(options.threads);
     ReadAhead readings(paths, threads, 2 * std::size_t{threads});
 
@@ -127,7 +79,7 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
         }
         if (d.sections) file.rows = d.sections->right.size() + d.sections->left.size();
         if (const ReadFailure* f = d.failure())
-            file.failure = reading_failure(pdfs[i], *f, reading_text(*f));
+            file.failure = reading_failure(pdfs[i], *f, reading_advice(*f));
         else
             file.failure = sheet_failure(pdfs[i], d);
         revision.files.push_back(std::move(file));

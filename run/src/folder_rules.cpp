@@ -44,15 +44,58 @@ int compare_folios(const std::string& a, const std::string& b) {
     return sign(x.compare(y));
 }
 
-std::string other_rut_message(const Declared& added, const std::string& rut_anterior) {
+std::string majority_rut(const std::vector<std::optional<Declared>>& declared) {
+    std::map<std::string, std::size_t> count;
+    for (const auto& d : declared)
+        if (d) ++count[rut_comparable(d->rut)];
+    std::string best;
+    std::size_t best_count = 0;
+    for (const auto& d : declared) {
+        if (!d) continue;
+        const std::size_t n = count[rut_comparable(d->rut)];
+        if (n > best_count) {
+            best = d->rut;
+            best_count = n;
+        }
+    }
+    return best;
+}
+
+std::string other_rut_message(const Declared& added, const std::string& folder_rut) {
     return "El RUT de " + added.file + " (" + added.rut +
-           ") no es el de las declaraciones anteriores de la carpeta (" + rut_anterior +
+           ") no es el de la mayoría de las declaraciones de la carpeta (" + folder_rut +
            "): una carpeta debe tener las declaraciones de un solo contribuyente.";
+}
+
+std::string reading_advice(const ReadFailure& f) {
+    switch (f.kind) {
+        case ReadFailureKind::empty_file: return "El archivo está vacío (0 bytes): descárguelo de nuevo del SII.";
+        case ReadFailureKind::password:
+            return "El PDF está protegido con contraseña: descárguelo de nuevo del SII o guárdelo sin contraseña.";
+        case ReadFailureKind::folder: return "Es una carpeta, no un archivo PDF: sáquela de la carpeta.";
+        case ReadFailureKind::not_pdf:
+            return "No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la carpeta.";
+        case ReadFailureKind::download_error_page:
+            return "Es la página de error del SII («Ha ocurrido un Error al generar documento PDF»), no una "
+                   "declaración: la descarga falló. Descárguelo de nuevo.";
+        case ReadFailureKind::unreadable:
+            return "El PDF está dañado y no se puede leer (" + f.reason + "): descárguelo de nuevo.";
+        case ReadFailureKind::first_page_unreadable:
+            return "No se puede leer la primera página (" + f.reason + "): descárguelo de nuevo.";
+        case ReadFailureKind::no_text_layer:
+            return "La primera página no tiene texto (parece una imagen escaneada): descargue el F29 del SII en vez "
+                   "de escanearlo.";
+        case ReadFailureKind::no_declaration:
+            return "Tiene texto, pero no el de un F29: no se encuentran Folio, RUT y Periodo en la primera página.";
+        case ReadFailureKind::tables_unreadable:
+            return "No se pueden leer las tablas de códigos (" + f.reason + "): descárguelo de nuevo.";
+    }
+    return f.reason;
 }
 
 std::string taken_period_message(const std::string& workbook, const Declared& written, const Declared& added) {
     std::string text = "El período " + added.periodo + " ya tiene una hoja en " + workbook + ", escrita desde " +
-                        with_folio(written) + ": " + with_folio(added) + " declara el mismo período";
+                       with_folio(written) + ": " + with_folio(added) + " declara el mismo período";
     const int order = compare_folios(added.folio, written.folio);
     if (order == 0) return text + " con el mismo folio (parece una copia). Deje en la carpeta solo una de las dos.";
     const Declared& mayor = order > 0 ? added : written;

@@ -1,22 +1,26 @@
 // The processing run without a window: naming, listing, events and what a
 // failure leaves on disk.
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <map>
-#include <set>
-#include <string>
-#include <vector>
-
-#include "run/engine.hpp"
 #include "recording_listener.hpp"
+#include "run/engine.hpp"
+#include "run/read_ahead.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
 #include "support/workbook_printer.hpp"
 #include "workbook/model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using dalmiro::testing::RecordingListener;
@@ -24,6 +28,18 @@ using dalmiro::testing::write_declaration;
 using dalmiro::testing::write_file;
 
 namespace {
+
+// Runs `body`; a body still running after `limit` fails the test and ends
+// the program at once. A deadlocked reading pool would otherwise hold the test
+// until CTest's timeout, and its blocked threads cannot be cancelled.
+template <class Body>
+void within(std::chrono::seconds limit, const Body& body) {
+    std::future<void> done = std::async(std::launch::async, body);
+    if (done.wait_for(limit) == std::future_status::ready) return done.get();
+    ADD_FAILURE() << "still running after " << limit.count() << " s: the readings deadlocked";
+    std::fflush(stdout);
+    std::_Exit(EXIT_FAILURE);
+}
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -167,14 +183,17 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
 
         SnapshotListener listener;
         listener.book = dir / "Kestrova.xlsx";
-        dalmiro::run_folder(folder(), listener, {.threads = c.threads});
+        within(std::chrono::seconds(30), [&] { dalmiro::run_folder(folder(), listener, {.threads = c.threads}); });
 
         const std::size_t stop = c.broken.empty() ? order.size() : c.broken.front();
         std::vector<std::string> written;
         for (std::size_t i = 0; i < std::min(stop + 1, order.size()); ++i) {
             EXPECT_EQ(listener.events[i], "progress " + order[i]);
             EXPECT_EQ(listener.sheets_at_progress[i], written) << "before " << order[i];
-            written.push_back(order[i].substr(4, 6));
+            // Each sheet goes at its period's place: the workbook's sheets
+            // stand in calendar order whatever the listing order.
+            const std::string added = order[i].substr(4, 6);
+            written.insert(std::upper_bound(written.begin(), written.end(), added), added);
         }
         if (c.broken.empty()) {
             EXPECT_EQ(listener.events[order.size() + 1], "finished Archivo generado: Kestrova.xlsx");
@@ -184,9 +203,50 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
         EXPECT_TRUE(
             listener.events[stop + 1].starts_with("error Error: Fallo en proceso: Fallo en " + order[stop] + ": "))
             << listener.events[stop + 1];
-        written.pop_back();
+        written.erase(std::find(written.begin(), written.end(), order[stop].substr(4, 6)));
         EXPECT_EQ(sheet_names(dir / "Kestrova.xlsx"), written);
     }
+}
+
+// Taken in turn, the readings come in listing order, each the one of its own
+// file, whatever the number of readers and how far they may read ahead, also
+// when a reading fails; a pool that deadlocks fails within seconds.
+TEST_F(EngineTest, ReadAheadHandsOverEveryReadingInTurn) {
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 9; ++i) {
+        char period[8];
+        std::snprintf(period, sizeof period, "2023%02d", i);
+        paths.push_back((dir / ("F29_" + std::string(period) + ".pdf")).string());
+        if (i == 5)
+            write_file(paths.back(), "esto no es un PDF");
+        else
+            write_declaration(paths.back(), period);
+    }
+    struct Case {
+        unsigned threads;
+        std::size_t max_ahead;
+    };
+    for (const Case& c :
+         {Case{0, 1}, Case{1, 4}, Case{2, 1}, Case{4, 1}, Case{4, 2}, Case{4, 8}, Case{16, 3}, Case{3, 100}}) {
+        SCOPED_TRACE(::testing::Message() << c.threads << " threads, " << c.max_ahead << " ahead");
+        within(std::chrono::seconds(20), [&] {
+            dalmiro::ReadAhead readings(paths, c.threads, c.max_ahead);
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                const dalmiro::Declaration d = readings.take(i);
+                if (i == 4) {
+                    EXPECT_FALSE(d.identity);
+                    continue;
+                }
+                ASSERT_TRUE(d.identity) << paths[i];
+                EXPECT_EQ(d.identity->periodo, fs::path(paths[i]).stem().string().substr(4, 6));
+            }
+        });
+    }
+    // Given up before all are taken, the readers stop without a hang.
+    within(std::chrono::seconds(20), [&] {
+        dalmiro::ReadAhead readings(paths, 4, 2);
+        EXPECT_TRUE(readings.take(0).identity);
+    });
 }
 
 // What a folder must not mix ends the run at the declaration that mixes it,
@@ -234,8 +294,8 @@ TEST_F(EngineTest, AFolderOfOneTaxpayerAndOneDeclarationPerPeriod) {
          "9123456799) declara el mismo período. Deje en la carpeta solo una de las dos; la de folio mayor, {2}, suele "
          "ser la rectificatoria."},
         {"202306", "78.204.915-2",
-         "El RUT de {2} (78.204.915-2) no es el de las declaraciones anteriores de la carpeta (76.543.210-K): una "
-         "carpeta debe tener las declaraciones de un solo contribuyente."},
+         "El RUT de {2} (78.204.915-2) no es el de la mayoría de las declaraciones de la carpeta (76.543.210-K): "
+         "una carpeta debe tener las declaraciones de un solo contribuyente."},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir);

@@ -1,20 +1,19 @@
 // Whole runs of the command line over the sample declarations, compared with
 // the results recorded for them: messages, exit status and the workbook.
 
+#include "support/fixtures.hpp"
+#include "support/pdf_builder.hpp"
+#include "support/process.hpp"
+#include "support/workbook_diff.hpp"
+#include "workbook/model.hpp"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
-
-#include "support/fixtures.hpp"
-#include "support/pdf_builder.hpp"
-#include "support/process.hpp"
-#include "workbook/model.hpp"
-#include "support/workbook_diff.hpp"
 
 namespace fs = std::filesystem;
 
@@ -80,13 +79,16 @@ TEST_P(FixtureRun, MatchesTheRecordedRun) {
     EXPECT_TRUE(diffs.empty()) << ::testing::PrintToString(std::vector<std::string>(
         diffs.begin(), diffs.begin() + static_cast<long>(std::min<std::size_t>(diffs.size(), 40))));
 
-    // Period sheets stand behind Detalle in the order the PDFs were taken.
-    std::vector<std::string> periods{"Detalle"};
+    // Period sheets stand behind Detalle in calendar order, whatever order
+    // the PDFs were taken in.
+    std::vector<std::string> periods;
     for (const auto& l : lines_of(result.output)) {
         if (!l.starts_with("Procesando: ")) continue;
         const fs::path json = fixtures / "expected" / name / (l.substr(12) + ".json");
         periods.push_back(nlohmann::json::parse(dalmiro::testing::file_bytes(json)).at("periodo").get<std::string>());
     }
+    std::sort(periods.begin(), periods.end());
+    periods.insert(periods.begin(), "Detalle");
     std::vector<std::string> sheets;
     for (const auto& s : actual.sheets) sheets.push_back(s.name);
     EXPECT_EQ(sheets, periods);

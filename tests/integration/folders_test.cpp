@@ -2,25 +2,28 @@
 // the test's own process: check, run (one taxpayer, amendments, several
 // folders) and export.
 
+#include "cli/command_line.hpp"
+#include "cli/export_table.hpp"
+#include "f29/form_values.hpp"
+#include "report/detalle_sheet.hpp"
+#include "run/engine.hpp"
+#include "run/folder_rules.hpp"
+#include "support/declarations.hpp"
+#include "support/pdf_builder.hpp"
+#include "support/workbook_diff.hpp"
+#include "support/workbook_printer.hpp"
+#include "workbook/model.hpp"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
-
-#include "cli/command_line.hpp"
-#include "run/engine.hpp"
-#include "report/detalle_sheet.hpp"
-#include "support/declarations.hpp"
-#include "support/pdf_builder.hpp"
-#include "support/workbook_printer.hpp"
-#include "workbook/model.hpp"
-#include "support/workbook_diff.hpp"
 
 namespace fs = std::filesystem;
 using dalmiro::testing::PdfBuilder;
@@ -32,7 +35,6 @@ namespace {
 
 const std::string kRut = "76.543.210-K";
 const std::string kOtherRut = "78.204.915-2";
-const std::string kScanned = "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
 
 struct CliResult {
     int status;
@@ -99,10 +101,25 @@ struct IssueFolder {
     // Builds the folder; returns the file a run stops at.
     std::function<std::string(const fs::path&)> make;
     std::function<std::string(const std::string& stopper)> run_message;
-    std::vector<std::string> sheets_left;  // by the failed run
+    std::vector<std::string> sheets_left;  // by the failed run; none: no workbook
     std::string check_reason;  // of the file the run stops at
     std::function<std::string(const std::string& stopper)> check_message;
 };
+
+// The run's and the check's words on a file of RUT `rut` in a folder of RUT `folder_rut`.
+std::function<std::string(const std::string&)> other_taxpayer_run(const std::string& rut,
+                                                                  const std::string& folder_rut) {
+    return [=](const std::string& f) {
+        return "Fallo en proceso: El RUT de " + f + " (" + rut +
+               ") no es el de la mayoría de las declaraciones de la carpeta (" + folder_rut +
+               "): una carpeta debe tener las declaraciones de un solo contribuyente.";
+    };
+}
+std::function<std::string(const std::string&)> other_taxpayer_check(const std::string& folder_rut) {
+    return [=](const std::string&) {
+        return "Es de otro contribuyente: la carpeta es del RUT " + folder_rut + ", el de la mayoría de sus archivos.";
+    };
+}
 
 std::vector<IssueFolder> issue_folders() {
     return {
@@ -114,16 +131,37 @@ std::vector<IssueFolder> issue_folders() {
              month(d / order[2], "202303", "9123456703", kOtherRut);
              return order[2];
          },
-         [](const std::string& f) {
-             return "Fallo en proceso: El RUT de " + f + " (" + kOtherRut +
-                    ") no es el de las declaraciones anteriores de la carpeta (" + kRut +
-                    "): una carpeta debe tener las declaraciones de un solo contribuyente.";
-         },
+         other_taxpayer_run(kOtherRut, kRut),
          {"202301", "202302"},
          "other_taxpayer",
-         [](const std::string&) {
-             return "Es de otro contribuyente: la carpeta es del RUT " + kRut + ", el de la mayoría de sus archivos.";
-         }},
+         other_taxpayer_check(kRut)},
+        // The majority's RUT is the folder's wherever the odd file is listed:
+        // listed first, it is named and no workbook holds its sheet.
+        {"another_taxpayer_listed_first",
+         [](const fs::path& d) {
+             const auto order = listing_order(d, {"otra_empresa.pdf", "enero.pdf", "febrero.pdf"});
+             month(d / order[0], "202303", "9123456703", kOtherRut);
+             month(d / order[1], "202301", "9123456701");
+             month(d / order[2], "202302", "9123456702");
+             return order[0];
+         },
+         other_taxpayer_run(kOtherRut, kRut),
+         {},
+         "other_taxpayer",
+         other_taxpayer_check(kRut)},
+        // Two RUTs as frequent: the one listed first is the folder's, the
+        // later-listed file is the odd one.
+        {"rut_tie",
+         [](const fs::path& d) {
+             const auto order = listing_order(d, {"a.pdf", "b.pdf"});
+             month(d / order[0], "202301", "9123456701", kOtherRut);
+             month(d / order[1], "202302", "9123456702");
+             return order[1];
+         },
+         other_taxpayer_run(kRut, kOtherRut),
+         {"202301"},
+         "other_taxpayer",
+         other_taxpayer_check(kOtherRut)},
         {"download_error_page",
          [](const fs::path& d) {
              const auto order = listing_order(d, {"enero.pdf", "febrero.pdf", "marzo.pdf"});
@@ -132,8 +170,12 @@ std::vector<IssueFolder> issue_folders() {
              download_error_page(d / order[2]);
              return order[2];
          },
-         // The run keeps its fixed text; check tells what the file really is.
-         [](const std::string& f) { return "Fallo en proceso: Fallo en " + f + ": " + kScanned; },
+         // The run says what check says: the download failed, nothing was scanned.
+         [](const std::string& f) {
+             return "Fallo en proceso: Fallo en " + f +
+                    ": Es la página de error del SII («Ha ocurrido un Error al generar documento PDF»), no una "
+                    "declaración: la descarga falló. Descárguelo de nuevo.";
+         },
          {"202301", "202302"},
          "download_error_page",
          [](const std::string&) {
@@ -198,7 +240,10 @@ TEST_P(IssueFolders, CheckNamesTheFileAndTheRunStopsThere) {
     const CliResult run = cli({"run", d.string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.run_message(stopper) + "\n");
-    EXPECT_EQ(sheet_names(d / "Kestrova.xlsx"), c.sheets_left);
+    if (c.sheets_left.empty())
+        EXPECT_FALSE(fs::exists(d / "Kestrova.xlsx")) << "no sheet, no workbook";
+    else
+        EXPECT_EQ(sheet_names(d / "Kestrova.xlsx"), c.sheets_left);
 }
 
 INSTANTIATE_TEST_SUITE_P(NewUser, IssueFolders, ::testing::ValuesIn(issue_folders()),
@@ -381,6 +426,132 @@ TEST_F(FoldersTest, LatestAmendmentOnRequest) {
     EXPECT_EQ(may->find(1, 1)->text, "2.100") << "the amendment's figures";
 }
 
+// An original whose identity reads but whose tables do not, replaced by a
+// good amendment of its RUT and period, stops nothing: check says the folder
+// is ok, as the run succeeds.
+TEST_F(FoldersTest, LatestAmendmentSetsAsideAnOriginalWhoseTablesFail) {
+    const fs::path d = folder("original_sin_tablas");
+    month(d / "abril.pdf", "202304", "9123456701");
+    month(d / "mayo.tmp", "202305", "9123456702");
+    std::string bytes = dalmiro::testing::file_bytes(d / "mayo.tmp");
+    fs::remove(d / "mayo.tmp");
+    const std::size_t count = bytes.find("/Count 1");
+    ASSERT_NE(count, std::string::npos);
+    bytes.replace(count, 8, "/Count 2");  // a second page the page tree does not hold
+    write_file(d / "mayo.pdf", bytes);
+    month(d / "mayo_rect.pdf", "202305", "9123456790");
+
+    // Without the option its tables stop it, its identity read.
+    const auto plain = nlohmann::json::parse(cli({"check", "--json", d.string()}).out);
+    bool seen = false;
+    for (const auto& file : plain["folders"][0]["files"]) {
+        if (file["file"] != "mayo.pdf") continue;
+        seen = true;
+        EXPECT_EQ(file["reason"], "unreadable") << file;
+        EXPECT_EQ(file["periodo"], "202305") << file;
+    }
+    EXPECT_TRUE(seen);
+
+    const CliResult check = cli({"check", "--latest-amendment", d.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find("Se deja de lado mayo.pdf (folio 9123456702, período 202305): la reemplaza "
+                             "mayo_rect.pdf (folio 9123456790)."),
+              std::string::npos)
+        << check.out;
+    const CliResult run = cli({"run", "--latest-amendment", d.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(sheet_names(d / "Kestrova.xlsx"), (std::vector<std::string>{"Detalle", "202304", "202305"}));
+}
+
+// ---- The folder's rules -----------------------------------------------------
+
+// A RUT is one taxpayer whatever its dots, blanks (no-break spaces and tabs
+// too) and letter case.
+TEST(FolderRules, RutsCompareWithoutDotsBlanksOrCase) {
+    const std::string plain = dalmiro::rut_comparable("76543210-k");
+    for (const std::string rut : {"76.543.210-K", "76 543 210-K", "76\u00A0543\u00A0210-K", "76\t543\t210-k",
+                                  " 76.543.210 - K\u00A0", "76543210-K"})
+        EXPECT_EQ(dalmiro::rut_comparable(rut), plain) << rut;
+    EXPECT_NE(dalmiro::rut_comparable("78.204.915-2"), plain);
+}
+
+// Folios of digits compare by value, whatever their lengths and leading
+// zeros; others as texts.
+TEST(FolderRules, FoliosCompareByValue) {
+    struct Case {
+        std::string a, b;
+        int order;
+    };
+    for (const Case& c : std::vector<Case>{{"999", "1000", -1},
+                                           {"0999", "1000", -1},
+                                           {"1000", "0999", 1},
+                                           {"0999", "999", 0},
+                                           {"000", "0", 0},
+                                           {"9123456799", "9123456701", 1},
+                                           {"99999999999999999999", "100000000000000000000", -1},
+                                           {"A2", "A10", 1}}) {
+        const int got = dalmiro::compare_folios(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.order) << c.a << " vs " << c.b;
+    }
+}
+
+// The amendment with the higher folio stays and names the one it replaces,
+// also when its folio has more digits or the original's has leading zeros.
+TEST(FolderRules, TheHigherFolioReplacesTheOthersOfItsPeriod) {
+    using dalmiro::Declared;
+    struct Case {
+        std::vector<std::optional<Declared>> declared;
+        std::vector<std::optional<std::size_t>> replacements;
+        std::string line;  // naming the first one set aside
+    };
+    const std::vector<Case> cases{
+        {{Declared{"mayo.pdf", "999", kRut, "202305"}, Declared{"mayo_rect.pdf", "1000", kRut, "202305"}},
+         {1, std::nullopt},
+         "Se deja de lado mayo.pdf (folio 999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."},
+        {{Declared{"mayo_rect.pdf", "1000", kRut, "202305"}, Declared{"mayo.pdf", "0999", kRut, "202305"}},
+         {std::nullopt, 0},
+         "Se deja de lado mayo.pdf (folio 0999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."},
+        // The RUT written otherwise is the same taxpayer; an unread file and
+        // another period are left alone.
+        {{Declared{"mayo.pdf", "0999", "76543210-k", "202305"}, std::nullopt,
+          Declared{"abril.pdf", "5", kRut, "202304"}, Declared{"mayo_rect.pdf", "1000", kRut, "202305"}},
+         {3, std::nullopt, std::nullopt, std::nullopt},
+         "Se deja de lado mayo.pdf (folio 0999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto replacements = dalmiro::replacements_by_amendment(c.declared);
+        EXPECT_EQ(replacements, c.replacements);
+        const auto first =
+            std::find_if(replacements.begin(), replacements.end(), [](const auto& r) { return r.has_value(); });
+        ASSERT_NE(first, replacements.end());
+        const std::size_t set_aside = static_cast<std::size_t>(first - replacements.begin());
+        EXPECT_EQ(dalmiro::replaced_line(*c.declared[set_aside], *c.declared[**first]), c.line);
+    }
+}
+
+// The folder's RUT is the one most declarations declare; on a tie the one
+// listed first, so that the later-listed file is the odd one.
+TEST(FolderRules, MajorityRutAndTies) {
+    using dalmiro::Declared;
+    const auto of = [](const std::string& rut) {
+        return std::optional<Declared>(Declared{"x.pdf", "1", rut, "202301"});
+    };
+    struct Case {
+        std::vector<std::optional<Declared>> declared;
+        std::string rut;
+    };
+    const std::vector<Case> cases{
+        {{of(kRut), of(kOtherRut)}, kRut},
+        {{of(kOtherRut), of(kRut)}, kOtherRut},
+        {{of(kOtherRut), of(kRut), of("76543210-k")}, kRut},
+        {{std::nullopt, of(kOtherRut), of(kRut), of(kRut), of(kOtherRut)}, kOtherRut},
+        {{of("76 543 210-K"), of(kOtherRut), of(kRut)}, "76 543 210-K"},
+        {{std::nullopt}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dalmiro::majority_rut(c.declared), c.rut) << c.rut;
+}
+
 // ---- Several folders in one call --------------------------------------------
 
 // Each folder's workbook is the one a run of that folder alone writes; the
@@ -475,6 +646,45 @@ std::vector<std::string> csv_record(const std::string& text, std::size_t& pos) {
         }
     }
     return fields;
+}
+
+// A row comes back whole from its CSV line, a glosa with line breaks as one
+// field, and its amount reads as the same text in CSV and in JSON, however
+// many digits it has.
+TEST(ExportTable, OneRecordPerRowAndOneAmountText) {
+    struct Case {
+        std::string glosa;
+        std::string valor;
+        std::string amount;  // the text both forms print; empty for none
+    };
+    const std::vector<Case> cases{
+        {"Débito\nfiscal", "1.234", "1234"},
+        {"línea\r\notra, \"citada\"", "-2.500", "-2500"},
+        {"Monto", "9.007.199.254.740.993", "9007199254740992"},
+        {"Monto", "1.234.567.890.123.456.789.012.345", "1234567890123456824475648"},
+        {"Monto", "-1.234.567.890.123.456.789.012.345", "-1234567890123456824475648"},
+        {"Nota", "N/A", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.valor);
+        const dalmiro::cli::ExportRow row{"carpeta", "enero.pdf", kRut,    "202301", "9123456701",
+                                          "derecha", "538",       c.glosa, c.valor,  dalmiro::parse_amount(c.valor)};
+        const std::string line = dalmiro::cli::csv_line(row);
+        std::size_t pos = 0;
+        const std::vector<std::string> fields = csv_record(line, pos);
+        EXPECT_EQ(pos, line.size()) << "one record";
+        ASSERT_EQ(fields.size(), 10u) << line;
+        EXPECT_EQ(fields[7], c.glosa);
+        EXPECT_EQ(fields[9], c.amount);
+
+        const std::string json = dalmiro::cli::json_line(row);
+        const auto parsed = nlohmann::json::parse(json);
+        EXPECT_EQ(parsed["glosa"], c.glosa);
+        const std::string member = "\"amount\":";
+        const std::size_t at = json.rfind(member);
+        ASSERT_NE(at, std::string::npos) << json;
+        EXPECT_EQ(json.substr(at + member.size()), (c.amount.empty() ? "null" : c.amount) + "}\n");
+    }
 }
 
 // The export's rows are the period sheets' rows, and its amounts are the

@@ -1,5 +1,12 @@
 // The Detalle sheet and its derived columns: collection, ordering, cleaning,
 // totals, derived values, failures, and the sample workbooks end to end.
+#include "report/detalle_sheet.hpp"
+#include "report/period_sheet.hpp"
+#include "support/fixtures.hpp"
+#include "support/workbook_diff.hpp"
+#include "workbook/model.hpp"
+#include "workbook/workbook_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -7,13 +14,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include "support/workbook_diff.hpp"
-#include "report/detalle_sheet.hpp"
-#include "report/period_sheet.hpp"
-#include "support/fixtures.hpp"
-#include "workbook/model.hpp"
-#include "workbook/workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace dalmiro;
@@ -442,8 +442,8 @@ TEST(DetalleDerived, ThreePeriodsBodyTotalsAndNote) {
     });
 
     const std::map<std::string, std::vector<double>> per_row{{"000", {250, 526, 0}}, {"001", {50, 526, -300}},
-                                                              {"002", {0, 0, 0}},     {"005", {76, 0, 0}},
-                                                              {"003", {400, 0, 0}},   {"004", {400, 0, 0}}};
+                                                             {"002", {0, 0, 0}},     {"005", {76, 0, 0}},
+                                                             {"003", {400, 0, 0}},   {"004", {400, 0, 0}}};
     Style total = derived_style();
     total.bold = true;
     total.top = wb::Border::medium;
@@ -537,8 +537,7 @@ TEST(DetallePeriods, SpanishMonthNames) {
                                          "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
     const std::string original = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
-    for (int m = 1; m <= 12; ++m)
-        EXPECT_EQ(period_name({2022, m}), months[static_cast<std::size_t>(m - 1)] + " 2022");
+    for (int m = 1; m <= 12; ++m) EXPECT_EQ(period_name({2022, m}), months[static_cast<std::size_t>(m - 1)] + " 2022");
     EXPECT_EQ(period_name({999, 5}), "mayo 999");
     std::setlocale(LC_ALL, original.c_str());
 }
@@ -557,7 +556,8 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
         return rows;
     };
     // As the run writes them: the first sheet creates the workbook, the next
-    // goes after it, and each leaves its record for the summary.
+    // goes at its period's place, in front of it, and each leaves its record
+    // for the summary.
     const Sheet first = period_sheet(rows_for("202302", "38"), "202302");
     ASSERT_TRUE(create_with_period_sheet(first, path));
     const Sheet second = period_sheet(rows_for("202301", "19"), "202301");
@@ -572,7 +572,8 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
     const Workbook workbook = wb::load(path);
     ASSERT_EQ(workbook.sheets.size(), 3u);
     EXPECT_EQ(workbook.sheets[0].name, "Detalle");
-    EXPECT_EQ(workbook.sheets[1].name, "202302");
+    EXPECT_EQ(workbook.sheets[1].name, "202301");
+    EXPECT_EQ(workbook.sheets[2].name, "202302");
     EXPECT_EQ(workbook.active, 0);
     EXPECT_EQ(cell(workbook, 2, column("538")), Cell::num(19, number_style()));
     EXPECT_EQ(cell(workbook, 3, column("538")), Cell::num(38, number_style()));
@@ -613,8 +614,8 @@ TEST(DetalleFiles, WrittenAsBuiltInMemory) {
     std::vector<Sheet> fiscal;
     for (const std::string p : {"202303", "202210", "202309", "202212", "202301", "202211", "202306"})
         fiscal.push_back(period_sheet_of(
-            p,
-            joined(identity(p), {{"538", "1.900"}, {"504", "S/I"}, {"537", "-950"}, {"538", "7"}, {"563", "10.000,5"}})));
+            p, joined(identity(p),
+                      {{"538", "1.900"}, {"504", "S/I"}, {"537", "-950"}, {"538", "7"}, {"563", "10.000,5"}})));
     struct Case {
         std::string name;
         std::vector<Sheet> periodos;

@@ -1,4 +1,8 @@
 // Period sheets: code conversion, row order, layout, and the refusals.
+#include "report/period_sheet.hpp"
+#include "text/utf8_path.hpp"
+#include "workbook/workbook_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -9,10 +13,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "report/period_sheet.hpp"
-#include "text/utf8_path.hpp"
-#include "workbook/workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace dalmiro;
@@ -215,7 +215,7 @@ TEST(PeriodSheet, ConvertCode) {
     for (const Case& c : cases) EXPECT_EQ(convert_code(c.in), c.out) << c.in;
 }
 
-TEST(PeriodSheet, NewSheetGoesLastAndEarlierSheetsStayAsTheyWere) {
+TEST(PeriodSheet, NewSheetGoesAtItsPeriodsPlaceAndEarlierSheetsStayAsTheyWere) {
     TempDir dir;
     const std::string path = book_path(dir);
     write_period_sheet(with_identity({CodeRow::table("20", "x", "1")}), path, "202301");
@@ -227,13 +227,18 @@ TEST(PeriodSheet, NewSheetGoesLastAndEarlierSheetsStayAsTheyWere) {
     EXPECT_FALSE(create_with_period_sheet(period_sheet(identity(), "202302"), path));
     EXPECT_EQ(file_bytes(path), created);
 
+    // Period sheets stand in calendar order whatever order they come in; the
+    // sheet that was active stays so.
     write_period_sheet(with_identity({CodeRow::table("538", "y", "2")}), path, "202212");
+    write_period_sheet(identity(), path, "202303");
     write_period_sheet(identity(), path, "202302");
     wb::Workbook book = wb::load(path);
-    ASSERT_EQ(book.sheets.size(), 3u);
-    EXPECT_EQ(book.sheets[0], first.sheets[0]);
-    EXPECT_EQ(book.sheets[1].name, "202212");
+    ASSERT_EQ(book.sheets.size(), 4u);
+    EXPECT_EQ(book.sheets[0].name, "202212");
+    EXPECT_EQ(book.sheets[1], first.sheets[0]);
     EXPECT_EQ(book.sheets[2].name, "202302");
+    EXPECT_EQ(book.sheets[3].name, "202303");
+    EXPECT_EQ(book.active, 1);
 }
 
 void expect_refused(const std::function<void()>& call, const std::string& message) {

@@ -10,6 +10,12 @@
 #include <unistd.h>
 #endif
 
+#include "report/period_sheet.hpp"
+#include "workbook/xlsx_append.hpp"
+#include "workbook_test_support.hpp"
+
+#include <zip.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -20,12 +26,6 @@
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <zip.h>
-
-#include "report/period_sheet.hpp"
-#include "workbook/xlsx_append.hpp"
-#include "workbook_test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace dalmiro::wb;
@@ -171,6 +171,7 @@ TEST(XlsxAppend, AppendedWorkbookReadsBackAsTheWholeSave) {
         bool styled_in_file;  // the file starts with a styled sheet of its own
         bool styled_appended;  // a styled sheet is appended after the period sheets
         bool summary_in_front;  // a styled sheet is added in front, active
+        bool inserted = false;  // sheets inserted first, between others and last, not active
     };
     const Case cases[] = {
         {"period sheets only", false, false, false},
@@ -178,6 +179,8 @@ TEST(XlsxAppend, AppendedWorkbookReadsBackAsTheWholeSave) {
         {"a styled sheet appended last", false, true, false},
         {"a summary added in front, active", false, false, true},
         {"a styled file and a summary in front", true, false, true},
+        {"sheets inserted at places", false, false, false, true},
+        {"sheets inserted into a styled file, then a summary", true, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,6 +199,27 @@ TEST(XlsxAppend, AppendedWorkbookReadsBackAsTheWholeSave) {
             Sheet last = styled_sheet("Anexo", CellRef{0, 2});
             ASSERT_TRUE(append_sheet(dir / "appended.xlsx", last, accept_any));
             whole.sheets.push_back(std::move(last));
+        }
+        if (c.inserted) {
+            // Each index as the names give it; the sheet that was active stays so.
+            for (const auto& [name, index] :
+                 {std::pair<std::string, std::size_t>{"Inicio", 0}, {"Medio", 3}, {"Final", 99}, {"Segunda", 1}}) {
+                Sheet added = period_sheet(name, 6);
+                ASSERT_TRUE(insert_sheet(dir / "appended.xlsx", added, accept_any,
+                                         [&, index = index](const std::vector<std::string>& names) {
+                                             EXPECT_EQ(names.size(), whole.sheets.size());
+                                             return index;
+                                         }))
+                    << name;
+                const std::size_t at = std::min(index, whole.sheets.size());
+                whole.sheets.insert(whole.sheets.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
+                if (static_cast<std::size_t>(whole.active) >= at) ++whole.active;
+            }
+            // The list of titles follows the sheets' order.
+            std::string titles;
+            for (const Sheet& sheet : whole.sheets) titles += "<vt:lpstr>" + sheet.name + "</vt:lpstr>";
+            const std::string app = part_text(dir / "appended.xlsx", "docProps/app.xml");
+            EXPECT_NE(app.find(titles), std::string::npos) << app;
         }
         if (c.summary_in_front) {
             Sheet front = styled_sheet("Detalle", CellRef{2, 0});

@@ -4,6 +4,16 @@
 // sheets are copied as stored, without being decompressed.
 #include "workbook/xlsx_append.hpp"
 
+#include "styles_part.hpp"
+#include "text/utf8.hpp"
+#include "text/utf8_path.hpp"
+#include "workbook/atomic_file.hpp"
+#include "xlsx_parts.hpp"
+#include "zip_parts.hpp"
+
+#include <pugixml.hpp>
+#include <zip.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -14,16 +24,6 @@
 #include <optional>
 #include <string_view>
 #include <unordered_set>
-
-#include <zip.h>
-#include <pugixml.hpp>
-
-#include "styles_part.hpp"
-#include "text/utf8.hpp"
-#include "text/utf8_path.hpp"
-#include "workbook/atomic_file.hpp"
-#include "xlsx_parts.hpp"
-#include "zip_parts.hpp"
 
 namespace dalmiro::wb {
 namespace fs = std::filesystem;
@@ -311,7 +311,7 @@ std::string add_sheet_relationship(pugi::xml_document& rels, const std::string& 
 }
 
 void add_sheet_entry(pugi::xml_document& workbook, const std::string& name, const std::string& relationship_id,
-                     SheetPlace place) {
+                     std::size_t index) {
     pugi::xml_node root = workbook.child("workbook");
     // The relationship attribute needs the r: prefix bound as this file expects.
     if (std::string_view(root.attribute("xmlns").value()) != main_ns ||
@@ -320,12 +320,34 @@ void add_sheet_entry(pugi::xml_document& workbook, const std::string& name, cons
     pugi::xml_node sheets = root.child("sheets");
     if (!sheets) not_applicable();
     unsigned next_id = 1;
-    for (pugi::xml_node s : sheets.children("sheet"))
+    pugi::xml_node at;  // the sheet the new one goes in front of, none to go last
+    std::size_t i = 0;
+    for (pugi::xml_node s : sheets.children("sheet")) {
         next_id = std::max(next_id, s.attribute("sheetId").as_uint(0) + 1);
-    pugi::xml_node s = place == SheetPlace::last ? sheets.append_child("sheet") : sheets.prepend_child("sheet");
+        if (i++ == index) at = s;
+    }
+    pugi::xml_node s = at ? sheets.insert_child_before("sheet", at) : sheets.append_child("sheet");
     s.append_attribute("name") = name.c_str();
     s.append_attribute("sheetId") = next_id;
     s.append_attribute("r:id") = relationship_id.c_str();
+}
+
+// A sheet that is not made active goes at `index`: the active tab moves one
+// place on when it stands at or after it, so the workbook keeps opening on the
+// same sheet (and the first tab shown keeps being the same one).
+void keep_active_sheet(pugi::xml_document& workbook, std::size_t index) {
+    pugi::xml_node view = workbook.child("workbook").child("bookViews").child("workbookView");
+    if (!view) {
+        if (index == 0) not_applicable();  // no view: the first sheet is the active one
+        return;
+    }
+    if (const unsigned active = view.attribute("activeTab").as_uint(0); active >= index) {
+        pugi::xml_attribute a = view.attribute("activeTab");
+        if (!a) a = view.append_attribute("activeTab");
+        a = active + 1;
+    }
+    if (pugi::xml_attribute a = view.attribute("firstSheet"); a && a.as_uint(0) > 0 && a.as_uint(0) >= index)
+        a = a.as_uint(0) + 1;
 }
 
 // The part of the sheet at `index` of the workbook part, by its relationship.
@@ -375,10 +397,10 @@ void add_content_type(pugi::xml_document& types, const std::string& part) {
 }
 
 // docProps/app.xml lists the sheet names (TitlesOfParts) and how many of
-// them are worksheets (HeadingPairs); the new name goes after the last
-// worksheet name, or before the first. A file without these lists is left as
-// it is.
-void add_title(pugi::xml_document& app, const std::string& name, SheetPlace place) {
+// them are worksheets (HeadingPairs); the new name goes among the worksheet
+// names at the new sheet's index. A file without these lists is left as it
+// is.
+void add_title(pugi::xml_document& app, const std::string& name, std::size_t index) {
     pugi::xml_node props = app.child("Properties");
     pugi::xml_node pairs = props.child("HeadingPairs").child("vt:vector");
     pugi::xml_node titles = props.child("TitlesOfParts").child("vt:vector");
@@ -402,7 +424,7 @@ void add_title(pugi::xml_document& app, const std::string& name, SheetPlace plac
     const std::size_t worksheets = count.text().as_uint(0);
     if (before + worksheets > listed.size() || titles.attribute("size").as_uint(0) != listed.size()) not_applicable();
 
-    const std::size_t after = place == SheetPlace::last ? before + worksheets : before;  // titles before the new one
+    const std::size_t after = before + std::min(index, worksheets);  // titles before the new one
     pugi::xml_node title =
         after == 0 ? titles.prepend_child("vt:lpstr") : titles.insert_child_after("vt:lpstr", listed[after - 1]);
     title.text() = name.c_str();
@@ -518,9 +540,10 @@ void write_file(zip_source_t* buffer, AtomicReplace& file, const fs::path& targe
     }
 }
 
-}  // namespace
-
-bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck& check_names, SheetPlace place) {
+// Adds `sheet` at the index `position` gives. With `make_active` (and index 0)
+// the workbook then opens on it; else the sheet that was active stays so.
+bool add_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck& check_names,
+               const SheetPosition& position, bool make_active) {
     try {
         const std::optional<std::string> old_bytes = read_file(path);
         if (!old_bytes) return false;
@@ -539,14 +562,18 @@ bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck
         const std::optional<std::string> styles_name = styles_part(rels);
         StylesPart styles(styles_name ? parse_part(old, *styles_name) : pugi::xml_document{});
         if (styles_name && !styles.usable()) not_applicable();
-        std::string worksheet = worksheet_xml(sheet, styles, place == SheetPlace::first_active);
+        const std::size_t index = std::min(position(names), names.size());
+        std::string worksheet = worksheet_xml(sheet, styles, make_active);
 
         std::map<std::string, Replacement> replaced;
-        if (place == SheetPlace::first_active)
+        if (make_active) {
             if (auto unselected = make_first_sheet_active(old, workbook, rels))
                 replaced[unselected->first] = {std::move(unselected->second), true};
+        } else {
+            keep_active_sheet(workbook, index);
+        }
         const std::string part = new_sheet_part(old, names.size());
-        add_sheet_entry(workbook, sheet.name, add_sheet_relationship(rels, part), place);
+        add_sheet_entry(workbook, sheet.name, add_sheet_relationship(rels, part), index);
         pugi::xml_document types = parse_part(old, content_types_part);
         add_content_type(types, part);
         replaced[workbook_part] = {serialise(workbook)};
@@ -555,7 +582,7 @@ bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck
         if (styles.changed()) replaced[*styles_name] = {serialise(styles.document())};
         if (zip_name_locate(old, app_part.c_str(), 0) >= 0) {
             pugi::xml_document app = parse_part(old, app_part);
-            add_title(app, sheet.name, place);
+            add_title(app, sheet.name, index);
             replaced[app_part] = {serialise(app)};
         }
 
@@ -567,6 +594,21 @@ bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck
     } catch (const NotApplicable&) {
         return false;
     }
+}
+
+}  // namespace
+
+bool append_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck& check_names, SheetPlace place) {
+    if (place == SheetPlace::first_active)
+        return add_sheet(
+            path, sheet, check_names, [](const std::vector<std::string>&) { return 0; }, true);
+    return add_sheet(
+        path, sheet, check_names, [](const std::vector<std::string>& names) { return names.size(); }, false);
+}
+
+bool insert_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck& check_names,
+                  const SheetPosition& position) {
+    return add_sheet(path, sheet, check_names, position, false);
 }
 
 }  // namespace dalmiro::wb

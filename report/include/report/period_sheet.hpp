@@ -1,13 +1,13 @@
 #pragma once
 // One period sheet per declaration: its code rows sorted by code.
 
+#include "f29/code_row.hpp"
+#include "workbook/model.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
-
-#include "f29/code_row.hpp"
-#include "workbook/model.hpp"
 
 namespace dalmiro {
 
@@ -31,8 +31,10 @@ std::optional<std::string> sheet_name_problem(const std::string& name);
 // letter case in them: two names stand for one sheet when their keys are equal.
 std::string sheet_name_key(const std::string& name);
 
-// Adds the sheet as the last one of the workbook at `excel_path`, creating
-// the file when there is none. A name already taken there (letter case
+// Adds the sheet to the workbook at `excel_path`, creating the file when
+// there is none: in front of the first sheet of a later period (read from the
+// sheets' names, as the Detalle sheet reads them), else last; the active sheet
+// stays so. A name already taken there (letter case
 // aside) is refused with a wb::WorkbookError.
 void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path);
 

@@ -2,12 +2,12 @@
 // The processing run, free of any widget: lists the PDFs of a folder, reads
 // each one, writes the workbook and reports what happens to a listener.
 
+#include "f29/declaration.hpp"
+#include "run/failure.hpp"
+
 #include <stop_token>
 #include <string>
 #include <vector>
-
-#include "f29/declaration.hpp"
-#include "run/failure.hpp"
 
 namespace dalmiro {
 
@@ -63,8 +63,9 @@ void prepare_process();
 // The body of a run. Never throws: every failure becomes one on_error, with
 // its kind when it is a file's or the workbook's.
 // Besides what a file or the workbook may refuse, the run ends on a
-// declaration of another taxpayer than the ones before it, and on a period
-// that already has a sheet; nothing written before is removed.
+// declaration of another taxpayer than the folder's (the RUT most of its
+// declarations declare, known before the first sheet is written), and on a
+// period that already has a sheet; nothing written before is removed.
 void run_folder(const std::string& folder, RunListener& listener, const RunOptions& options = {});
 
 }  // namespace dalmiro

@@ -3,12 +3,12 @@
 // taxpayer, one declaration per period. The run and the folder check apply
 // the same rules and word their findings here.
 
+#include "run/failure.hpp"
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "run/failure.hpp"
 
 namespace dalmiro {
 
@@ -28,9 +28,19 @@ std::string rut_comparable(const std::string& rut);
 // higher than `b`: by value when both are digits only, else as texts.
 int compare_folios(const std::string& a, const std::string& b);
 
-// The run's failure when `added` declares another taxpayer than the
-// declarations before it, whose RUT is `rut_anterior`.
-std::string other_rut_message(const Declared& added, const std::string& rut_anterior);
+// The folder's taxpayer: the RUT (as first printed) that most declarations
+// declare, compared by rut_comparable; among equally frequent RUTs the one
+// listed first, so that a later-listed file is the odd one. Empty when no
+// declaration is given.
+std::string majority_rut(const std::vector<std::optional<Declared>>& declared);
+
+// The run's failure when `added` declares another taxpayer than the folder's,
+// whose RUT is `folder_rut` (majority_rut).
+std::string other_rut_message(const Declared& added, const std::string& folder_rut);
+
+// What a file whose reading failed is and what to do about it: the check's
+// finding, and the run's for the tax office's error page.
+std::string reading_advice(const ReadFailure& failure);
 
 // The run's failure when the period of `added` already has a sheet in the
 // workbook `workbook`, written from `written`.
@@ -50,8 +60,7 @@ Failure duplicate_period_failure(const Declared& added, const Declared& first, s
 // file gave none), the position of the one that replaces it, if any. Among
 // the declarations of one RUT and one period the highest folio stays, the
 // first in the list on equal folios; every other one is replaced by it.
-std::vector<std::optional<std::size_t>> replacements_by_amendment(
-    const std::vector<std::optional<Declared>>& declared);
+std::vector<std::optional<std::size_t>> replacements_by_amendment(const std::vector<std::optional<Declared>>& declared);
 
 // The line that names a declaration set aside and the one that replaces it.
 std::string replaced_line(const Declared& set_aside, const Declared& replacement);

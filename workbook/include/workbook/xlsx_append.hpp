@@ -4,12 +4,13 @@
 // data included) and rewrites only the small parts that list the sheets, so
 // the cost follows the new sheet, not the size of the workbook.
 
+#include "workbook/model.hpp"
+
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "workbook/model.hpp"
 
 namespace dalmiro::wb {
 
@@ -34,5 +35,14 @@ enum class SheetPlace {
 // was) and whatever `check_names` throws.
 bool append_sheet(const std::filesystem::path& path, const Sheet& sheet, const SheetNameCheck& check_names,
                   SheetPlace place = SheetPlace::last);
+
+// Where a new sheet goes, given the names of the sheets already in the file:
+// its index among them (their number puts it last).
+using SheetPosition = std::function<std::size_t(const std::vector<std::string>& existing_names)>;
+
+// As append_sheet, the new sheet going at `position` instead, not active: the
+// sheet that was active stays so, wherever the new one lands.
+bool insert_sheet(const std::filesystem::path& path, const Sheet& sheet, const SheetNameCheck& check_names,
+                  const SheetPosition& position);
 
 }  // namespace dalmiro::wb
