@@ -5,6 +5,12 @@
 // table with the targets the figures are held to and the ratio to each.
 //   dalmiro_bench [--sizes 12,100,500] [--runs 5]
 
+#include "f29/declaration.hpp"
+#include "report/detalle_sheet.hpp"
+#include "report/period_sheet.hpp"
+#include "support/example_declarations.hpp"
+#include "support/files.hpp"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,12 +27,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "f29/declaration.hpp"
-#include "report/detalle_sheet.hpp"
-#include "report/period_sheet.hpp"
-#include "support/example_declarations.hpp"
-#include "support/files.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

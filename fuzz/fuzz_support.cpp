@@ -1,10 +1,10 @@
 #include "fuzz_support.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace dalmiro::fuzz {
 

@@ -1,13 +1,13 @@
 // Workbook loading from arbitrary bytes, then a round trip of whatever loaded:
 // saved to a second file and loaded again. Exceptions are fine answers;
 // crashes, hangs and leaks are not.
+#include "fuzz_support.hpp"
+#include "workbook/model.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <optional>
-
-#include "fuzz_support.hpp"
-#include "workbook/model.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const dalmiro::fuzz::InputFile input("workbook", ".xlsx");

@@ -3,6 +3,10 @@
 // most of the time one member is taken out, mutated as plain bytes and put
 // back, stored uncompressed; now and then the package bytes themselves are
 // mutated, to exercise the zip layer.
+#include "fuzz_support.hpp"
+
+#include <zip.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,10 +15,6 @@
 #include <memory>
 #include <random>
 #include <vector>
-
-#include <zip.h>
-
-#include "fuzz_support.hpp"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 

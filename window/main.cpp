@@ -6,14 +6,14 @@
 //   --run              then start a processing run, when the check of the
 //                      folders finds nothing that would stop it
 
+#include "window/main_window.hpp"
+#include "window/startup.hpp"
+#include "window/state_file.hpp"
+
 #include <QApplication>
 #include <QStringList>
 
 #include <vector>
-
-#include "window/startup.hpp"
-#include "window/main_window.hpp"
-#include "window/state_file.hpp"
 
 int main(int argc, char** argv) {
     dalmiro::prepare_process();

@@ -2,15 +2,15 @@
 // read it, one line per PDF with what it declares and whether a run would
 // take it; nothing is written.
 
-#include <algorithm>
-#include <array>
-
 #include "cli/commands.hpp"
 #include "cli/console.hpp"
 #include "run/engine.hpp"
 #include "run/folder_check.hpp"
 #include "run/folder_pool.hpp"
 #include "text/utf8.hpp"
+
+#include <algorithm>
+#include <array>
 
 namespace dalmiro::cli {
 namespace {
@@ -70,7 +70,7 @@ nlohmann::ordered_json folder_json(const FolderCheck& revision) {
     folder["ok"] = revision.ok();
     // What is wrong with the folder itself, if anything.
     folder["message"] = !revision.error.empty() ? nlohmann::ordered_json(revision.error)
-                        : revision.no_pdf()    ? nlohmann::ordered_json("No hay archivos PDF en la carpeta.")
+                        : revision.no_pdf()     ? nlohmann::ordered_json("No hay archivos PDF en la carpeta.")
                                                 : nullptr;
     folder["files"] = std::move(files);
     return folder;
@@ -87,7 +87,7 @@ std::string summary(const std::vector<FolderCheck>& revisions) {
     for (const FolderCheck& r : revisions) {
         if (r.ok()) ++ready;
         const std::string how = !r.error.empty() ? "no se puede leer"
-                                : r.no_pdf()    ? "sin PDF"
+                                : r.no_pdf()     ? "sin PDF"
                                 : r.ok()         ? "sin problemas"
                                                  : problems_phrase(r.problems());
         lines += "  " + r.folder + ": " + how + "\n";
@@ -115,10 +115,9 @@ int check_folders(const FolderArgs& args, const Terminal& terminal) {
         try {
             revisions[i] =
                 check_folder(args.folders[i], {.threads = readers, .latest_amendment = args.latest_amendment},
-                                [&](const std::string& file) { console.advance(file); });
+                             [&](const std::string& file) { console.advance(file); });
         } catch (const std::exception& e) {
-            revisions[i] =
-                FolderCheck{args.folders[i], {}, std::string("No se pudo revisar la carpeta: ") + e.what()};
+            revisions[i] = FolderCheck{args.folders[i], {}, std::string("No se pudo revisar la carpeta: ") + e.what()};
         }
         if (!args.json)
             output.print(i, Stream::out, (count > 1 ? folder_heading(args.folders[i]) : "") + table(revisions[i]));

@@ -1,12 +1,12 @@
 #include "cli/command_line.hpp"
 
-#include <algorithm>
-#include <map>
-#include <ostream>
+#include "cli/commands.hpp"
 
 #include <CLI/CLI.hpp>
 
-#include "cli/commands.hpp"
+#include <algorithm>
+#include <map>
+#include <ostream>
 
 #ifndef DALMIRO_VERSION
 #define DALMIRO_VERSION "0"

@@ -1,9 +1,9 @@
 #include "cli/console.hpp"
 
+#include "text/utf8.hpp"
+
 #include <algorithm>
 #include <ostream>
-
-#include "text/utf8.hpp"
 
 namespace dalmiro::cli {
 namespace {

@@ -1,18 +1,18 @@
 // dalmiro-cli export FOLDER... [-o FILE.csv] [--json]: every code row of
 // every declaration, with where it came from, for data tools.
 
+#include "cli/commands.hpp"
+#include "cli/console.hpp"
+#include "cli/export_table.hpp"
+#include "f29/declaration.hpp"
+#include "run/engine.hpp"
+#include "run/read_ahead.hpp"
+#include "text/utf8_path.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-#include "cli/commands.hpp"
-#include "cli/console.hpp"
-#include "run/engine.hpp"
-#include "cli/export_table.hpp"
-#include "run/read_ahead.hpp"
-#include "f29/declaration.hpp"
-#include "text/utf8_path.hpp"
 
 namespace fs = std::filesystem;
 

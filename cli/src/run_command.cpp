@@ -2,15 +2,15 @@
 // own workbook exactly as a run of that folder alone; several folders are
 // worked on at once and their lines stay grouped.
 
-#include <deque>
-#include <filesystem>
-#include <set>
-
 #include "cli/commands.hpp"
 #include "cli/console.hpp"
 #include "run/engine.hpp"
 #include "run/folder_pool.hpp"
 #include "text/utf8_path.hpp"
+
+#include <deque>
+#include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 

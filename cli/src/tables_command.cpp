@@ -2,11 +2,11 @@
 // whole page with the rules of the halves, from every object of the page.
 // How a new layout of the form, or a PDF from a new writer, gets diagnosed.
 
-#include <stdexcept>
-
 #include "cli/commands.hpp"
 #include "f29/identity.hpp"
 #include "f29/page_tables.hpp"
+
+#include <stdexcept>
 
 namespace dalmiro::cli {
 

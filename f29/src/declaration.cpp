@@ -1,5 +1,12 @@
 #include "f29/declaration.hpp"
 
+#include "f29/identity_search.hpp"
+#include "mupdf_support.hpp"
+#include "page_objects.hpp"
+#include "page_text.hpp"
+#include "section_reader.hpp"
+#include "text/utf8_path.hpp"
+
 #include <algorithm>
 #include <exception>
 #include <fstream>
@@ -7,13 +14,6 @@
 #include <new>
 #include <string_view>
 #include <utility>
-
-#include "f29/identity_search.hpp"
-#include "mupdf_support.hpp"
-#include "page_objects.hpp"
-#include "page_text.hpp"
-#include "section_reader.hpp"
-#include "text/utf8_path.hpp"
 
 namespace dalmiro {
 namespace {

@@ -1,13 +1,13 @@
 #include "f29/form_values.hpp"
 
+#include "text/white_space.hpp"
+
 #include <algorithm>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <system_error>
-
-#include "text/white_space.hpp"
 
 namespace dalmiro {
 

@@ -1,10 +1,10 @@
 // Declaration identification: folio, RUT and period from the first page.
 #include "f29/identity.hpp"
 
-#include <stdexcept>
-
 #include "f29/identity_search.hpp"
 #include "text/utf8_path.hpp"
+
+#include <stdexcept>
 
 namespace dalmiro {
 

@@ -1,12 +1,12 @@
 #include "f29/identity_search.hpp"
 
+#include "text/white_space.hpp"
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 #include <memory>
 #include <stdexcept>
-
-#include "text/white_space.hpp"
 
 namespace dalmiro {
 namespace {

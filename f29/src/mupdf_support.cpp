@@ -1,11 +1,11 @@
 #include "mupdf_support.hpp"
 
+#include "text/utf8_path.hpp"
+
 #include <array>
 #include <filesystem>
 #include <memory>
 #include <string_view>
-
-#include "text/utf8_path.hpp"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

@@ -1,5 +1,8 @@
 #include "page_objects.hpp"
 
+#include "f29/identity.hpp"
+#include "mupdf_support.hpp"
+
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
@@ -11,9 +14,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
-
-#include "f29/identity.hpp"
-#include "mupdf_support.hpp"
 
 // MuPDF reports errors with setjmp/longjmp. Functions below that call MuPDF
 // are written like C: no object with a destructor lives in a frame that

@@ -4,13 +4,13 @@
 // one font size, from the font's descent), straight lines, axis-parallel
 // rectangles and other paths.
 
+#include "f29/table_finder.hpp"
+#include "mupdf_support.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "mupdf_support.hpp"
-#include "f29/table_finder.hpp"
 
 namespace dalmiro::tables {
 

@@ -2,9 +2,9 @@
 // Plain text of a PDF page as MuPDF's structured text gives it, printed line by
 // line in extraction order, whole or restricted to a clip rectangle.
 
-#include <string>
-
 #include "mupdf_support.hpp"
+
+#include <string>
 
 namespace dalmiro {
 

@@ -1,16 +1,17 @@
 // Code rows of the ruled "Código | Glosa | Valor" tables in the left and right
 // halves of every page.
 
+#include "section_reader.hpp"
+
+#include "f29/table_finder.hpp"
+#include "page_objects.hpp"
+#include "text/white_space.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "page_objects.hpp"
-#include "section_reader.hpp"
-#include "f29/table_finder.hpp"
-#include "text/white_space.hpp"
 
 namespace dalmiro {
 

@@ -2,13 +2,13 @@
 // The steps behind the code rows of read_declaration, exposed so that the header and admission rules can be tested on hand-made
 // tables.
 
-#include <string>
-#include <vector>
-
 #include "f29/code_row.hpp"
-#include "page_objects.hpp"
 #include "f29/page_tables.hpp"
 #include "f29/table_finder.hpp"
+#include "page_objects.hpp"
+
+#include <string>
+#include <vector>
 
 namespace dalmiro {
 

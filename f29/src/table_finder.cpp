@@ -1,12 +1,12 @@
 #include "f29/table_finder.hpp"
 
+#include "text/white_space.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <map>
 #include <numeric>
 #include <utility>
-
-#include "text/white_space.hpp"
 
 namespace dalmiro::tables {
 

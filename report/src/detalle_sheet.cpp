@@ -3,7 +3,6 @@
 #include "report/detalle_sheet.hpp"
 
 #include "text/utf8_path.hpp"
-
 #include "text/white_space.hpp"
 #include "workbook/xlsx_append.hpp"
 
@@ -44,8 +43,8 @@ constexpr std::string_view kNote =
     "Las columnas '000', '001', '002', '003', '004', '005' en amarillo no están en el F29, "
     "sino que son calculadas para un mayor análisis.";
 constexpr std::array<std::string_view, 12> kMonths{"enero",      "febrero", "marzo",     "abril",
-                                                  "mayo",       "junio",   "julio",     "agosto",
-                                                  "septiembre", "octubre", "noviembre", "diciembre"};
+                                                   "mayo",       "junio",   "julio",     "agosto",
+                                                   "septiembre", "octubre", "noviembre", "diciembre"};
 constexpr std::string_view kHasDetalle = "El libro ya tiene una hoja llamada «Detalle»; no se agrega otra";
 
 constexpr const char* kThousandsFormat = "#,##0";

@@ -1,11 +1,11 @@
 #include "run/folder_pool.hpp"
 
+#include "run/read_ahead.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
-
-#include "run/read_ahead.hpp"
 
 namespace dalmiro {
 

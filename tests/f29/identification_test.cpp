@@ -1,6 +1,11 @@
 // Identification of a declaration (folio, RUT, period) from its first page.
-#include <gtest/gtest.h>
+#include "f29/declaration.hpp"
+#include "f29/identity.hpp"
+#include "f29/identity_search.hpp"
+#include "support/fixtures.hpp"
+#include "support/pdf_builder.hpp"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -8,12 +13,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "f29/identity.hpp"
-#include "f29/declaration.hpp"
-#include "f29/identity_search.hpp"
-#include "support/fixtures.hpp"
-#include "support/pdf_builder.hpp"
 
 namespace {
 

@@ -1,23 +1,22 @@
 // Tables found on PDF pages drawn the ways the worked examples of the table
 // finder describe: the MuPDF object collector and the geometry together.
 
+#include "f29/identity.hpp"
+#include "f29/table_finder.hpp"
+#include "mupdf_support.hpp"
+#include "page_objects.hpp"
+#include "page_text.hpp"
+#include "support/pdf_builder.hpp"
+
 #include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
-
-#include "f29/identity.hpp"
-#include "mupdf_support.hpp"
-#include "page_objects.hpp"
-#include "page_text.hpp"
-#include "f29/table_finder.hpp"
-#include "support/pdf_builder.hpp"
 
 namespace dalmiro::tables {
 namespace {
@@ -42,7 +41,6 @@ json to_json(const std::vector<Table>& tables) {
 
 class PageTables : public ::testing::Test {
 protected:
-
     std::vector<PageContent> read(const PdfBuilder& pdf) {
         const auto path = dir_ / "t.pdf";
         pdf.save(path);

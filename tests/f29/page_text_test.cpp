@@ -1,13 +1,13 @@
 // Plain text of a page, whole or clipped, checked against worked examples.
+#include "mupdf_support.hpp"
+#include "page_text.hpp"
+#include "support/pdf_builder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include "mupdf_support.hpp"
-#include "page_text.hpp"
-#include "support/pdf_builder.hpp"
 
 namespace {
 
@@ -16,7 +16,6 @@ using dalmiro::testing::PdfBuilder;
 
 class PageTextTest : public ::testing::Test {
 protected:
-
     // Text of page 1 of the built document, clipped or whole.
     std::string read(const PdfBuilder& b, std::optional<fz_rect> clip) {
         const auto path = dir_ / "p.pdf";

@@ -1,12 +1,12 @@
 // The fixture builder writes PDFs that MuPDF reads back as intended.
+#include "support/pdf_builder.hpp"
+
 #include <gtest/gtest.h>
 #include <mupdf/fitz.h>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-
-#include "support/pdf_builder.hpp"
 
 namespace {
 

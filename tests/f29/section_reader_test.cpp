@@ -2,6 +2,12 @@
 // tables, and the rows read_declaration gives for whole PDFs built in the test
 // and for the shared sample declarations.
 
+#include "f29/declaration.hpp"
+#include "f29/table_finder.hpp"
+#include "section_reader.hpp"
+#include "support/fixtures.hpp"
+#include "support/pdf_builder.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -14,12 +20,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "f29/declaration.hpp"
-#include "f29/table_finder.hpp"
-#include "section_reader.hpp"
-#include "support/fixtures.hpp"
-#include "support/pdf_builder.hpp"
 
 namespace dalmiro {
 namespace {

@@ -8,17 +8,17 @@
 #include <unistd.h>
 #endif
 
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <iostream>
-#include <string_view>
-
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
 #include "support/process.hpp"
 #include "text/utf8_path.hpp"
 #include "workbook/model.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string_view>
 
 namespace fs = std::filesystem;
 using dalmiro::testing::PdfBuilder;

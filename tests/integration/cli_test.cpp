@@ -1,18 +1,17 @@
 // The command line: exit statuses and the JSON of `inspect` and `tables`.
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
-
 #include "support/declarations.hpp"
 #include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 #include "support/process.hpp"
 #include "text/utf8_path.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using dalmiro::utf8_from_path;

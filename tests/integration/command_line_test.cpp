@@ -1,15 +1,15 @@
 // The command line's parsing and its terminal output, driven in the test's
 // own process.
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <sstream>
-
 #include "cli/command_line.hpp"
 #include "cli/console.hpp"
 #include "support/declarations.hpp"
 #include "support/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using dalmiro::cli::CommandLine;

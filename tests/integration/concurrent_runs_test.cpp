@@ -16,11 +16,11 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "support/process.hpp"
+
 #include <functional>
 #include <latch>
 #include <thread>
-
-#include "support/process.hpp"
 #endif
 #include "support/declarations.hpp"
 #include "support/files.hpp"

@@ -10,6 +10,11 @@
 TEST(CrashSafety, NeedsPosixProcesses) { GTEST_SKIP() << "fork, SIGKILL and RLIMIT_FSIZE are POSIX only"; }
 #else
 
+#include "support/declarations.hpp"
+#include "support/pdf_builder.hpp"
+#include "support/process.hpp"
+#include "workbook/model.hpp"
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,11 +24,6 @@ TEST(CrashSafety, NeedsPosixProcesses) { GTEST_SKIP() << "fork, SIGKILL and RLIM
 #include <filesystem>
 #include <set>
 #include <thread>
-
-#include "support/declarations.hpp"
-#include "support/pdf_builder.hpp"
-#include "support/process.hpp"
-#include "workbook/model.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -93,8 +93,7 @@ TEST_F(EngineTest, FolderWithoutPdfWarnsAndWritesNothing) {
     write_file(dir / "report.pdf.bak", "x");
     RecordingListener listener;
     dalmiro::run_folder(folder(), listener);
-    EXPECT_EQ(listener.events,
-              (std::vector<std::string>{"no_pdf No hay archivos PDF en la carpeta.", "reset"}));
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"no_pdf No hay archivos PDF en la carpeta.", "reset"}));
     EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
 }
 

@@ -1,6 +1,11 @@
 // The bundled example year through a whole run, then opened by LibreOffice:
 // the totals it computes from our formulas are the totals we wrote.
 
+#include "support/pdf_builder.hpp"
+#include "support/process.hpp"
+#include "support/workbook_printer.hpp"
+#include "workbook/model.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,11 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "support/pdf_builder.hpp"
-#include "support/process.hpp"
-#include "support/workbook_printer.hpp"
-#include "workbook/model.hpp"
 
 namespace fs = std::filesystem;
 

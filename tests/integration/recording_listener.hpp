@@ -2,10 +2,10 @@
 // Records the run's events as text lines, in the order they arrive, and
 // its failures as reported.
 
+#include "run/engine.hpp"
+
 #include <string>
 #include <vector>
-
-#include "run/engine.hpp"
 
 namespace dalmiro::testing {
 

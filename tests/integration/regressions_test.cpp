@@ -2,6 +2,12 @@
 // under tests/regressions/<target>/, each with what it answers beside it in
 // <input>.expected. Each goes through the same call as its target.
 
+#include "f29/declaration.hpp"
+#include "support/files.hpp"
+#include "support/pdf_builder.hpp"
+#include "support/workbook_printer.hpp"
+#include "workbook/model.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +17,6 @@
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include "f29/declaration.hpp"
-#include "support/files.hpp"
-#include "support/pdf_builder.hpp"
-#include "support/workbook_printer.hpp"
-#include "workbook/model.hpp"
 
 namespace fs = std::filesystem;
 

@@ -4,12 +4,12 @@
 // 1 different, 2 usage or a workbook that cannot be read. scripts/test-windows
 // holds the Windows build's workbooks against the Linux build's with it.
 
+#include "support/workbook_diff.hpp"
+#include "workbook/model.hpp"
+
 #include <exception>
 #include <iostream>
 #include <string_view>
-
-#include "workbook/model.hpp"
-#include "support/workbook_diff.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4 || (argc == 4 && std::string_view(argv[3]) != "--sheet-order-as-set")) {

@@ -534,7 +534,7 @@ TEST(DetalleFailures, MissingWorkbookIsNotCreated) {
 // process's locale is.
 TEST(DetallePeriods, SpanishMonthNames) {
     const std::vector<std::string> months{"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
-                                         "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+                                          "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
     const std::string original = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
     for (int m = 1; m <= 12; ++m) EXPECT_EQ(period_name({2022, m}), months[static_cast<std::size_t>(m - 1)] + " 2022");

@@ -5,6 +5,8 @@
 // before, and so on.
 #include "example_declarations.hpp"
 
+#include "pdf_builder.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "pdf_builder.hpp"
 
 namespace dalmiro::testing {
 namespace {

@@ -7,12 +7,12 @@
 // them too: /F1 Helvetica, /F2 Helvetica-Bold, /F3 Courier, /F4 Times-Roman,
 // /F5 ZapfDingbats (all with WinAnsi encoding).
 
+#include "files.hpp"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "files.hpp"
 
 namespace dalmiro::testing {
 

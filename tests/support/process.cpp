@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include <stdio.h>  // _wpopen, _pclose
-
 #include "text/utf8_path.hpp"
+
+#include <stdio.h>  // _wpopen, _pclose
 #else
 #include <sys/wait.h>
 #endif

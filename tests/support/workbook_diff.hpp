@@ -1,11 +1,11 @@
 #pragma once
 // Cell-by-cell comparison of two workbooks, for tests.
 
-#include <string>
-#include <vector>
-
 #include "support/workbook_printer.hpp"
 #include "workbook/model.hpp"
+
+#include <string>
+#include <vector>
 
 namespace dalmiro::testing {
 

@@ -4,12 +4,12 @@
 // the bytes of the object. Every test file that compares cells includes it
 // (through workbook_test_support.hpp or directly).
 
+#include "workbook/model.hpp"
+
 #include <charconv>
 #include <cstdio>
 #include <ostream>
 #include <string>
-
-#include "workbook/model.hpp"
 
 namespace dalmiro::wb {
 

@@ -1,6 +1,11 @@
 // The text rules every layer shares: UTF-8 decoding, the two kinds of white
 // space, the controls XML cannot carry, and paths from UTF-8 text.
 
+#include "support/files.hpp"
+#include "text/utf8.hpp"
+#include "text/utf8_path.hpp"
+#include "text/white_space.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +14,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "support/files.hpp"
-#include "text/utf8.hpp"
-#include "text/utf8_path.hpp"
-#include "text/white_space.hpp"
 
 namespace fs = std::filesystem;
 

@@ -2,6 +2,15 @@
 // written while one stands, amendments, several folders, the status line,
 // the result and the keyboard.
 
+#include "run/folder_check.hpp"
+#include "support/pdf_builder.hpp"
+#include "window/theme.hpp"
+#include "window_test_support.hpp"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QTest>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -9,15 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <QCheckBox>
-#include <QKeyEvent>
-#include <QTest>
-
-#include "run/folder_check.hpp"
-#include "support/pdf_builder.hpp"
-#include "window/theme.hpp"
-#include "window_test_support.hpp"
 
 namespace dalmiro::testing {
 namespace {
@@ -32,7 +32,9 @@ bool has_workbook(const fs::path& folder) {
 std::vector<QStringList> check_rows(const fs::path& folder, bool latest_amendment = false) {
     std::vector<QStringList> rows;
     const FolderCheck check = check_folder(utf8_from_path(folder), CheckOptions{.latest_amendment = latest_amendment});
-    const auto text = [](const std::optional<std::string>& t) { return t ? QString::fromStdString(*t) : QStringLiteral("-"); };
+    const auto text = [](const std::optional<std::string>& t) {
+        return t ? QString::fromStdString(*t) : QStringLiteral("-");
+    };
     for (const FileCheck& file : check.files)
         rows.push_back({QString::fromStdString(file.file), text(file.periodo), text(file.folio),
                         file.rows ? QString::number(static_cast<qulonglong>(*file.rows)) : QStringLiteral("-"),
@@ -42,7 +44,8 @@ std::vector<QStringList> check_rows(const fs::path& folder, bool latest_amendmen
 
 std::vector<QStringList> table_rows(const MainWindow& window, std::size_t folder = 0) {
     std::vector<QStringList> rows;
-    for (int r = 0; r < window.check_table->row_count(folder); ++r) rows.push_back(window.check_table->row_texts(folder, r));
+    for (int r = 0; r < window.check_table->row_count(folder); ++r)
+        rows.push_back(window.check_table->row_texts(folder, r));
     return rows;
 }
 
@@ -115,7 +118,8 @@ TEST_F(WindowTest, TheAmendmentBoxSetsTheOriginalAsideAndTheRunKeepsTheAmendment
     window->set_reveal([](const std::string&) {});
     choose(*window, folder);
     EXPECT_TRUE(window->amendment_box->isVisible());
-    EXPECT_EQ(window->amendment_box->text(), QStringLiteral("Usar solo la rectificatoria más reciente de cada período"));
+    EXPECT_EQ(window->amendment_box->text(),
+              QStringLiteral("Usar solo la rectificatoria más reciente de cada período"));
     EXPECT_FALSE(window->btn_run->isEnabled());  // two declarations of 202302
 
     window->amendment_box->click();
@@ -126,8 +130,8 @@ TEST_F(WindowTest, TheAmendmentBoxSetsTheOriginalAsideAndTheRunKeepsTheAmendment
         if (window->check_table->row_state(0, r) != CheckTable::RowState::set_aside) continue;
         set_aside = true;
         EXPECT_EQ(window->check_table->row_texts(0, r)[CheckTable::kFile], QStringLiteral("F29_202302.pdf"));
-        EXPECT_TRUE(window->check_table->row_texts(0, r)[CheckTable::kStatus].contains(
-            QStringLiteral("F29_202302_rect.pdf")));
+        EXPECT_TRUE(
+            window->check_table->row_texts(0, r)[CheckTable::kStatus].contains(QStringLiteral("F29_202302_rect.pdf")));
     }
     EXPECT_TRUE(set_aside);
     ASSERT_TRUE(window->btn_run->isEnabled());
@@ -199,7 +203,8 @@ TEST_F(WindowTest, TheStatusLineNeverContradictsWhatHappened) {
     };
     const fs::path removed = make_folder("borrada");
     const Case cases[] = {
-        {"carpeta sin PDF", make_folder("vacía"), QStringLiteral("⚠️ No se encontraron archivos PDF en la carpeta.")},
+        {"carpeta sin PDF", make_folder("vacía"),
+         QStringLiteral("⚠️ No se encontraron archivos PDF en la carpeta.")},
         {"carpeta que ya no existe", removed,
          QStringLiteral("❌ No se puede leer la carpeta ") + q(removed) + QStringLiteral(": ")},
         {"carpeta limpia", make_clean_folder("limpia"),
@@ -278,9 +283,9 @@ TEST_F(WindowTest, TabReachesEveryControlAndEnterPressesTheFocusedButton) {
     start->setFocus();
     for (QWidget* w = start->nextInFocusChain(); w != start && reached.size() < 50; w = w->nextInFocusChain())
         if (w->focusPolicy() & Qt::TabFocus && w->isVisible() && w->isEnabled()) reached.push_back(w);
-    for (QWidget* control : {static_cast<QWidget*>(window->check_table.data()),
-                             static_cast<QWidget*>(window->btn_recheck.data()),
-                             static_cast<QWidget*>(window->btn_run.data())})
+    for (QWidget* control :
+         {static_cast<QWidget*>(window->check_table.data()), static_cast<QWidget*>(window->btn_recheck.data()),
+          static_cast<QWidget*>(window->btn_run.data())})
         EXPECT_NE(std::find(reached.begin(), reached.end(), control), reached.end())
             << control->objectName().toStdString();
     // Each shows a plain focus ring.

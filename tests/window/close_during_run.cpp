@@ -4,26 +4,26 @@
 // and cleanly: the run is stopped and joined, never left running, and the
 // window says what was kept.
 
-#include <chrono>
-#include <filesystem>
-#include <iostream>
-#include <thread>
-
-#include <QApplication>
-#include <QDir>
-#include <QTimer>
-
 #include "support/declarations.hpp"
 #include "text/utf8_path.hpp"
 #include "window/main_window.hpp"
 #include "window/startup.hpp"
 
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     dalmiro::prepare_application(application);
 
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("dalmiro-cerrar-" + std::to_string(QCoreApplication::applicationPid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("dalmiro-cerrar-" + std::to_string(QCoreApplication::applicationPid()));
     std::filesystem::create_directories(folder);
     dalmiro::testing::write_declaration(folder / "F29_202301.pdf", "202301");
 

@@ -2,13 +2,13 @@
 // test's registration): numbers stay in the C locale and the sample year of
 // declarations gives its workbook, its message and its reveal.
 
+#include "support/fixtures.hpp"
+#include "window_test_support.hpp"
+
 #include <clocale>
 #include <cstdio>
 #include <set>
 #include <string>
-
-#include "support/fixtures.hpp"
-#include "window_test_support.hpp"
 
 namespace dalmiro::testing {
 namespace {

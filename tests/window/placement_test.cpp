@@ -1,13 +1,13 @@
 // Window placement and resource lookup: plain arithmetic and path choices.
 
-#include <filesystem>
-#include <set>
-#include <string>
+#include "window/main_window.hpp"
+#include "window/resources.hpp"
 
 #include <gtest/gtest.h>
 
-#include "window/main_window.hpp"
-#include "window/resources.hpp"
+#include <filesystem>
+#include <set>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -54,9 +54,8 @@ TEST(ResourceFolder, BundleThenInstallThenWorkingDirectory) {
         {"", false, {"/share/dalmiro"}, "/cwd"},  // no QApplication yet
     };
     for (const Case& c : cases) {
-        const fs::path dir = dalmiro::resource_folder(c.program, "/cwd", c.is_macos, [&](const fs::path& p) {
-            return c.existing.count(p.generic_string()) > 0;
-        });
+        const fs::path dir = dalmiro::resource_folder(
+            c.program, "/cwd", c.is_macos, [&](const fs::path& p) { return c.existing.count(p.generic_string()) > 0; });
         EXPECT_EQ(dir.generic_string(), c.expected) << c.program;
     }
 }

@@ -1,12 +1,11 @@
 // GoogleTest with one QApplication on Qt's offscreen platform, set up as the
 // program sets itself up.
 
-#include <gtest/gtest.h>
+#include "window/startup.hpp"
 
 #include <QApplication>
 #include <QByteArray>
-
-#include "window/startup.hpp"
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));

@@ -1,14 +1,14 @@
 // The reveal's argument lists for Finder and Explorer, checked on any system,
 // and which programs a reveal starts.
 
-#include <filesystem>
-#include <string>
-#include <vector>
+#include "support/files.hpp"
+#include "window/reveal.hpp"
 
 #include <gtest/gtest.h>
 
-#include "support/files.hpp"
-#include "window/reveal.hpp"
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using dalmiro::Command;

@@ -1,6 +1,18 @@
 // Processing runs started from the window: button states, what the worker
 // posts and in which order, the end-of-run boxes, and closing during a run.
 
+#include "run/engine.hpp"
+#include "support/declarations.hpp"
+#include "support/workbook_printer.hpp"
+#include "window_test_support.hpp"
+#include "workbook/model.hpp"
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -9,18 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <QAbstractButton>
-#include <QLayout>
-#include <QMessageBox>
-#include <QProcess>
-#include <QTimer>
-
-#include "support/declarations.hpp"
-#include "support/workbook_printer.hpp"
-#include "run/engine.hpp"
-#include "window_test_support.hpp"
-#include "workbook/model.hpp"
 
 namespace dalmiro::testing {
 namespace {
@@ -47,17 +47,16 @@ struct Record {
             events.push_back(v->progress_label->text() + QStringLiteral(" | ") + fraction(v->progress_fraction()));
         });
         window.set_message_function([this](MessageKind kind, const QString& title, const QString& text) {
-            const char* name = kind == MessageKind::Warning         ? "aviso"
-                                 : kind == MessageKind::Information ? "informacion"
-                                                                    : "error";
-            events.push_back(QString::fromLatin1(name) + QStringLiteral(" | ") + title + QStringLiteral(" | ") +
-                              text);
+            const char* name = kind == MessageKind::Warning       ? "aviso"
+                               : kind == MessageKind::Information ? "informacion"
+                                                                  : "error";
+            events.push_back(QString::fromLatin1(name) + QStringLiteral(" | ") + title + QStringLiteral(" | ") + text);
         });
         window.set_reveal([this, v = &window](const std::string& path) {
             // The reset has run by now: both buttons back and the end text shown.
             events.push_back(QStringLiteral("revelar | ") + QString::fromStdString(path) + QStringLiteral(" | ") +
-                              v->progress_label->text() + QStringLiteral(" | ") +
-                              QString::number(v->btn_run->isEnabled() && v->btn_folder->isEnabled()));
+                             v->progress_label->text() + QStringLiteral(" | ") +
+                             QString::number(v->btn_run->isEnabled() && v->btn_folder->isEnabled()));
             revealed = true;
             revealed_at = Clock::now();
         });
@@ -289,9 +288,8 @@ TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWr
         asked = title;
         return true;
     });
-    window->set_message_function([&](MessageKind, const QString& title, const QString& text) {
-        told = title + QStringLiteral(" | ") + text;
-    });
+    window->set_message_function(
+        [&](MessageKind, const QString& title, const QString& text) { told = title + QStringLiteral(" | ") + text; });
 
     // Holds the run at the third PDF until the window asks it to stop.
     class HoldAtThird final : public RunListener {
@@ -335,8 +333,9 @@ TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWr
     EXPECT_TRUE(returned);  // joined: the run had ended when close() returned
     EXPECT_TRUE(stopped);
     EXPECT_EQ(asked, QStringLiteral("¿Detener el proceso?"));
-    EXPECT_EQ(told, QStringLiteral("Proceso detenido | Lo procesado quedó en %1 (3 hojas de período, sin la hoja Detalle).")
-                        .arg(q(folder / "Kestrova.xlsx")));
+    EXPECT_EQ(told,
+              QStringLiteral("Proceso detenido | Lo procesado quedó en %1 (3 hojas de período, sin la hoja Detalle).")
+                  .arg(q(folder / "Kestrova.xlsx")));
 
     const wb::Workbook workbook = wb::load(utf8_from_path(folder / "Kestrova.xlsx"));
     std::vector<std::string> names;
@@ -356,9 +355,10 @@ TEST(CloseWindow, DuringARunEndsTheProgramAtOnce) {
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(program.readAllStandardOutput(),
-              QByteArray("ventana cerrada durante la corrida\n¿Detener el proceso?\nProceso detenido: No se escribió ningún "
-                         "Excel.\n"));
+    EXPECT_EQ(
+        program.readAllStandardOutput(),
+        QByteArray("ventana cerrada durante la corrida\n¿Detener el proceso?\nProceso detenido: No se escribió ningún "
+                   "Excel.\n"));
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 // The state file: where it lives, how it is read, and the exact bytes written.
 
+#include "support/files.hpp"
+#include "window/state_file.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include "support/files.hpp"
-#include "window/state_file.hpp"
 
 namespace fs = std::filesystem;
 

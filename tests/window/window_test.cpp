@@ -1,10 +1,9 @@
 // The window's two screens: texts, fonts, sizes, placement, colours, the
 // switch after five seconds, the folder choice with its state file, drops.
 
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
+#include "window/theme.hpp"
+#include "window/wrap_label.hpp"
+#include "window_test_support.hpp"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -25,9 +24,10 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "window/theme.hpp"
-#include "window/wrap_label.hpp"
-#include "window_test_support.hpp"
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace dalmiro::testing {
 namespace {
@@ -208,9 +208,10 @@ TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
     EXPECT_EQ(window->btn_run->height(), 56);
     EXPECT_FALSE(window->btn_run->isEnabled());
     // Disabled, the start button is grey on grey.
-    for (const QString& part : {QStringLiteral("background-color: ") + colours::run_grey.pick(false),
-                                QStringLiteral(":disabled { background-color: ") + colours::disabled_button.pick(false) +
-                                    QStringLiteral("; color: ") + colours::disabled_button_text.pick(false)})
+    for (const QString& part :
+         {QStringLiteral("background-color: ") + colours::run_grey.pick(false),
+          QStringLiteral(":disabled { background-color: ") + colours::disabled_button.pick(false) +
+              QStringLiteral("; color: ") + colours::disabled_button_text.pick(false)})
         EXPECT_TRUE(window->btn_run->styleSheet().contains(part)) << part.toStdString();
 
     EXPECT_EQ(window->p_bar->value(), 0);
@@ -218,8 +219,8 @@ TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
     EXPECT_EQ(window->p_bar->height(), 10);
     EXPECT_TRUE(window->p_bar->styleSheet().contains(colours::run_bar.pick(false)));
     for (QFrame* card : {window->action_card.data(), window->progress_card.data()}) {
-        EXPECT_TRUE(card->styleSheet().contains(QStringLiteral("background-color: %1; border-radius: 12px")
-                                                    .arg(colours::card.pick(false))));
+        EXPECT_TRUE(card->styleSheet().contains(
+            QStringLiteral("background-color: %1; border-radius: 12px").arg(colours::card.pick(false))));
     }
     EXPECT_FALSE(window->dark_mode_active());
     EXPECT_TRUE(window->styleSheet().contains(colours::window_background.pick(false)));
@@ -269,7 +270,7 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
         EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
         EXPECT_TRUE(is_helvetica(window->label_folder->font(), 12, true));
         EXPECT_TRUE(window->label_folder->styleSheet().contains(QStringLiteral("color: ") +
-                                                                 colours::loaded_folder.pick(false)));
+                                                                colours::loaded_folder.pick(false)));
         EXPECT_TRUE(window->btn_run->isEnabled());
         for (const QString& part : {QStringLiteral("background-color: ") + colours::glow.pick(false),
                                     QStringLiteral("color: ") + colours::glow_text.pick(false),
@@ -442,15 +443,15 @@ TEST_F(WindowTest, MessageBoxesTakeTheDesktopsIcons) {
     const fs::path themes = root_ / "iconos";
     fs::create_directories(themes / "prueba" / "48x48" / "status");
     write_file(themes / "prueba" / "index.theme",
-                   "[Icon Theme]\nName=prueba\nDirectories=48x48/status\n\n[48x48/status]\nSize=48\nType=Fixed\n");
+               "[Icon Theme]\nName=prueba\nDirectories=48x48/status\n\n[48x48/status]\nSize=48\nType=Fixed\n");
     struct Icon {
         MessageKind kind;
         const char* name;
         QColor color;
     };
     const Icon icons[] = {{MessageKind::Warning, "dialog-warning", Qt::yellow},
-                            {MessageKind::Information, "dialog-information", Qt::blue},
-                            {MessageKind::Error, "dialog-error", Qt::red}};
+                          {MessageKind::Information, "dialog-information", Qt::blue},
+                          {MessageKind::Error, "dialog-error", Qt::red}};
     for (const Icon& icon : icons) {
         QImage image(48, 48, QImage::Format_ARGB32);
         image.fill(icon.color);
@@ -533,11 +534,16 @@ TEST_F(WindowTest, ColoursFollowTheSystemAppearanceWhileRunning) {
         ColourPair colour;
     };
     const std::vector<Par> pares = {
-        {window.get(), colours::window_background}, {window->action_card, colours::card},
-        {window->progress_card, colours::card},     {window->btn_folder, colours::folder_button},
-        {window->label_folder, colours::loaded_folder}, {window->p_bar, colours::run_bar},
-        {window->btn_run, colours::glow},           {window->btn_run, colours::glow_hover},
-        {window->progress_label, colours::text},    {window->check_table, colours::card},
+        {window.get(), colours::window_background},
+        {window->action_card, colours::card},
+        {window->progress_card, colours::card},
+        {window->btn_folder, colours::folder_button},
+        {window->label_folder, colours::loaded_folder},
+        {window->p_bar, colours::run_bar},
+        {window->btn_run, colours::glow},
+        {window->btn_run, colours::glow_hover},
+        {window->progress_label, colours::text},
+        {window->check_table, colours::card},
     };
     for (const bool dark : {true, false}) {
         QApplication::setPalette(dark ? forced_palette(true) : original);

@@ -4,21 +4,20 @@
 // the main screen without the five-second wait, and the folder chooser
 // replaced by a fixed answer.
 
-#include <filesystem>
-#include <memory>
-#include <string>
-
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QString>
-#include <QTest>
-
 #include "support/declarations.hpp"
 #include "support/files.hpp"
 #include "text/utf8_path.hpp"
 #include "window/main_window.hpp"
 #include "window/state_file.hpp"
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
 
 namespace dalmiro::testing {
 

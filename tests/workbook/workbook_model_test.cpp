@@ -14,11 +14,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 #endif
-#include <zip.h>
-
 #include "support/fixtures.hpp"
 #include "workbook/model.hpp"
 #include "workbook_test_support.hpp"
+
+#include <zip.h>
 
 namespace fs = std::filesystem;
 using namespace dalmiro::wb;

@@ -1,12 +1,12 @@
 #include "text/white_space.hpp"
 
-#include <algorithm>
-#include <cstddef>
-#include <optional>
+#include "text/utf8.hpp"
 
 #include <unicode/uchar.h>
 
-#include "text/utf8.hpp"
+#include <algorithm>
+#include <cstddef>
+#include <optional>
 
 namespace dalmiro::text {
 namespace {

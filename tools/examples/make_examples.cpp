@@ -3,10 +3,10 @@
 //
 // Usage: make_examples <folder>
 
+#include "support/example_declarations.hpp"
+
 #include <exception>
 #include <iostream>
-
-#include "support/example_declarations.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,6 +1,6 @@
 #include "window/check_table.hpp"
 
-#include <algorithm>
+#include "window/theme.hpp"
 
 #include <QApplication>
 #include <QBrush>
@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
-#include "window/theme.hpp"
+#include <algorithm>
 
 namespace dalmiro {
 namespace {
@@ -96,11 +96,11 @@ void CheckTable::show_check(std::size_t folder, const FolderCheck& check) {
         clear();
     }
     for (const FileCheck& file : check.files) {
-        add_row(folder,
-                {q(file.file), q(file.periodo), q(file.folio),
-                 file.rows ? QString::number(static_cast<qulonglong>(*file.rows)) : QStringLiteral("-"),
-                 q(file.message())},
-                state_of(file));
+        add_row(
+            folder,
+            {q(file.file), q(file.periodo), q(file.folio),
+             file.rows ? QString::number(static_cast<qulonglong>(*file.rows)) : QStringLiteral("-"), q(file.message())},
+            state_of(file));
     }
 }
 

@@ -1,10 +1,10 @@
 #include "window/elided_label.hpp"
 
-#include <algorithm>
-
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace dalmiro {
 

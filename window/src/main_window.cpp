@@ -1,27 +1,19 @@
 #include "window/main_window.hpp"
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <filesystem>
-#include <iostream>
-#include <system_error>
-#include <thread>
-#include <mutex>
-#include <set>
-#include <tuple>
-#include <utility>
+#include "run/folder_rules.hpp"
+#include "text/utf8_path.hpp"
+#include "window/resources.hpp"
+#include "window/reveal.hpp"
+#include "window/state_file.hpp"
+#include "window/theme.hpp"
+#include "window/wrap_label.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
@@ -45,19 +37,26 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "window/resources.hpp"
-#include "window/reveal.hpp"
-#include "window/state_file.hpp"
-#include "window/theme.hpp"
-#include "window/wrap_label.hpp"
-#include "run/folder_rules.hpp"
-#include "text/utf8_path.hpp"
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <utility>
 
 namespace fs = std::filesystem;
 
 namespace dalmiro {
 namespace {
-
 
 constexpr int kBarScale = 1000;  // QProgressBar counts in whole steps
 constexpr int kLoadingBarHeight = 8;
@@ -154,10 +153,7 @@ QString summary_of(const std::vector<FolderRun>& runs) {
             case Outcome::Failure: lines += QStringLiteral("  %1: con error\n").arg(folder); break;
         }
     }
-    return QStringLiteral("Resumen: %1 de %2 carpetas terminadas con éxito.\n")
-               .arg(succeeded)
-               .arg(runs.size()) +
-           lines;
+    return QStringLiteral("Resumen: %1 de %2 carpetas terminadas con éxito.\n").arg(succeeded).arg(runs.size()) + lines;
 }
 
 // What a run stopped on closing kept, folder by folder.
@@ -202,8 +198,7 @@ std::vector<std::string> folders_behind(const std::string& folder) {
         const std::string sub = utf8_from_path(it->path());
         try {
             if (!list_pdfs(sub).empty()) with_pdfs.push_back(sub);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     std::sort(with_pdfs.begin(), with_pdfs.end());
     return with_pdfs.empty() ? std::vector<std::string>{folder} : with_pdfs;
@@ -235,16 +230,14 @@ void post_to(const QPointer<MainWindow>& window, Action action) {
 // touches a widget: progress is posted to the UI thread.
 class WindowListener final : public RunListener {
 public:
-    WindowListener(QPointer<MainWindow> window, std::shared_ptr<RunRecord> record, std::size_t index,
-                   std::size_t count)
+    WindowListener(QPointer<MainWindow> window, std::shared_ptr<RunRecord> record, std::size_t index, std::size_t count)
         : window_(std::move(window)), record_(std::move(record)), index_(index), count_(count) {}
 
     void on_progress(const std::string& file, double fraction) override {
         update([&](FolderRun& run) { run.last_file = file; });
         const double whole = (static_cast<double>(index_) + fraction) / static_cast<double>(count_);
-        post_to(window_, [file = QString::fromStdString(file), whole](MainWindow& app) {
-            app.update_progress(file, whole);
-        });
+        post_to(window_,
+                [file = QString::fromStdString(file), whole](MainWindow& app) { app.update_progress(file, whole); });
     }
     void on_line(const std::string&) override {}  // the window keeps no log
     // The boxes' titles are the window's own.
@@ -295,10 +288,9 @@ Geometry centred_geometry(int screen_width, int screen_height, int width, int he
 MainWindow::MainWindow(int delay_ms)
     : QMainWindow(nullptr),
       self_(this),
-      run_function_(
-          [](const std::string& folder, RunListener& listener, const RunOptions& options) {
-              ::dalmiro::run_folder(folder, listener, options);
-          }),
+      run_function_([](const std::string& folder, RunListener& listener, const RunOptions& options) {
+          ::dalmiro::run_folder(folder, listener, options);
+      }),
       folder_dialog_([](QWidget* padre, const QString& initial) {
           return QFileDialog::getExistingDirectory(padre, QString(), initial);
       }),
@@ -420,8 +412,8 @@ void MainWindow::show_run_screen() {
     label_folder->setFont(helvetica(11));
     stack(action, label_folder, {10, 0, 10, 4}, false);
 
-    drop_hint = label(QStringLiteral("También puede arrastrar aquí una o varias carpetas, o archivos PDF."), helvetica(11),
-                      "drop_hint");
+    drop_hint = label(QStringLiteral("También puede arrastrar aquí una o varias carpetas, o archivos PDF."),
+                      helvetica(11), "drop_hint");
     drop_hint->setWordWrap(true);
     stack(action, drop_hint, {10, 0, 10, 10}, true);
 
@@ -574,19 +566,17 @@ void MainWindow::start_check() {
     // Assigning stops the previous check, if any, and waits for it.
     check_thread_ = std::jthread([folders, latest_amendment, window, generation](std::stop_token stop) {
         for (std::size_t i = 0; i < folders.size() && !stop.stop_requested(); ++i) {
-            FolderCheck check = check_folder(folders[i], CheckOptions{.latest_amendment = latest_amendment, .stop = stop},
-                                             [&](const std::string& file) {
-                                                 post_to(window, [generation, i, file](MainWindow& app) {
-                                                     app.file_read(generation, i, file);
-                                                 });
-                                             });
+            FolderCheck check = check_folder(
+                folders[i], CheckOptions{.latest_amendment = latest_amendment, .stop = stop},
+                [&](const std::string& file) {
+                    post_to(window, [generation, i, file](MainWindow& app) { app.file_read(generation, i, file); });
+                });
             if (stop.stop_requested()) return;
             post_to(window, [generation, i, check = std::move(check)](MainWindow& app) mutable {
                 app.folder_checked(generation, i, std::move(check));
             });
         }
-        if (!stop.stop_requested())
-            post_to(window, [generation](MainWindow& app) { app.check_finished(generation); });
+        if (!stop.stop_requested()) post_to(window, [generation](MainWindow& app) { app.check_finished(generation); });
     });
 }
 
@@ -628,8 +618,9 @@ void MainWindow::show_check_verdict() {
         return;
     }
     if (!empty_folder.isEmpty()) {
-        set_status(checks_.size() == 1 ? QStringLiteral("⚠️ No se encontraron archivos PDF en la carpeta.")
-                                       : QStringLiteral("⚠️ No se encontraron archivos PDF en %1.").arg(empty_folder));
+        set_status(checks_.size() == 1
+                       ? QStringLiteral("⚠️ No se encontraron archivos PDF en la carpeta.")
+                       : QStringLiteral("⚠️ No se encontraron archivos PDF en %1.").arg(empty_folder));
         return;
     }
     if (problems > 0) {
@@ -682,7 +673,8 @@ void MainWindow::start_processing() {
                 const std::lock_guard lock(record->mutex);
                 runs = record->runs;
             }
-            post_to(window, [runs = std::move(runs), reveal_at](MainWindow& app) { app.run_finished(runs, reveal_at); });
+            post_to(window,
+                    [runs = std::move(runs), reveal_at](MainWindow& app) { app.run_finished(runs, reveal_at); });
         });
     } catch (const std::system_error& e) {
         show_message(MessageKind::Error, QStringLiteral("Error"),
@@ -705,9 +697,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         const QString question = QStringLiteral(
             "Se terminará el PDF en curso y el proceso se detendrá; lo ya escrito quedará en el Excel, sin la hoja "
             "Detalle.");
-        const bool stop = ask_ ? ask_(QStringLiteral("¿Detener el proceso?"), question)
-                               : QMessageBox::question(this, QStringLiteral("¿Detener el proceso?"), question) ==
-                                     QMessageBox::Yes;
+        const bool stop =
+            ask_ ? ask_(QStringLiteral("¿Detener el proceso?"), question)
+                 : QMessageBox::question(this, QStringLiteral("¿Detener el proceso?"), question) == QMessageBox::Yes;
         if (!stop) {
             event->ignore();
             return;
@@ -761,14 +753,15 @@ void MainWindow::run_finished(const std::vector<FolderRun>& runs, std::chrono::s
         }
         return;
     }
-    const bool all = std::all_of(runs.begin(), runs.end(), [](const FolderRun& r) { return r.outcome == Outcome::Success; });
+    const bool all =
+        std::all_of(runs.begin(), runs.end(), [](const FolderRun& r) { return r.outcome == Outcome::Success; });
     show_message(all ? MessageKind::Information : MessageKind::Warning, QStringLiteral("Resumen"), summary_of(runs));
 }
 
 QString MainWindow::status_after(const std::vector<FolderRun>& runs) const {
     if (runs.size() == 1) return status_of_one(runs.front());
-    const auto succeeded = std::count_if(runs.begin(), runs.end(),
-                                         [](const FolderRun& r) { return r.outcome == Outcome::Success; });
+    const auto succeeded =
+        std::count_if(runs.begin(), runs.end(), [](const FolderRun& r) { return r.outcome == Outcome::Success; });
     if (static_cast<std::size_t>(succeeded) == runs.size())
         return QStringLiteral("✅ Las %1 carpetas terminaron con éxito.").arg(runs.size());
     return QStringLiteral("❌ %1 de %2 carpetas terminaron con éxito: vea el resumen.").arg(succeeded).arg(runs.size());

@@ -1,17 +1,17 @@
 #include "window/resources.hpp"
 
-#include <system_error>
+#include "text/utf8_path.hpp"
 
 #include <QCoreApplication>
 
-#include "text/utf8_path.hpp"
+#include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace dalmiro {
 
 fs::path resource_folder(const fs::path& program_folder, const fs::path& cwd, bool is_macos,
-                             const std::function<bool(const fs::path&)>& exists) {
+                         const std::function<bool(const fs::path&)>& exists) {
     if (!program_folder.empty()) {
         // Inside an app bundle the program sits in Contents/MacOS.
         const fs::path bundle = program_folder.parent_path() / "Resources";

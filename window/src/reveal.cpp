@@ -1,8 +1,7 @@
 #include "window/reveal.hpp"
 
-#include <exception>
-#include <filesystem>
-#include <system_error>
+#include "text/utf8_path.hpp"
+#include "window/state_file.hpp"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -10,8 +9,9 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "window/state_file.hpp"
-#include "text/utf8_path.hpp"
+#include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -120,9 +120,7 @@ void reveal_in_explorer(const std::string& path, std::string_view system, const 
     }
 }
 
-void open_explorer(const std::string& file_path) {
-    reveal_in_explorer(file_path, system_name(), launch_with_qprocess);
-}
+void open_explorer(const std::string& file_path) { reveal_in_explorer(file_path, system_name(), launch_with_qprocess); }
 
 std::string folder_to_show(const std::string& file_path, std::string_view system) {
     if (system == "Darwin" || system == "Windows") return {};

@@ -1,6 +1,6 @@
 #include "window/startup.hpp"
 
-#include <clocale>
+#include "window/theme.hpp"
 
 #include <QApplication>
 #include <QFont>
@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QTranslator>
 
-#include "window/theme.hpp"
+#include <clocale>
 
 namespace dalmiro {
 namespace {

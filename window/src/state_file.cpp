@@ -1,10 +1,6 @@
 #include "window/state_file.hpp"
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-#include <system_error>
+#include "text/utf8_path.hpp"
 
 #include <QByteArray>
 #include <QSaveFile>
@@ -12,7 +8,11 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "text/utf8_path.hpp"
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -100,7 +100,7 @@ std::string system_name() {
 }
 
 fs::path user_data_folder(std::string_view system, const char* home, const char* localappdata,
-                                  const fs::path& user_data) {
+                          const fs::path& user_data) {
     if (system == "Darwin") return path_from_utf8(home ? home : "") / "Library" / "Application Support" / "Kestrova";
     if (system == "Windows")
         return localappdata ? path_from_utf8(localappdata) / "Kestrova" : fs::path(".") / "Kestrova";
@@ -115,8 +115,8 @@ std::string find_state_path() {
     // Through Qt: on Windows it reads the UTF-16 environment, so that a user
     // name with letters outside the ANSI code page survives.
     const std::string localappdata = qEnvironmentVariable("LOCALAPPDATA").toStdString();
-    const fs::path directory = user_data_folder(
-        system_name(), std::getenv("HOME"), localappdata.empty() ? nullptr : localappdata.c_str(), user_data);
+    const fs::path directory = user_data_folder(system_name(), std::getenv("HOME"),
+                                                localappdata.empty() ? nullptr : localappdata.c_str(), user_data);
     // A directory that cannot be made leaves a state file that cannot be
     // written, which the window already treats as absent.
     fs::create_directories(directory, ec);

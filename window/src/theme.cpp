@@ -81,7 +81,8 @@ QString table_style(bool dark) {
     return QStringLiteral(
                "QTreeWidget { background-color: %1; color: %2; border: 1px solid %3; border-radius: 6px; }"
                " QTreeWidget:focus { border: 3px solid %4; }"
-               " QHeaderView::section { background-color: %1; color: %2; border: none; padding: 3px; font-weight: bold; }")
+               " QHeaderView::section { background-color: %1; color: %2; border: none; padding: 3px; font-weight: "
+               "bold; }")
         .arg(colours::card.pick(dark), colours::text.pick(dark), colours::quiet_text.pick(dark),
              colours::focus_ring.pick(dark));
 }

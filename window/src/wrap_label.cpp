@@ -1,11 +1,11 @@
 #include "window/wrap_label.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStringList>
+
+#include <algorithm>
+#include <cmath>
 
 namespace dalmiro {
 namespace {

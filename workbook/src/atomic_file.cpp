@@ -1,14 +1,14 @@
 #include "workbook/atomic_file.hpp"
 
+#include "text/utf8_path.hpp"
+#include "workbook/model.hpp"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string_view>
 #include <system_error>
-
-#include "text/utf8_path.hpp"
-#include "workbook/model.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,11 +1,11 @@
 #include "styles_part.hpp"
 
+#include "text/utf8.hpp"
+#include "xlsx_parts.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
-
-#include "text/utf8.hpp"
-#include "xlsx_parts.hpp"
 
 namespace dalmiro::wb {
 namespace {

@@ -3,13 +3,13 @@
 // read by load()'s rules, and new formats added for styles the part does not
 // hold yet, written the way the whole-workbook save writes them.
 
-#include <optional>
-#include <string>
-#include <vector>
+#include "workbook/model.hpp"
 
 #include <pugixml.hpp>
 
-#include "workbook/model.hpp"
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace dalmiro::wb {
 

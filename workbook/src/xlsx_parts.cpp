@@ -1,6 +1,8 @@
 // What the XLSX reader, writer and sheet append share (see xlsx_parts.hpp).
 #include "xlsx_parts.hpp"
 
+#include "text/utf8.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -8,8 +10,6 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
-
-#include "text/utf8.hpp"
 
 namespace dalmiro::wb {
 

@@ -4,16 +4,16 @@
 // the built-in number formats, and how a cell text is carried in the file.
 // Internal to the workbook library.
 
+#include "workbook/model.hpp"
+
+#include <pugixml.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <pugixml.hpp>
-
-#include "workbook/model.hpp"
 
 namespace dalmiro::wb {
 

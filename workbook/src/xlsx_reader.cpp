@@ -1,20 +1,20 @@
 // Reading an XLSX file back into the model with libzip and pugixml. Only what
 // the model holds is read; anything else in the file is ignored. Every defect
 // of the file ends in a WorkbookError, never in a crash.
+#include "text/utf8_path.hpp"
+#include "workbook/model.hpp"
+#include "xlsx_parts.hpp"
+#include "zip_parts.hpp"
+
+#include <pugixml.hpp>
+#include <zip.h>
+
 #include <charconv>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <zip.h>
-#include <pugixml.hpp>
-
-#include "text/utf8_path.hpp"
-#include "workbook/model.hpp"
-#include "xlsx_parts.hpp"
-#include "zip_parts.hpp"
 
 namespace dalmiro::wb {
 namespace fs = std::filesystem;

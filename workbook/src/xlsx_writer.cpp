@@ -1,4 +1,13 @@
 // Writing the model to an XLSX file with libxlsxwriter.
+#include "text/utf8.hpp"
+#include "text/utf8_path.hpp"
+#include "workbook/atomic_file.hpp"
+#include "workbook/model.hpp"
+#include "xlsx_parts.hpp"
+
+#include <locale.h>
+#include <xlsxwriter.h>
+
 #include <clocale>
 #include <cmath>
 #include <fstream>
@@ -7,16 +16,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <xlsxwriter.h>
-
-#include "text/utf8.hpp"
-#include "text/utf8_path.hpp"
-#include "workbook/atomic_file.hpp"
-#include "workbook/model.hpp"
-#include "xlsx_parts.hpp"
-
-#include <locale.h>
 
 #ifdef __linux__
 #include <sys/mman.h>

@@ -2,12 +2,12 @@
 // The parts of a zip package, read with libzip: what load() and the sheet
 // append share. Internal to the workbook library.
 
+#include <zip.h>
+
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-
-#include <zip.h>
 
 namespace dalmiro::wb {
 

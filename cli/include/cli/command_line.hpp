@@ -3,14 +3,14 @@
 // live here, so that tests drive them without starting a process; main()
 // only hands over the arguments and the standard streams.
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace dalmiro::cli {
 

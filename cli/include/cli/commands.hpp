@@ -2,10 +2,10 @@
 // The commands of dalmiro-cli, once command_line.cpp has parsed their
 // arguments.
 
+#include "cli/command_line.hpp"
+
 #include <string>
 #include <vector>
-
-#include "cli/command_line.hpp"
 
 namespace dalmiro::cli {
 

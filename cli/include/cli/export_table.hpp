@@ -2,12 +2,12 @@
 // The export's table: one line per code row of a declaration, with the
 // folder, file and identity it came from, as CSV or as JSON lines.
 
+#include "f29/declaration.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "f29/declaration.hpp"
 
 namespace dalmiro::cli {
 

@@ -2,12 +2,12 @@
 // One reading of an F29 declaration: its identity and the code rows of both
 // page halves, from one open document with each page loaded once.
 
-#include <optional>
-#include <string>
-
 #include "f29/code_row.hpp"
 #include "f29/identity.hpp"
 #include "f29/read_failure.hpp"
+
+#include <optional>
+#include <string>
 
 namespace dalmiro {
 

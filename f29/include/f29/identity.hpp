@@ -1,9 +1,9 @@
 #pragma once
 // Who and when an F29 PDF declares, and how a failure to read it is told.
 
-#include <string>
-
 #include "f29/read_failure.hpp"
+
+#include <string>
 
 namespace dalmiro {
 
@@ -15,8 +15,7 @@ struct Identity {
 };
 
 // The reason given when no stage finds all three fields.
-inline constexpr const char* kNoIdentity =
-    "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
+inline constexpr const char* kNoIdentity = "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
 
 // "Fallo en <base name of path>: <reason>"
 std::string failure_in(const std::string& path, const std::string& reason);

@@ -1,10 +1,10 @@
 #pragma once
 // Every ruled table of a PDF, for diagnosing a new layout of the form.
 
+#include "f29/table_finder.hpp"
+
 #include <string>
 #include <vector>
-
-#include "f29/table_finder.hpp"
 
 namespace dalmiro {
 

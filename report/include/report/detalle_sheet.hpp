@@ -1,15 +1,15 @@
 #pragma once
 // The year's summary sheet "Detalle" and its derived columns.
 
+#include "f29/form_values.hpp"
+#include "workbook/model.hpp"
+
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include "f29/form_values.hpp"
-#include "workbook/model.hpp"
 
 namespace dalmiro {
 
@@ -26,7 +26,6 @@ extern const std::array<std::string_view, 22> detalle_codes;
 
 // The line a run reports once the derived columns are written.
 inline constexpr std::string_view kCalculationsLine = "Cálculos v1.2.6 (003 con Remanente 504) actualizados en Excel.";
-
 
 // A value found in a period sheet: nothing, a number or a text.
 using Valor = std::variant<std::monostate, double, std::string>;

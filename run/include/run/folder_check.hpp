@@ -3,14 +3,14 @@
 // and each one gets what would stop the run at it, or nothing. Nothing is
 // written.
 
+#include "run/failure.hpp"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
-
-#include "run/failure.hpp"
 
 namespace dalmiro {
 
@@ -48,6 +48,6 @@ struct CheckOptions {
 // Reads every PDF of the folder in parallel and judges each as a run would;
 // `read_done(file)` is called as each reading is taken, in listing order.
 FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
-                                const std::function<void(const std::string& file)>& read_done = {});
+                         const std::function<void(const std::string& file)>& read_done = {});
 
 }  // namespace dalmiro

@@ -2,6 +2,8 @@
 // Reads the declarations of a run ahead of the writer, on a few threads, and
 // hands them over strictly in listing order.
 
+#include "f29/declaration.hpp"
+
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -10,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "f29/declaration.hpp"
 
 namespace dalmiro {
 

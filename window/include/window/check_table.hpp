@@ -3,14 +3,14 @@
 // and what a run would make of it, grouped under their folder when several
 // folders are chosen. Problems stand out with an icon and a colour.
 
-#include <cstddef>
-#include <string>
-#include <vector>
+#include "run/folder_check.hpp"
 
 #include <QStringList>
 #include <QTreeWidget>
 
-#include "run/folder_check.hpp"
+#include <cstddef>
+#include <string>
+#include <vector>
 
 namespace dalmiro {
 

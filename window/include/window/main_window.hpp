@@ -5,15 +5,10 @@
 // what a run would make of it, and the run, on a thread of its own, starts
 // only when nothing stands in its way.
 
-#include <chrono>
-#include <cstddef>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <stop_token>
-#include <string>
-#include <vector>
-#include <thread>
+#include "run/engine.hpp"
+#include "run/folder_check.hpp"
+#include "window/check_table.hpp"
+#include "window/elided_label.hpp"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -24,10 +19,15 @@
 #include <QPushButton>
 #include <QString>
 
-#include "run/engine.hpp"
-#include "run/folder_check.hpp"
-#include "window/check_table.hpp"
-#include "window/elided_label.hpp"
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
 
 class QTimer;
 

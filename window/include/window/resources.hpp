@@ -11,9 +11,8 @@ namespace dalmiro {
 
 // The resource directory for a program living in `program_folder`;
 // `exists` tells whether a directory exists.
-std::filesystem::path resource_folder(const std::filesystem::path& program_folder,
-                                          const std::filesystem::path& cwd, bool is_macos,
-                                          const std::function<bool(const std::filesystem::path&)>& exists);
+std::filesystem::path resource_folder(const std::filesystem::path& program_folder, const std::filesystem::path& cwd,
+                                      bool is_macos, const std::function<bool(const std::filesystem::path&)>& exists);
 
 // The resource directory joined with `relative_path`; the file need not exist.
 std::string resource_path(const std::string& relative_path);

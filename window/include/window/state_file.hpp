@@ -2,12 +2,12 @@
 // The per-user data directory and the small state file inside it, which
 // remembers the folder chosen last under the member "ultima_ruta".
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace dalmiro {
 
@@ -21,7 +21,7 @@ std::string system_name();
 // (QStandardPaths' GenericDataLocation: ~/.local/share on Linux), or inside
 // the working directory when that is unknown.
 std::filesystem::path user_data_folder(std::string_view system, const char* home, const char* localappdata,
-                                               const std::filesystem::path& user_data);
+                                       const std::filesystem::path& user_data);
 
 // Determines the per-user data directory, creates it when missing, and returns
 // (and keeps, see current_state_path) the state file's path inside it.
