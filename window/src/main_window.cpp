@@ -466,22 +466,20 @@ void MainWindow::show_run_screen() {
     result_label->setWordWrap(true);
     result_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     result->addWidget(result_label, 1);
-    btn_open_workbook = new QPushButton(QStringLiteral("Abrir Excel"));
-    btn_open_workbook->setObjectName(QStringLiteral("btn_open_workbook"));
-    btn_open_workbook->setFont(helvetica(12));
-    connect(btn_open_workbook, &QPushButton::clicked, this, [this] {
-        const std::string workbook = result_workbook();
-        if (!workbook.empty() && open_workbook_) open_workbook_(workbook);
-    });
-    result->addWidget(btn_open_workbook);
-    btn_show_in_folder = new QPushButton(QStringLiteral("Mostrar en carpeta"));
-    btn_show_in_folder->setObjectName(QStringLiteral("btn_show_in_folder"));
-    btn_show_in_folder->setFont(helvetica(12));
-    connect(btn_show_in_folder, &QPushButton::clicked, this, [this] {
-        const std::string workbook = result_workbook();
-        if (!workbook.empty() && show_in_folder_) show_in_folder_(workbook);
-    });
-    result->addWidget(btn_show_in_folder);
+    // Each acts on the workbook the result names.
+    const auto result_button = [this, result](const char* text, const char* name, RevealFunction MainWindow::*act) {
+        auto* button = new QPushButton(QString::fromUtf8(text));
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFont(helvetica(12));
+        connect(button, &QPushButton::clicked, this, [this, act] {
+            const std::string workbook = result_workbook();
+            if (!workbook.empty() && this->*act) (this->*act)(workbook);
+        });
+        result->addWidget(button);
+        return button;
+    };
+    btn_open_workbook = result_button("Abrir Excel", "btn_open_workbook", &MainWindow::open_workbook_);
+    btn_show_in_folder = result_button("Mostrar en carpeta", "btn_show_in_folder", &MainWindow::show_in_folder_);
     result_row->setVisible(false);
     stack(progress, result_row, {25, 0, 25, 10}, true);
 
