@@ -60,7 +60,10 @@ CheckTable::CheckTable(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFocusPolicy(Qt::StrongFocus);
     header()->setStretchLastSection(true);
-    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths follow the contents once a folder is checked, not at every row
+    // added: measuring every row again for each new one makes a large folder
+    // fill in quadratic time.
+    header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setSectionResizeMode(kStatus, QHeaderView::Stretch);
     setItemDelegate(new WrappingDelegate(*this));
     // Any column's new width changes the status column's: the rows are laid out again.
@@ -95,13 +98,20 @@ void CheckTable::show_check(std::size_t folder, const FolderCheck& check) {
     } else {
         clear();
     }
+    // The folder's rows go in at once: one layout for all of them.
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(check.files.size()));
     for (const FileCheck& file : check.files) {
-        add_row(
-            folder,
+        rows.push_back(new_row(
             {q(file.file), q(file.periodo), q(file.folio),
              file.rows ? QString::number(static_cast<qulonglong>(*file.rows)) : QStringLiteral("-"), q(file.message())},
-            state_of(file));
+            state_of(file)));
     }
+    if (groups_.empty())
+        addTopLevelItems(rows);
+    else
+        groups_[folder]->addChildren(rows);
+    for (int column = kFile; column < kStatus; ++column) resizeColumnToContents(column);
 }
 
 void CheckTable::set_dark(bool dark) {
@@ -134,10 +144,19 @@ QTreeWidgetItem* CheckTable::item(std::size_t folder, int row) const {
 
 void CheckTable::add_row(std::size_t folder, const QStringList& texts, RowState state) {
     if (folder >= folders_.size()) return;
-    auto* row = groups_.empty() ? new QTreeWidgetItem(this, texts) : new QTreeWidgetItem(groups_[folder], texts);
+    QTreeWidgetItem* row = new_row(texts, state);
+    if (groups_.empty())
+        addTopLevelItem(row);
+    else
+        groups_[folder]->addChild(row);
+}
+
+QTreeWidgetItem* CheckTable::new_row(const QStringList& texts, RowState state) const {
+    auto* row = new QTreeWidgetItem(texts);
     row->setData(kFile, kStateRole, static_cast<int>(state));
     row->setToolTip(kStatus, texts.value(kStatus));
     paint_row(*row, state);
+    return row;
 }
 
 void CheckTable::paint_row(QTreeWidgetItem& row, RowState state) const {

@@ -40,6 +40,7 @@ public:
 private:
     QTreeWidgetItem* item(std::size_t folder, int row) const;
     void add_row(std::size_t folder, const QStringList& texts, RowState state);
+    QTreeWidgetItem* new_row(const QStringList& texts, RowState state) const;
     void paint_row(QTreeWidgetItem& row, RowState state) const;
 
     std::vector<std::string> folders_;
