@@ -33,6 +33,10 @@ using dalmiro::testing::write_file;
 
 namespace {
 
+// As dalmiro-cli's main does before any thread runs: the time zone is read
+// once, so that the saves of several folders at once never set it up together.
+const int kProcessPrepared = (dalmiro::prepare_process(), 0);
+
 const std::string kRut = "76.543.210-K";
 const std::string kOtherRut = "78.204.915-2";
 
