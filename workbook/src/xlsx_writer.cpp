@@ -345,6 +345,11 @@ private:
 void write_workbook(const Workbook& book, const fs::path& path, AtomicReplace& file) {
     LibraryOutput output(path);
     {
+        // libxlsxwriter stamps the document's dates with gmtime(), whose
+        // result lives in one buffer for the whole process: workbooks of
+        // several folders are written one at a time.
+        static std::mutex library_writes;
+        const std::lock_guard lock(library_writes);
         CNumericLocale c_numbers;
         Writer(book, path, output.name()).write();
     }
