@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
