@@ -87,16 +87,16 @@ std::optional<double> parse_amount(std::string_view text) {
     // from_chars reads the C format whatever the process locale is; it takes no '+'.
     std::string_view body = number;
     if (body.front() == '+') body.remove_prefix(1);
-    double valor = 0;
-    const auto [fin, error] = std::from_chars(body.data(), body.data() + body.size(), valor);
+    double value = 0;
+    const auto [parsed_end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
     if (error == std::errc::result_out_of_range) {
         if (!is_underflow(number)) return std::nullopt;  // too large to be finite
-        valor = 0;
-    } else if (error != std::errc{} || fin != body.data() + body.size()) {
+        value = 0;
+    } else if (error != std::errc{} || parsed_end != body.data() + body.size()) {
         return std::nullopt;
     }
-    if (!std::isfinite(valor)) return std::nullopt;
-    return round_half_even(valor) + 0.0;  // + 0.0 turns -0 into 0
+    if (!std::isfinite(value)) return std::nullopt;
+    return round_half_even(value) + 0.0;  // + 0.0 turns -0 into 0
 }
 
 std::optional<Periodo> parse_periodo(std::string_view name) {

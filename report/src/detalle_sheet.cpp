@@ -246,7 +246,7 @@ void finish_sheet(wb::Sheet& sheet) {
 // ---- Derived columns ----
 
 // The values the derived columns are computed from; anything but a number counts as 0.
-struct Fuentes {
+struct DerivedSources {
     double v020 = 0, v142 = 0, v538 = 0, v563 = 0, v537 = 0, v504 = 0, v562 = 0, v525 = 0;
 };
 
@@ -256,7 +256,7 @@ struct Derived {
 
 // In this order, each value rounded as soon as it is computed; later lines use the
 // rounded earlier ones.
-Derived compute_derived(const Fuentes& f) {
+Derived compute_derived(const DerivedSources& f) {
     Derived d;
     d.v000 = round_half_even((f.v020 + f.v142) + f.v538 / kVatRate);
     d.v001 = round_half_even(d.v000 - f.v563);
@@ -286,7 +286,7 @@ double font(const wb::Sheet& sheet, int row, std::string_view codigo) {
 std::vector<Derived> count_rows(const wb::Sheet& sheet, int last) {
     std::vector<Derived> rows;
     for (int row = kFirstPeriodRow; row <= last; ++row) {
-        Fuentes f;
+        DerivedSources f;
         f.v020 = font(sheet, row, "020");
         f.v142 = font(sheet, row, "142");
         f.v538 = font(sheet, row, "538");

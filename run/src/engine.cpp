@@ -65,27 +65,15 @@ wb::Sheet sheet_of(const Declared& added, const RowList& rows) {
     try {
         return period_sheet(rows, added.periodo);
     } catch (const wb::WorkbookError& e) {
-        throw FailureError(Failure{.kind = kind,
-                                   .file = added.file,
-                                   .periodo = added.periodo,
-                                   .folios = {added.folio},
-                                   .ruts = {added.rut},
-                                   .reason = e.what(),
-                                   .text = e.what()});
+        throw FailureError(declaration_failure(kind, added, e.what(), e.what()));
     }
 }
 
 // The workbook could not be written: while adding the sheet of `added`, or
 // the summary when there is none.
 Failure workbook_failure(const wb::WorkbookError& e, const Declared* added) {
-    Failure failure{.kind = FailureKind::workbook_write, .reason = e.what(), .text = e.what()};
-    if (added) {
-        failure.file = added->file;
-        failure.periodo = added->periodo;
-        failure.folios = {added->folio};
-        failure.ruts = {added->rut};
-    }
-    return failure;
+    if (added) return declaration_failure(FailureKind::workbook_write, *added, e.what(), e.what());
+    return Failure{.kind = FailureKind::workbook_write, .reason = e.what(), .text = e.what()};
 }
 
 // The workbook of one run and the declaration behind each of its sheets:
@@ -109,8 +97,7 @@ public:
                                          : failure->message;
             throw FailureError(reading_failure(file, *failure, text));
         }
-        const Identity& id = *declaration.identity;
-        const Declared added{file, id.folio, id.rut, id.periodo};
+        const Declared added = *declared_of(file, declaration);
         refuse_other_taxpayer(added);
         refuse_taken_period(added);
         const wb::Sheet sheet = sheet_of(added, rows_of(declaration));
@@ -161,12 +148,6 @@ private:
     std::vector<Declared> written_;
     std::unordered_map<std::string, std::size_t> sheets_;  // sheet name key -> position in written_
 };
-
-std::optional<Declared> declared_of(const std::string& file, const Declaration& reading) {
-    if (!reading.identity) return std::nullopt;
-    const Identity& id = *reading.identity;
-    return Declared{file, id.folio, id.rut, id.periodo};
-}
 
 // Every declaration in listing order, each sheet on disk before the next PDF
 // is taken. The folder's taxpayer, the RUT most declarations declare, is

@@ -15,26 +15,14 @@ namespace dalmiro {
 namespace {
 
 // What the workbook would refuse of this declaration's sheet.
-std::optional<Failure> sheet_failure(const std::string& file, const Declaration& d) {
-    const Identity& id = *d.identity;
-    if (auto why = sheet_name_problem(id.periodo))
-        return Failure{.kind = FailureKind::bad_period,
-                       .file = file,
-                       .periodo = id.periodo,
-                       .folios = {id.folio},
-                       .ruts = {id.rut},
-                       .reason = *why,
-                       .text = "El período «" + id.periodo + "» no sirve como nombre de hoja: " + *why + "."};
+std::optional<Failure> sheet_failure(const Declared& added, const Declaration& d) {
+    if (auto why = sheet_name_problem(added.periodo))
+        return declaration_failure(FailureKind::bad_period, added, *why,
+                                   "El período «" + added.periodo + "» no sirve como nombre de hoja: " + *why + ".");
     try {
-        period_sheet(rows_of(d), id.periodo);
+        period_sheet(rows_of(d), added.periodo);
     } catch (const wb::WorkbookError& e) {
-        return Failure{.kind = FailureKind::bad_text,
-                       .file = file,
-                       .periodo = id.periodo,
-                       .folios = {id.folio},
-                       .ruts = {id.rut},
-                       .reason = e.what(),
-                       .text = e.what()};
+        return declaration_failure(FailureKind::bad_text, added, e.what(), e.what());
     }
     return std::nullopt;
 }
@@ -69,19 +57,17 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
         Declaration d = readings.take(i);
         if (read_done) read_done(pdfs[i]);
         FileCheck file{.file = pdfs[i]};
-        if (d.identity) {
-            file.folio = d.identity->folio;
-            file.rut = d.identity->rut;
-            file.periodo = d.identity->periodo;
-            declared.push_back(Declared{pdfs[i], d.identity->folio, d.identity->rut, d.identity->periodo});
-        } else {
-            declared.push_back(std::nullopt);
+        declared.push_back(declared_of(pdfs[i], d));
+        if (declared.back()) {
+            file.folio = declared.back()->folio;
+            file.rut = declared.back()->rut;
+            file.periodo = declared.back()->periodo;
         }
         if (d.sections) file.rows = d.sections->right.size() + d.sections->left.size();
         if (const ReadFailure* f = d.failure())
             file.failure = reading_failure(pdfs[i], *f, reading_advice(*f));
         else
-            file.failure = sheet_failure(pdfs[i], d);
+            file.failure = sheet_failure(*declared.back(), d);
         revision.files.push_back(std::move(file));
     }
 

@@ -22,6 +22,22 @@ std::string with_folio(const Declared& d) { return d.file + " (folio " + d.folio
 
 }  // namespace
 
+std::optional<Declared> declared_of(const std::string& file, const Declaration& reading) {
+    if (!reading.identity) return std::nullopt;
+    const Identity& id = *reading.identity;
+    return Declared{file, id.folio, id.rut, id.periodo};
+}
+
+Failure declaration_failure(FailureKind kind, const Declared& d, std::string reason, std::string text) {
+    return Failure{.kind = kind,
+                   .file = d.file,
+                   .periodo = d.periodo,
+                   .folios = {d.folio},
+                   .ruts = {d.rut},
+                   .reason = std::move(reason),
+                   .text = std::move(text)};
+}
+
 std::string rut_comparable(const std::string& rut) {
     std::string out;
     out.reserve(rut.size());
@@ -98,30 +114,27 @@ std::string taken_period_message(const std::string& workbook, const Declared& wr
                        with_folio(written) + ": " + with_folio(added) + " declara el mismo período";
     const int order = compare_folios(added.folio, written.folio);
     if (order == 0) return text + " con el mismo folio (parece una copia). Deje en la carpeta solo una de las dos.";
-    const Declared& mayor = order > 0 ? added : written;
-    return text + ". Deje en la carpeta solo una de las dos; la de folio mayor, " + mayor.file +
+    const Declared& higher = order > 0 ? added : written;
+    return text + ". Deje en la carpeta solo una de las dos; la de folio mayor, " + higher.file +
            ", suele ser la rectificatoria.";
 }
 
-std::string repeated_period_message(const Declared& anterior, const Declared& added) {
-    const std::string start = "El período " + added.periodo + " ya lo declara " + anterior.file;
-    const std::string fin = " Deje en la carpeta solo una de las dos.";
-    const int order = compare_folios(added.folio, anterior.folio);
-    if (order == 0) return start + " con el mismo folio " + anterior.folio + " (parece una copia)." + fin;
-    const std::string mayor = ", el mayor de los dos: suele ser la rectificatoria";
+std::string repeated_period_message(const Declared& earlier, const Declared& added) {
+    const std::string start = "El período " + added.periodo + " ya lo declara " + earlier.file;
+    const std::string ending = " Deje en la carpeta solo una de las dos.";
+    const int order = compare_folios(added.folio, earlier.folio);
+    if (order == 0) return start + " con el mismo folio " + earlier.folio + " (parece una copia)." + ending;
+    const std::string higher = ", el mayor de los dos: suele ser la rectificatoria";
     if (order > 0)
-        return start + " (folio " + anterior.folio + "); este archivo tiene el folio " + added.folio + mayor + "." +
-               fin;
-    return start + " (folio " + anterior.folio + mayor + "); este archivo tiene el folio " + added.folio + "." + fin;
+        return start + " (folio " + earlier.folio + "); este archivo tiene el folio " + added.folio + higher + "." +
+               ending;
+    return start + " (folio " + earlier.folio + higher + "); este archivo tiene el folio " + added.folio + "." + ending;
 }
 
 Failure other_taxpayer_failure(const Declared& added, const std::string& rut, std::string text) {
-    return Failure{.kind = FailureKind::other_taxpayer,
-                   .file = added.file,
-                   .periodo = added.periodo,
-                   .folios = {added.folio},
-                   .ruts = {added.rut, rut},
-                   .text = std::move(text)};
+    Failure failure = declaration_failure(FailureKind::other_taxpayer, added, {}, std::move(text));
+    failure.ruts.push_back(rut);
+    return failure;
 }
 
 Failure duplicate_period_failure(const Declared& added, const Declared& first, std::string text) {
@@ -137,17 +150,17 @@ Failure duplicate_period_failure(const Declared& added, const Declared& first, s
 std::vector<std::optional<std::size_t>> replacements_by_amendment(
     const std::vector<std::optional<Declared>>& declared) {
     // The position that stays for each RUT and period.
-    std::map<std::pair<std::string, std::string>, std::size_t> queda;
+    std::map<std::pair<std::string, std::string>, std::size_t> kept;
     for (std::size_t i = 0; i < declared.size(); ++i) {
         if (!declared[i]) continue;
         const auto key = std::pair{rut_comparable(declared[i]->rut), declared[i]->periodo};
-        const auto [it, added] = queda.try_emplace(key, i);
+        const auto [it, added] = kept.try_emplace(key, i);
         if (!added && compare_folios(declared[i]->folio, declared[it->second]->folio) > 0) it->second = i;
     }
     std::vector<std::optional<std::size_t>> replacements(declared.size());
     for (std::size_t i = 0; i < declared.size(); ++i) {
         if (!declared[i]) continue;
-        const std::size_t winner = queda.at({rut_comparable(declared[i]->rut), declared[i]->periodo});
+        const std::size_t winner = kept.at({rut_comparable(declared[i]->rut), declared[i]->periodo});
         if (winner != i) replacements[i] = winner;
     }
     return replacements;

@@ -77,10 +77,10 @@ std::string windows_normal_path(std::string_view path) {
     std::size_t i = start;
     while (i < text.size()) {
         while (i < text.size() && text[i] == '\\') ++i;
-        std::size_t fin = i;
-        while (fin < text.size() && text[fin] != '\\') ++fin;
-        const std::string part = text.substr(i, fin - i);
-        i = fin;
+        std::size_t end = i;
+        while (end < text.size() && text[end] != '\\') ++end;
+        const std::string part = text.substr(i, end - i);
+        i = end;
         if (part.empty() || part == ".") continue;
         if (part == "..") {
             if (!parts.empty() && parts.back() != "..")

@@ -3,6 +3,7 @@
 // taxpayer, one declaration per period. The run and the folder check apply
 // the same rules and word their findings here.
 
+#include "f29/declaration.hpp"
 #include "run/failure.hpp"
 
 #include <cstddef>
@@ -19,6 +20,12 @@ struct Declared {
     std::string rut;
     std::string periodo;
 };
+
+// What the reading of `file` declares, when its identity was read.
+std::optional<Declared> declared_of(const std::string& file, const Declaration& reading);
+
+// A failure of the declaration `d`, with its file, period, folio and RUT.
+Failure declaration_failure(FailureKind kind, const Declared& d, std::string reason, std::string text);
 
 // A RUT as compared: without dots or blanks, letters in lower case, so
 // "76.543.210-K" and "76543210-k" are one taxpayer.
@@ -46,9 +53,9 @@ std::string reading_advice(const ReadFailure& failure);
 // workbook `workbook`, written from `written`.
 std::string taken_period_message(const std::string& workbook, const Declared& written, const Declared& added);
 
-// The check's finding on `added` when `anterior`, earlier in the folder,
+// The check's finding on `added` when `earlier`, earlier in the folder,
 // declares the same period.
-std::string repeated_period_message(const Declared& anterior, const Declared& added);
+std::string repeated_period_message(const Declared& earlier, const Declared& added);
 
 // The rules' failures, shown as `text`: `added` declares another taxpayer
 // than `rut`, the folder's; `added` declares the period of `first`, which
