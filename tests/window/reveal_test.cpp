@@ -39,18 +39,27 @@ TEST(RevealWindows, PathInNormalForm) {
         {"./", "."},
     };
     for (const auto& [entry, expected] : cases) EXPECT_EQ(dalmiro::windows_normal_path(entry), expected) << entry;
-    EXPECT_EQ(dalmiro::windows_reveal_command("C:/a//b/./c/../d.xlsx"),
-              (Command{"explorer", {"/select,", R"(C:\a\b\d.xlsx)"}}));
 }
 
-class RevealInExplorer : public ::testing::Test {
+TEST(RevealWindows, ExplorerCommandLineQuotesThePathWhole) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:/a//b/./c/../d.xlsx", R"(explorer.exe /select,"C:\a\b\d.xlsx")"},
+        {"C:/Users/Ana/Declaraciones Año 2023 — Ñuñoa/Kestrova.xlsx",
+         R"(explorer.exe /select,"C:\Users\Ana\Declaraciones Año 2023 — Ñuñoa\Kestrova.xlsx")"},
+        {"C:/F29 & Cía, 50% (copia)/Kestrova.xlsx",
+         R"(explorer.exe /select,"C:\F29 & Cía, 50% (copia)\Kestrova.xlsx")"},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(dalmiro::explorer_select_command_line(path), expected) << path;
+}
+
+class RevealInFinder : public ::testing::Test {
 protected:
     void SetUp() override { dalmiro::testing::write_file(file_, "x"); }
 
     // Records what would be started; `can_start` answers for every program.
     std::vector<Command> reveal(const std::string& path, const char* system, bool can_start = true) {
         std::vector<Command> started;
-        dalmiro::reveal_in_explorer(path, system, [&](const Command& c) {
+        dalmiro::reveal_in_finder(path, system, [&](const Command& c) {
             started.push_back(c);
             return can_start;
         });
@@ -62,22 +71,18 @@ protected:
     std::string file_ = (folder_ / "Kestrova.xlsx").string();
 };
 
-TEST_F(RevealInExplorer, StartsThePlatformProgramsOnlyForAnExistingEntry) {
+TEST_F(RevealInFinder, StartsThePlatformProgramsOnlyForAnExistingEntry) {
     const std::vector<Command> mac = reveal(file_, "Darwin");
     ASSERT_EQ(mac.size(), 2u);
     EXPECT_EQ(mac[0].arguments[1], "tell application \"Finder\" to reveal POSIX file \"" + file_ + "\"");
     EXPECT_EQ(mac[1].arguments[1], "tell application \"Finder\" to activate");
 
-    const std::vector<Command> win = reveal(file_, "Windows");
-    ASSERT_EQ(win.size(), 1u);
-    EXPECT_EQ(win[0], dalmiro::windows_reveal_command(file_));
-
     EXPECT_TRUE(reveal(file_, "Linux").empty());
+    EXPECT_TRUE(reveal(file_, "Windows").empty());  // the shell's calls, not a program
     EXPECT_TRUE(reveal((folder_ / "no-existe.xlsx").string(), "Darwin").empty());
-    EXPECT_TRUE(reveal((folder_ / "no-existe.xlsx").string(), "Windows").empty());
 }
 
-TEST_F(RevealInExplorer, MacosUsesTheAbsoluteNormalisedPath) {
+TEST_F(RevealInFinder, MacosUsesTheAbsoluteNormalisedPath) {
     fs::create_directory(folder_ / "sub");
     const fs::path anterior = fs::current_path();
     fs::current_path(folder_);
@@ -88,7 +93,7 @@ TEST_F(RevealInExplorer, MacosUsesTheAbsoluteNormalisedPath) {
               "tell application \"Finder\" to reveal POSIX file \"" + (folder_ / "Kestrova.xlsx").string() + "\"");
 }
 
-TEST_F(RevealInExplorer, NoActivateWhenTheFirstProgramCannotStart) {
+TEST_F(RevealInFinder, NoActivateWhenTheFirstProgramCannotStart) {
     EXPECT_EQ(reveal(file_, "Darwin", false).size(), 1u);
 }
 

@@ -3,6 +3,10 @@
 #include "text/utf8_path.hpp"
 #include "window/state_file.hpp"
 
+#ifdef _WIN32
+#include "windows_explorer.hpp"
+#endif
+
 #include <QDesktopServices>
 #include <QProcess>
 #include <QString>
@@ -23,6 +27,12 @@ std::string normal_absolute_path(const std::string& path) {
     fs::path normal = fs::absolute(path_from_utf8(path)).lexically_normal();
     if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
     return utf8_from_path(normal);
+}
+
+bool entry_exists(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status state = fs::symlink_status(path_from_utf8(path), ec);
+    return !ec && state.type() != fs::file_type::not_found;
 }
 
 bool launch_with_qprocess(const Command& command) {
@@ -100,27 +110,31 @@ std::string windows_normal_path(std::string_view path) {
     return normal.empty() ? "." : normal;
 }
 
-Command windows_reveal_command(const std::string& path) {
-    return {"explorer", {"/select,", windows_normal_path(path)}};
+std::string explorer_select_command_line(std::string_view path) {
+    return "explorer.exe /select,\"" + windows_normal_path(path) + "\"";
 }
 
-void reveal_in_explorer(const std::string& path, std::string_view system, const ProgramLauncher& launch) {
+void reveal_in_finder(const std::string& path, std::string_view system, const ProgramLauncher& launch) {
     try {
-        std::error_code ec;
-        const fs::file_status state = fs::symlink_status(path_from_utf8(path), ec);
-        if (ec || state.type() == fs::file_type::not_found) return;
-        if (system == "Darwin") {
-            const std::vector<Command> commands = macos_reveal_commands(normal_absolute_path(path));
-            if (launch(commands[0])) launch(commands[1]);
-        } else if (system == "Windows") {
-            launch(windows_reveal_command(path));
-        }
+        if (system != "Darwin" || !entry_exists(path)) return;
+        const std::vector<Command> commands = macos_reveal_commands(normal_absolute_path(path));
+        if (launch(commands[0])) launch(commands[1]);
     } catch (const std::exception&) {
         // A reveal that fails is not worth a message.
     }
 }
 
-void open_explorer(const std::string& file_path) { reveal_in_explorer(file_path, system_name(), launch_with_qprocess); }
+void open_explorer(const std::string& file_path) {
+#ifdef _WIN32
+    try {
+        if (entry_exists(file_path)) select_in_windows_explorer(normal_absolute_path(file_path));
+    } catch (const std::exception&) {
+        // A reveal that fails is not worth a message.
+    }
+#else
+    reveal_in_finder(file_path, system_name(), launch_with_qprocess);
+#endif
+}
 
 std::string folder_to_show(const std::string& file_path, std::string_view system) {
     if (system == "Darwin" || system == "Windows") return {};

@@ -1,7 +1,8 @@
 #pragma once
 // Revealing a file in the desktop file manager: Finder through osascript on
-// macOS, Explorer on Windows; elsewhere its folder is opened on request. The argument lists are built
-// by plain functions so that they can be checked on any system.
+// macOS, Explorer through the shell on Windows; elsewhere its folder is opened
+// on request. The argument lists are built by plain functions so that they can
+// be checked on any system.
 
 #include <functional>
 #include <string>
@@ -27,19 +28,22 @@ std::vector<Command> macos_reveal_commands(const std::string& absolute_path);
 // and ".." steps resolved (a lexical operation; the path need not exist).
 std::string windows_normal_path(std::string_view path);
 
-// explorer /select, <path in normal form>
-Command windows_reveal_command(const std::string& path);
+// Explorer's command line when the shell cannot select the file itself:
+// explorer.exe /select,"<path in normal form>". A Windows path holds no
+// double quote, so the quotes keep the path whole whatever its characters.
+std::string explorer_select_command_line(std::string_view path);
 
 // Starts a program with its arguments, waits for it, and says whether it could
 // be started at all.
 using ProgramLauncher = std::function<bool(const Command&)>;
 
-// The reveal for `system` ("Darwin", "Windows", anything else): nothing when no
-// entry exists at `path`; on macOS the second run only when the first started.
-// Never throws.
-void reveal_in_explorer(const std::string& path, std::string_view system, const ProgramLauncher& launch);
+// The reveal in Finder when `system` is "Darwin", nothing elsewhere: nothing
+// either when no entry exists at `path`; the second run only when the first
+// started. Never throws.
+void reveal_in_finder(const std::string& path, std::string_view system, const ProgramLauncher& launch);
 
-// The reveal on this system, starting the programs with QProcess (no shell).
+// The reveal on this system: on Windows through the shell, on macOS starting
+// osascript with QProcess (no shell). Nothing when no entry exists at the path.
 void open_explorer(const std::string& file_path);
 
 // Where "Mostrar en carpeta" has no reveal (neither macOS nor Windows): the
