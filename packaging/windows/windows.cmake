@@ -5,10 +5,17 @@
 set(DALMIRO_ICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
 set(DALMIRO_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/dalmiro.manifest)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/dalmiro.rc.in ${CMAKE_CURRENT_BINARY_DIR}/dalmiro.rc @ONLY)
-set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/dalmiro.rc APPEND PROPERTY OBJECT_DEPENDS ${DALMIRO_ICON} ${DALMIRO_MANIFEST})
+# Kept where the programs' folders find it: a function sees its caller's
+# variables and folder, not this one's.
+set_property(GLOBAL PROPERTY DALMIRO_WINDOWS_RC_FILES ${CMAKE_CURRENT_BINARY_DIR}/dalmiro.rc ${DALMIRO_ICON}
+                                                      ${DALMIRO_MANIFEST})
 
 function(dalmiro_windows_resources target)
-  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/dalmiro.rc)
+  get_property(files GLOBAL PROPERTY DALMIRO_WINDOWS_RC_FILES)
+  list(POP_FRONT files rc)
+  target_sources(${target} PRIVATE ${rc})
+  # Source properties belong to the folder that sets them: set in the caller's.
+  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${files})
 endfunction()
 
 set(DALMIRO_WINDOWS_RUNTIME_DIRS "" CACHE STRING
