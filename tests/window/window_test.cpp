@@ -12,7 +12,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QImage>
 #include <QLayout>
@@ -360,6 +362,29 @@ TEST_F(WindowTest, LongFolderPathWrapsWithin480Pixels) {
     EXPECT_LE(window->label_folder->width(), 480);
     EXPECT_GE(window->label_folder->width(), 420);
     EXPECT_GT(window->label_folder->height(), 3 * one_line_height);
+    EXPECT_EQ(window->size(), QSize(640, 760));
+}
+
+// The symbols that begin the window's lines measure as a letter does, from
+// fonts with outlines: a bitmap-only emoji font measured through Qt's GDI
+// engine gave widths in the millions and a window wider than any screen.
+TEST_F(WindowTest, SymbolsOfTheTextsMeasureAsLettersAndTheCarriedFontsAreThere) {
+    const QStringList families = QFontDatabase::families();
+    EXPECT_TRUE(families.contains(QStringLiteral("Liberation Sans")));
+    EXPECT_TRUE(families.contains(QString::fromLatin1(kSymbolsFamily)));
+    for (const int pixels : {11, 12, 16}) {
+        const QFontMetricsF metrics(helvetica(pixels, pixels == 16));
+        for (const QString& symbol : {QStringLiteral("✅"), QStringLiteral("❌"), QStringLiteral("⚠️")}) {
+            const qreal width = metrics.horizontalAdvance(symbol);
+            EXPECT_GT(width, 0.0) << symbol.toStdString() << " at " << pixels;
+            EXPECT_LT(width, 3.0 * pixels) << symbol.toStdString() << " at " << pixels;
+        }
+    }
+    auto window = main_screen();
+    choose(*window, make_folder("F29"));
+    activate_layout(*window);
+    EXPECT_TRUE(window->label_folder->text().startsWith(QStringLiteral("✅")))
+        << window->label_folder->text().toStdString();
     EXPECT_EQ(window->size(), QSize(640, 760));
 }
 

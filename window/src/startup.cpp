@@ -15,15 +15,25 @@
 namespace dalmiro {
 namespace {
 
+// The fonts the window carries, so that its texts look the same everywhere:
+// Liberation Sans (Helvetica's and Arial's widths) and the symbols of its texts.
+void register_bundled_fonts() {
+    for (const char* file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "Symbola-symbols.ttf"})
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + QString::fromLatin1(file));
+}
+
 void substitute_helvetica() {
     if (QFontDatabase::families().contains(QStringLiteral("Helvetica"), Qt::CaseInsensitive)) return;
-#if defined(_WIN32)
-    QFont::insertSubstitutions(QStringLiteral("Helvetica"), {QStringLiteral("Arial")});
-#else
-    QFont::insertSubstitutions(QStringLiteral("Helvetica"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                                QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-#endif
+    QFont::insertSubstitutions(QStringLiteral("Helvetica"), {QStringLiteral("Liberation Sans")});
+}
+
+// Qt's own dialogs keep the system's font, with the symbols' fallback.
+void add_symbols_to_application_font() {
+    QFont font = QApplication::font();
+    const QStringList families = families_with_symbols(font.family());
+    if (families.size() == 1) return;
+    font.setFamilies(families);
+    QApplication::setFont(font);
 }
 
 void force_appearance() {
@@ -53,7 +63,9 @@ void prepare_application(QApplication& application) {
     // Numbers are written and read in the C locale; only the month names of
     // the Detalle sheet change LC_TIME, and only for as long as they need it.
     std::setlocale(LC_NUMERIC, "C");
+    register_bundled_fonts();
     substitute_helvetica();
+    add_symbols_to_application_font();
     force_appearance();
     translate_qt(application);
 }

@@ -7,8 +7,17 @@ namespace dalmiro {
 
 bool dark_mode(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
+QStringList families_with_symbols(const QString& family) {
+#ifdef _WIN32
+    return {family, QString::fromLatin1(kSymbolsFamily)};
+#else
+    return {family};
+#endif
+}
+
 QFont helvetica(int pixels, bool bold) {
-    QFont font(QStringLiteral("Helvetica"));
+    QFont font;
+    font.setFamilies(families_with_symbols(QStringLiteral("Helvetica")));
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 class QApplication;
 class QPalette;
@@ -53,11 +54,20 @@ inline constexpr ColourPair bar_background{"#939BA2", "#4A4D50"};
 // The "blue" theme's corner radius of buttons and its button font size.
 inline constexpr int kThemeButtonRadius = 6;
 inline constexpr int kThemeFontSize = 13;
+// The family of the symbols font the window carries.
+inline constexpr const char* kSymbolsFamily = "Symbola";
 
 // Dark when the palette's window colour is dark.
 bool dark_mode(const QPalette& palette);
 
-// "Helvetica" at `pixels` pixels (the platform's substitute where missing).
+// `family`, then on Windows the symbols font the window carries (✅, ❌, ⚠):
+// Qt's GDI font engine draws emoji in one colour anyway, and a system whose only
+// emoji font is a bitmap one (Wine's Noto Color Emoji) gives them unusable
+// widths. Elsewhere the system's colour emoji stay.
+QStringList families_with_symbols(const QString& family);
+
+// "Helvetica" at `pixels` pixels (Liberation Sans, which the window carries,
+// where the system has no Helvetica).
 QFont helvetica(int pixels, bool bold = false);
 // The theme's font size where the screens set none, in the one family of
 // every text of the window.
