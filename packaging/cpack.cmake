@@ -32,6 +32,13 @@ elseif(WIN32)
     set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\dalmiro-cli.exe)
   endif()
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  # The uninstaller removes the vendor's key too once nothing else is in it
+  # (CPack's own removes the product's key only). Single quotes: CPack turns
+  # double quotes in these commands into list separators.
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
+  DeleteRegKey SHCTX 'Software\Kestrova\Dalmiro'
+  DeleteRegKey /ifempty SHCTX 'Software\Kestrova'
+]=])
   # A 64-bit installer for 64-bit programs (NSIS makes 32-bit ones unless told),
   # installing into the 64-bit Program Files.
   set(CPACK_NSIS_DEFINES "Target amd64-unicode")
