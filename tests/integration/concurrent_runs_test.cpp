@@ -18,8 +18,9 @@
 #ifdef _WIN32
 #include "support/process.hpp"
 
+#include <condition_variable>
 #include <functional>
-#include <latch>
+#include <mutex>
 #include <thread>
 #endif
 #include "support/declarations.hpp"
@@ -40,9 +41,20 @@ struct Finished {
 // soon as both threads are ready.
 std::array<Finished, 2> run_twice_together(const fs::path& folder) {
     std::array<Finished, 2> finished;
-    std::latch ready(2);
+    // A mutex and a condition variable, not std::latch: MinGW's libstdc++ 12
+    // waits on a latch through its waiter pool, and under Wine one thread
+    // stayed in that wait after the other had gone through.
+    std::mutex gate;
+    std::condition_variable opened;
+    int ready = 0;
     auto run = [&](Finished& f) {
-        ready.arrive_and_wait();
+        {
+            std::unique_lock lock(gate);
+            if (++ready == 2)
+                opened.notify_all();
+            else
+                opened.wait(lock, [&] { return ready == 2; });
+        }
         const auto r = dalmiro::testing::run_program(DALMIRO_CLI, {"run", folder.string()});
         f = {r.exit_status, r.output};
     };
