@@ -7,7 +7,9 @@
 namespace dalmiro::testing {
 namespace {
 
-const std::filesystem::path kFixtures = DALMIRO_FIXTURES_DIR;
+// Absolute as the program starts: on Windows (under Wine) the configured path
+// has no drive, and tests move to folders on another one.
+const std::filesystem::path kFixtures = std::filesystem::absolute(DALMIRO_FIXTURES_DIR);
 
 bool present() {
     std::error_code ec;

@@ -145,8 +145,9 @@ TEST_F(WindowTest, TheAmendmentBoxSetsTheOriginalAsideAndTheRunKeepsTheAmendment
 
 TEST_F(WindowTest, AParentFolderStandsForItsClientsEachWithItsOwnWorkbook) {
     const fs::path parent = make_folder("clientes");
-    const fs::path quillay = make_clean_folder("clientes/quillay", 2);
-    const fs::path tolten = make_clean_folder("clientes/tolten", 1);
+    // In the separators of the system, as the window lists the subfolders.
+    const fs::path quillay = make_clean_folder("clientes/quillay", 2).lexically_normal();
+    const fs::path tolten = make_clean_folder("clientes/tolten", 1).lexically_normal();
     fs::create_directories(parent / "vacía");
     auto window = main_screen();
     QString summary;

@@ -14,6 +14,9 @@ namespace dalmiro::testing {
 namespace {
 
 TEST_F(WindowTest, WholeRunUnderChileanSpanish) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the locale is given through LC_ALL and LANG, which Windows' C runtime does not read";
+#endif
     ASSERT_NE(std::string(std::setlocale(LC_CTYPE, nullptr)).find("es_CL"), std::string::npos)
         << "the es_CL.UTF-8 locale is not installed";
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");

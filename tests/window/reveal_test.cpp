@@ -74,7 +74,8 @@ protected:
 TEST_F(RevealInFinder, StartsThePlatformProgramsOnlyForAnExistingEntry) {
     const std::vector<Command> mac = reveal(file_, "Darwin");
     ASSERT_EQ(mac.size(), 2u);
-    EXPECT_EQ(mac[0].arguments[1], "tell application \"Finder\" to reveal POSIX file \"" + file_ + "\"");
+    EXPECT_EQ(mac[0].arguments[1],
+              "tell application \"Finder\" to reveal POSIX file " + dalmiro::literal_applescript(file_));
     EXPECT_EQ(mac[1].arguments[1], "tell application \"Finder\" to activate");
 
     EXPECT_TRUE(reveal(file_, "Linux").empty());
@@ -89,8 +90,8 @@ TEST_F(RevealInFinder, MacosUsesTheAbsoluteNormalisedPath) {
     const std::vector<Command> mac = reveal("./sub/../Kestrova.xlsx", "Darwin");
     fs::current_path(anterior);
     ASSERT_EQ(mac.size(), 2u);
-    EXPECT_EQ(mac[0].arguments[1],
-              "tell application \"Finder\" to reveal POSIX file \"" + (folder_ / "Kestrova.xlsx").string() + "\"");
+    EXPECT_EQ(mac[0].arguments[1], "tell application \"Finder\" to reveal POSIX file " +
+                                       dalmiro::literal_applescript((folder_ / "Kestrova.xlsx").string()));
 }
 
 TEST_F(RevealInFinder, NoActivateWhenTheFirstProgramCannotStart) {

@@ -43,6 +43,16 @@ void activate_layout(QMainWindow& window) {
 
 int space_between(const QWidget* above, const QWidget* below) { return below->y() - (above->y() + above->height()); }
 
+// A path as a JSON string's inside: Windows' backslashes escaped.
+std::string json_inside(const std::string& path) {
+    std::string out;
+    for (const char c : path) {
+        if (c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 bool is_helvetica(const QFont& f, int pixels, bool bold) {
     return f.family() == QStringLiteral("Helvetica") && f.pixelSize() == pixels && f.bold() == bold;
 }
@@ -283,7 +293,7 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
         EXPECT_TRUE(is_helvetica(window->btn_run->font(), 16, true));
         EXPECT_EQ(window->btn_run->height(), 56);
         // Only the first state file is created, holding the single member; ó as \u00f3.
-        std::string written = utf8_from_path(folder);
+        std::string written = json_inside(utf8_from_path(folder));
         written.replace(written.find("ó"), std::string("ó").size(), "\\u00f3");
         EXPECT_EQ(file_bytes(state_), "{\"ultima_ruta\": \"" + written + "\"}");
     }
@@ -318,6 +328,7 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
 TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
     const fs::path folder = make_clean_folder("nueva");
     const std::string removed = utf8_from_path(root_ / "borrada");
+    const std::string chosen = json_inside(utf8_from_path(folder));
     struct Case {
         const char* name;
         std::string original;
@@ -325,11 +336,10 @@ TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
         std::optional<std::string> remembered;
     };
     const Case cases[] = {
-        {"carpeta recordada que ya no existe", "{\"ultima_ruta\": \"" + removed + "\"}",
-         "{\"ultima_ruta\": \"" + utf8_from_path(folder) + "\"}", removed},
+        {"carpeta recordada que ya no existe", "{\"ultima_ruta\": \"" + json_inside(removed) + "\"}",
+         "{\"ultima_ruta\": \"" + chosen + "\"}", removed},
         {"otros miembros en su orden", "{\n \"a\": [1, {\"b\": null}],\n \"ultima_ruta\": \"\",\n \"z\": \"ñ\"\n}",
-         "{\"a\": [1, {\"b\": null}], \"ultima_ruta\": \"" + utf8_from_path(folder) + "\", \"z\": \"\\u00f1\"}",
-         std::nullopt},
+         "{\"a\": [1, {\"b\": null}], \"ultima_ruta\": \"" + chosen + "\", \"z\": \"\\u00f1\"}", std::nullopt},
         {"no es JSON", "ultima_ruta = /x", std::nullopt, std::nullopt},
         {"arreglo JSON", "[\"/a\", \"/b\"]\n", std::nullopt, std::nullopt},
     };
@@ -546,7 +556,7 @@ TEST_F(WindowTest, DropsTakeFoldersAndTheFoldersOfPdfFiles) {
                 << window->progress_label->text().toStdString();
         }
     }
-    EXPECT_EQ(file_bytes(state_), "{\"ultima_ruta\": \"" + two + "\"}");
+    EXPECT_EQ(file_bytes(state_), "{\"ultima_ruta\": \"" + json_inside(two) + "\"}");
 }
 
 TEST_F(WindowTest, ColoursFollowTheSystemAppearanceWhileRunning) {

@@ -25,6 +25,13 @@ namespace fs = std::filesystem;
 
 inline QString q(const fs::path& p) { return QString::fromStdString(utf8_from_path(p)); }
 
+#ifdef DALMIRO_RESOURCES_DIR
+// Made absolute as the program starts, in the folder it starts in: on Windows
+// (under Wine) a path of the build machine has no drive, and the tests move to
+// folders on another one.
+inline const fs::path kResourcesDir = fs::absolute(DALMIRO_RESOURCES_DIR);
+#endif
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,7 +48,7 @@ protected:
     }
 
 #ifdef DALMIRO_RESOURCES_DIR
-    void copy_icon() { fs::copy_file(fs::path(DALMIRO_RESOURCES_DIR) / "icon.png", work_ / "icon.png"); }
+    void copy_icon() { fs::copy_file(kResourcesDir / "icon.png", work_ / "icon.png"); }
 #endif
 
     fs::path make_folder(const std::string& utf8_name) {

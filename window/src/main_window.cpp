@@ -514,7 +514,8 @@ void MainWindow::choose_folders(const std::vector<QString>& folders) {
     if (running_ || folders.empty() || !main_container) return;
     chosen_folders.clear();
     for (const QString& folder : folders) {
-        const std::string path = folder.toStdString();
+        // Qt's dialog and drops give "C:/Users/…" on Windows: shown and kept with backslashes.
+        const std::string path = QDir::toNativeSeparators(folder).toStdString();
         if (std::find(chosen_folders.begin(), chosen_folders.end(), path) == chosen_folders.end())
             chosen_folders.push_back(path);
     }
