@@ -355,8 +355,9 @@ TEST(CloseWindow, DuringARunEndsTheProgramAtOnce) {
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    // The helper writes its lines in text mode: CR LF on Windows.
     EXPECT_EQ(
-        program.readAllStandardOutput(),
+        program.readAllStandardOutput().replace("\r\n", "\n"),
         QByteArray("ventana cerrada durante la corrida\n¿Detener el proceso?\nProceso detenido: No se escribió ningún "
                    "Excel.\n"));
 }

@@ -128,6 +128,11 @@ TEST_F(WindowTest, StartupScreenShowsLogoWaitLineAndAnimatedBar) {
 }
 
 TEST_F(WindowTest, LogoFallsBackToTolvenaAndOnlyABrokenIconIsReported) {
+#ifdef _WIN32
+    const char* const window_icon = "icon.ico";
+#else
+    const char* const window_icon = "icon.png";
+#endif
     struct Case {
         const char* name;
         std::optional<std::string> icon;
@@ -136,8 +141,8 @@ TEST_F(WindowTest, LogoFallsBackToTolvenaAndOnlyABrokenIconIsReported) {
     const Case cases[] = {{"sin icon.png", std::nullopt, false}, {"icon.png que no es imagen", "no es un PNG", true}};
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
-        fs::remove(work_ / "icon.png");
-        if (test_case.icon) write_file(work_ / "icon.png", *test_case.icon);
+        fs::remove(work_ / window_icon);
+        if (test_case.icon) write_file(work_ / window_icon, *test_case.icon);
         ::testing::internal::CaptureStdout();
         {
             MainWindow window;

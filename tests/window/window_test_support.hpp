@@ -48,7 +48,10 @@ protected:
     }
 
 #ifdef DALMIRO_RESOURCES_DIR
-    void copy_icon() { fs::copy_file(kResourcesDir / "icon.png", work_ / "icon.png"); }
+    // The window's pictures where it looks for them (Windows takes the .ico).
+    void copy_icon() {
+        for (const char* name : {"icon.png", "icon.ico"}) fs::copy_file(kResourcesDir / name, work_ / name);
+    }
 #endif
 
     fs::path make_folder(const std::string& utf8_name) {

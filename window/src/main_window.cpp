@@ -819,13 +819,13 @@ void MainWindow::show_message(MessageKind kind, const QString& title, const QStr
 }
 void MainWindow::set_icon() {
 #if defined(_WIN32)
-    const QString path = QString::fromStdString(resource_path("icon.ico"));
+    const std::string icon_path = resource_path("icon.ico");
 #else
-    const std::string png_path = resource_path("icon.png");
-    std::error_code ec;
-    if (!fs::exists(path_from_utf8(png_path), ec)) return;  // no picture, no icon, nothing to say
-    const QString path = QString::fromStdString(png_path);
+    const std::string icon_path = resource_path("icon.png");
 #endif
+    std::error_code ec;
+    if (!fs::exists(path_from_utf8(icon_path), ec)) return;  // no picture, no icon, nothing to say
+    const QString path = QString::fromStdString(icon_path);
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull()) {
