@@ -35,6 +35,15 @@ bool entry_exists(const std::string& path) {
     return !ec && state.type() != fs::file_type::not_found;
 }
 
+// Hands `reveal` the absolute, normalised path of an existing entry; nothing
+// for a missing one. A reveal that fails is not worth a message.
+template <typename Reveal>
+void reveal_existing(const std::string& path, Reveal reveal) {
+    try {
+        if (entry_exists(path)) reveal(normal_absolute_path(path));
+    } catch (const std::exception&) {}
+}
+
 bool launch_with_qprocess(const Command& command) {
     QStringList arguments;
     for (const std::string& argument : command.arguments) arguments << QString::fromStdString(argument);
@@ -115,22 +124,16 @@ std::string explorer_select_command_line(std::string_view path) {
 }
 
 void reveal_in_finder(const std::string& path, std::string_view system, const ProgramLauncher& launch) {
-    try {
-        if (system != "Darwin" || !entry_exists(path)) return;
-        const std::vector<Command> commands = macos_reveal_commands(normal_absolute_path(path));
+    if (system != "Darwin") return;
+    reveal_existing(path, [&](const std::string& absolute) {
+        const std::vector<Command> commands = macos_reveal_commands(absolute);
         if (launch(commands[0])) launch(commands[1]);
-    } catch (const std::exception&) {
-        // A reveal that fails is not worth a message.
-    }
+    });
 }
 
 void open_explorer(const std::string& file_path) {
 #ifdef _WIN32
-    try {
-        if (entry_exists(file_path)) select_in_windows_explorer(normal_absolute_path(file_path));
-    } catch (const std::exception&) {
-        // A reveal that fails is not worth a message.
-    }
+    reveal_existing(file_path, [](const std::string& absolute) { select_in_windows_explorer(absolute); });
 #else
     reveal_in_finder(file_path, system_name(), launch_with_qprocess);
 #endif

@@ -2,6 +2,7 @@
 
 #include "window/reveal.hpp"
 
+#include <QString>
 #include <shlobj.h>
 #include <windows.h>
 
@@ -53,20 +54,13 @@ bool select_with_explorer_command(const std::wstring& command_line) {
     return true;
 }
 
-std::wstring wide_from_utf8(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
+std::wstring wide_from_utf8(const std::string& text) { return QString::fromStdString(text).toStdWString(); }
 
 }  // namespace
 
 bool select_in_windows_explorer(const std::string& absolute_path) {
-    const std::string normal = windows_normal_path(absolute_path);
-    if (select_with_shell(wide_from_utf8(normal))) return true;
-    return select_with_explorer_command(wide_from_utf8(explorer_select_command_line(normal)));
+    return select_with_shell(wide_from_utf8(windows_normal_path(absolute_path))) ||
+           select_with_explorer_command(wide_from_utf8(explorer_select_command_line(absolute_path)));
 }
 
 }  // namespace dalmiro
