@@ -384,9 +384,16 @@ TEST_F(WindowTest, LongFolderPathWrapsWithin480Pixels) {
 // fonts with outlines: a bitmap-only emoji font measured through Qt's GDI
 // engine gave widths in the millions and a window wider than any screen.
 TEST_F(WindowTest, SymbolsOfTheTextsMeasureAsLettersAndTheCarriedFontsAreThere) {
-    const QStringList families = QFontDatabase::families();
-    EXPECT_TRUE(families.contains(QStringLiteral("Liberation Sans")));
-    EXPECT_TRUE(families.contains(QString::fromLatin1(kSymbolsFamily)));
+    // The families of the fonts the program registered (their ids count from 0).
+    QStringList carried;
+    for (int id = 0; id < 8; ++id) carried << QFontDatabase::applicationFontFamilies(id);
+    EXPECT_TRUE(carried.contains(QStringLiteral("Liberation Sans"))) << carried.join(u',').toStdString();
+#ifdef _WIN32
+    EXPECT_TRUE(carried.contains(QString::fromLatin1(kSymbolsFamily))) << carried.join(u',').toStdString();
+#else
+    // Elsewhere the system's colour emoji draw the symbols.
+    EXPECT_FALSE(carried.contains(QString::fromLatin1(kSymbolsFamily))) << carried.join(u',').toStdString();
+#endif
     for (const int pixels : {11, 12, 16}) {
         const QFontMetricsF metrics(helvetica(pixels, pixels == 16));
         for (const QString& symbol : {QStringLiteral("✅"), QStringLiteral("❌"), QStringLiteral("⚠️")}) {

@@ -15,11 +15,15 @@
 namespace dalmiro {
 namespace {
 
-// The fonts the window carries, so that its texts look the same everywhere:
-// Liberation Sans (Helvetica's and Arial's widths) and the symbols of its texts.
+// The fonts the window carries: Liberation Sans (Helvetica's and Arial's
+// widths) everywhere, and on Windows the symbols of its texts. Registered
+// elsewhere, the symbols would take the place of the system's colour emoji.
 void register_bundled_fonts() {
-    for (const char* file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "Symbola-symbols.ttf"})
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + QString::fromLatin1(file));
+    QStringList files{QStringLiteral("LiberationSans-Regular.ttf"), QStringLiteral("LiberationSans-Bold.ttf")};
+#ifdef _WIN32
+    files << QStringLiteral("Symbola-symbols.ttf");
+#endif
+    for (const QString& file : files) QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + file);
 }
 
 void substitute_helvetica() {
