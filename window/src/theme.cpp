@@ -43,7 +43,8 @@ QString folder_button_style(bool dark) {
                "QPushButton { background-color: %1; color: %2; border: none; border-radius: %5px;"
                " padding: 0px 16px; }"
                " QPushButton:hover:enabled { background-color: %3; }"
-               " QPushButton:focus { border: 3px solid %6; }"
+               // The ring takes its width from the padding, not from the text.
+               " QPushButton:focus { border: 3px solid %6; padding: 0px 13px; }"
                " QPushButton:disabled { color: %4; }")
         .arg(colours::folder_button.pick(dark), colours::button_text.pick(dark), colours::button_hover.pick(dark),
              colours::button_text_disabled.pick(dark))
@@ -80,7 +81,8 @@ QString plain_button_style(bool dark) {
                "QPushButton, QCheckBox { color: %1; }"
                " QPushButton { background-color: %2; border: 1px solid %3; border-radius: %5px; padding: 4px 12px; }"
                " QPushButton:disabled { color: %3; }"
-               " QPushButton:focus, QCheckBox:focus { border: 3px solid %4; }")
+               " QPushButton:focus { border: 3px solid %4; padding: 2px 10px; }"
+               " QCheckBox:focus { border: 3px solid %4; }")
         .arg(colours::text.pick(dark), colours::card.pick(dark), colours::quiet_text.pick(dark),
              colours::focus_ring.pick(dark))
         .arg(kThemeButtonRadius);
