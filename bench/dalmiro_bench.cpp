@@ -153,25 +153,25 @@ int main(int argc, char** argv) {
     // Inside one process: one reading of a declaration on a warm thread, the
     // period sheet added to a workbook of twelve, the Detalle sheet's save.
     std::vector<double> reading, sheet, detalle;
-    for (const fs::path& pdf : pdfs) dalmiro::read_declaration(pdf.string());
+    for (const fs::path& pdf : pdfs) dalmiro::f29::read_declaration(pdf.string());
     for (int r = 0; r < runs; ++r) {
-        std::vector<dalmiro::Declaration> read;
+        std::vector<dalmiro::f29::Declaration> read;
         for (const fs::path& pdf : pdfs)
-            reading.push_back(seconds_of([&] { read.push_back(dalmiro::read_declaration(pdf.string())); }));
+            reading.push_back(seconds_of([&] { read.push_back(dalmiro::f29::read_declaration(pdf.string())); }));
         const std::string book = (root / ("libro" + std::to_string(r) + ".xlsx")).string();
-        std::vector<dalmiro::PeriodRecord> records;
-        for (const dalmiro::Declaration& d : read) {
-            const dalmiro::Identity& id = d.identity_or_throw();
-            dalmiro::RowList rows{dalmiro::CodeRow::identity("Folio", id.folio),
-                                  dalmiro::CodeRow::identity("RUT", id.rut),
-                                  dalmiro::CodeRow::identity("Periodo", id.periodo)};
+        std::vector<dalmiro::report::PeriodRecord> records;
+        for (const dalmiro::f29::Declaration& d : read) {
+            const dalmiro::f29::Identity& id = d.identity_or_throw();
+            dalmiro::f29::RowList rows{dalmiro::f29::CodeRow::identity("Folio", id.folio),
+                                       dalmiro::f29::CodeRow::identity("RUT", id.rut),
+                                       dalmiro::f29::CodeRow::identity("Periodo", id.periodo)};
             rows.insert(rows.end(), d.sections->right.begin(), d.sections->right.end());
             rows.insert(rows.end(), d.sections->left.begin(), d.sections->left.end());
-            const dalmiro::wb::Sheet s = dalmiro::period_sheet(rows, id.periodo);
-            sheet.push_back(seconds_of([&] { dalmiro::add_period_sheet(s, book); }));
-            records.push_back(dalmiro::read_period_sheet(s));
+            const dalmiro::workbook::Sheet s = dalmiro::report::period_sheet(rows, id.periodo);
+            sheet.push_back(seconds_of([&] { dalmiro::report::add_period_sheet(s, book); }));
+            records.push_back(dalmiro::report::read_period_sheet(s));
         }
-        detalle.push_back(seconds_of([&] { dalmiro::write_detalle(records, book); }));
+        detalle.push_back(seconds_of([&] { dalmiro::report::write_detalle(records, book); }));
     }
 
     std::printf("Machine: %s\n\n", machine().c_str());

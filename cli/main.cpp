@@ -61,7 +61,7 @@ std::vector<std::string> utf8_arguments() {
 }  // namespace
 
 int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
-    dalmiro::prepare_process();
+    dalmiro::run::prepare_process();
 #if defined(_WIN32)
     // The messages are UTF-8 ("Éxito", folder names): a console shows them
     // right only in that code page.

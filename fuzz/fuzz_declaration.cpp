@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const dalmiro::fuzz::InputFile input("declaration", ".pdf");
     input.write(data, size);
     try {
-        dalmiro::read_declaration(input.path().string());
+        dalmiro::f29::read_declaration(input.path().string());
     } catch (const std::exception&) {}
     return 0;
 }

@@ -13,15 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const dalmiro::fuzz::InputFile input("workbook", ".xlsx");
     static const dalmiro::fuzz::InputFile saved("workbook-saved", ".xlsx");
     input.write(data, size);
-    std::optional<dalmiro::wb::Workbook> book;
+    std::optional<dalmiro::workbook::Workbook> book;
     try {
-        book = dalmiro::wb::load(input.path());
+        book = dalmiro::workbook::load(input.path());
     } catch (const std::exception&) {
         return 0;
     }
     try {
-        dalmiro::wb::save(*book, saved.path());
-        dalmiro::wb::load(saved.path());
+        dalmiro::workbook::save(*book, saved.path());
+        dalmiro::workbook::load(saved.path());
     } catch (const std::exception&) {}
     return 0;
 }

@@ -16,14 +16,14 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    dalmiro::prepare_process();
+    dalmiro::run::prepare_process();
     // The per-user data directory exists before any window does.
-    dalmiro::find_state_path();
+    dalmiro::window::find_state_path();
 
     QApplication application(argc, argv);
-    dalmiro::prepare_application(application);
+    dalmiro::window::prepare_application(application);
 
-    dalmiro::MainWindow window;
+    dalmiro::window::MainWindow window;
     const QStringList arguments = QApplication::arguments();
     std::vector<QString> folders;
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i)

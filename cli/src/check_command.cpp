@@ -24,12 +24,12 @@ std::string problems_phrase(std::size_t problems) {
 }
 
 // One line per PDF in aligned columns, then the count.
-std::string table(const FolderCheck& revision) {
+std::string table(const run::FolderCheck& revision) {
     if (!revision.error.empty()) return revision.error + "\n";
     if (revision.no_pdf()) return "No hay archivos PDF en la carpeta.\n";
     using Row = std::array<std::string, 6>;
     std::vector<Row> rows{{"Archivo", "Folio", "RUT", "Período", "Filas", "Estado"}};
-    for (const FileCheck& a : revision.files)
+    for (const run::FileCheck& a : revision.files)
         rows.push_back({a.file, a.folio.value_or("-"), a.rut.value_or("-"), a.periodo.value_or("-"),
                         a.rows ? std::to_string(*a.rows) : "-", a.message()});
     std::array<std::size_t, 6> widths{};
@@ -51,9 +51,9 @@ nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
     return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
 }
 
-nlohmann::ordered_json folder_json(const FolderCheck& revision) {
+nlohmann::ordered_json folder_json(const run::FolderCheck& revision) {
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
-    for (const FileCheck& a : revision.files) {
+    for (const run::FileCheck& a : revision.files) {
         nlohmann::ordered_json f;
         f["file"] = a.file;
         f["status"] = a.failure ? "error" : "ok";
@@ -76,15 +76,15 @@ nlohmann::ordered_json folder_json(const FolderCheck& revision) {
     return folder;
 }
 
-int status_of(const FolderCheck& revision) {
+int status_of(const run::FolderCheck& revision) {
     if (revision.no_pdf()) return kExitNoPdf;
     return revision.ok() ? kExitOk : kExitFailure;
 }
 
-std::string summary(const std::vector<FolderCheck>& revisions) {
+std::string summary(const std::vector<run::FolderCheck>& revisions) {
     std::size_t ready = 0;
     std::string lines;
-    for (const FolderCheck& r : revisions) {
+    for (const run::FolderCheck& r : revisions) {
         if (r.ok()) ++ready;
         const std::string how = !r.error.empty() ? "no se puede leer"
                                 : r.no_pdf()     ? "sin PDF"
@@ -104,20 +104,21 @@ int check_folders(const FolderArgs& args, const Terminal& terminal) {
     std::size_t total = 0;
     for (const std::string& folder : args.folders) {
         try {
-            total += list_pdfs(folder).size();
+            total += run::list_pdfs(folder).size();
         } catch (const std::exception&) {}
     }
     console.set_total(total);
     GroupedOutput output(console, count);
-    std::vector<FolderCheck> revisions(count);
+    std::vector<run::FolderCheck> revisions(count);
 
-    for_each_folder(count, args.threads, [&](std::size_t i, unsigned readers) {
+    run::for_each_folder(count, args.threads, [&](std::size_t i, unsigned readers) {
         try {
             revisions[i] =
-                check_folder(args.folders[i], {.threads = readers, .latest_amendment = args.latest_amendment},
-                             [&](const std::string& file) { console.advance(file); });
+                run::check_folder(args.folders[i], {.threads = readers, .latest_amendment = args.latest_amendment},
+                                  [&](const std::string& file) { console.advance(file); });
         } catch (const std::exception& e) {
-            revisions[i] = FolderCheck{args.folders[i], {}, std::string("No se pudo revisar la carpeta: ") + e.what()};
+            revisions[i] =
+                run::FolderCheck{args.folders[i], {}, std::string("No se pudo revisar la carpeta: ") + e.what()};
         }
         if (!args.json)
             output.print(i, Stream::out, (count > 1 ? folder_heading(args.folders[i]) : "") + table(revisions[i]));
@@ -126,7 +127,7 @@ int check_folders(const FolderArgs& args, const Terminal& terminal) {
 
     std::vector<int> statuses;
     nlohmann::ordered_json folders = nlohmann::ordered_json::array();
-    for (const FolderCheck& r : revisions) {
+    for (const run::FolderCheck& r : revisions) {
         statuses.push_back(status_of(r));
         folders.push_back(folder_json(r));
     }

@@ -25,7 +25,7 @@ class Sink {
 public:
     Sink(Console& console, const std::string& path) : console_(console) {
         if (path.empty()) return;
-        file_.open(path_from_utf8(path), std::ios::binary | std::ios::trunc);
+        file_.open(text::path_from_utf8(path), std::ios::binary | std::ios::trunc);
         if (!file_) throw std::runtime_error("No se puede escribir " + path + ".");
     }
     void write(const std::string& text) {
@@ -65,7 +65,7 @@ int export_folders(const FolderArgs& args, const Terminal& terminal) {
     for (const std::string& folder : args.folders) {
         listings.emplace_back();
         try {
-            listings.back() = list_pdfs(folder);
+            listings.back() = run::list_pdfs(folder);
             if (listings.back().empty()) report(folder, "No hay archivos PDF en la carpeta.");
         } catch (const std::exception& e) {
             report(folder, e.what());
@@ -83,14 +83,14 @@ int export_folders(const FolderArgs& args, const Terminal& terminal) {
             const std::string& folder = args.folders[f];
             std::vector<std::string> paths;
             for (const std::string& name : listings[f])
-                paths.push_back(utf8_from_path(path_from_utf8(folder) / path_from_utf8(name)));
-            const unsigned threads = reader_threads(args.threads);
-            ReadAhead readings(paths, threads, 2 * std::size_t{threads});
+                paths.push_back(text::utf8_from_path(text::path_from_utf8(folder) / text::path_from_utf8(name)));
+            const unsigned threads = run::reader_threads(args.threads);
+            run::ReadAhead readings(paths, threads, 2 * std::size_t{threads});
             for (std::size_t i = 0; i < paths.size(); ++i) {
-                const Declaration d = readings.take(i);
+                const f29::Declaration d = readings.take(i);
                 console.advance(listings[f][i]);
-                if (const ReadFailure* failure = d.failure()) {
-                    report(folder, failure_in(paths[i], failure->reason));
+                if (const f29::ReadFailure* failure = d.failure()) {
+                    report(folder, f29::failure_in(paths[i], failure->reason));
                     failed = true;
                     continue;
                 }

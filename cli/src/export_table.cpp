@@ -21,23 +21,23 @@ std::string amount_text(double amount) {
     return buffer;
 }
 
-void append_rows(std::vector<ExportRow>& out, const ExportRow& identity, const char* half, const RowList& rows) {
-    for (const CodeRow& row : rows) {
+void append_rows(std::vector<ExportRow>& out, const ExportRow& identity, const char* half, const f29::RowList& rows) {
+    for (const f29::CodeRow& row : rows) {
         ExportRow line = identity;
         line.half = half;
         line.codigo = row.codigo;
         if (row.glosa && !row.glosa->empty()) line.glosa = row.glosa;
         line.valor = row.valor;
-        line.amount = parse_amount(row.valor);
+        line.amount = f29::parse_amount(row.valor);
         out.push_back(std::move(line));
     }
 }
 
 }  // namespace
 
-std::vector<ExportRow> export_rows(const std::string& folder, const std::string& file, const Declaration& d) {
-    const Identity& id = d.identity_or_throw();
-    const Sections& halves = d.sections_or_throw();
+std::vector<ExportRow> export_rows(const std::string& folder, const std::string& file, const f29::Declaration& d) {
+    const f29::Identity& id = d.identity_or_throw();
+    const f29::Sections& halves = d.sections_or_throw();
     const ExportRow identity{folder, file, id.rut, id.periodo, id.folio, {}, {}, {}, {}, {}};
     std::vector<ExportRow> out;
     out.reserve(halves.right.size() + halves.left.size());

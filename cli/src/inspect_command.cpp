@@ -6,9 +6,9 @@
 namespace dalmiro::cli {
 namespace {
 
-nlohmann::ordered_json rows_json(const RowList& rows) {
+nlohmann::ordered_json rows_json(const f29::RowList& rows) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const CodeRow& row : rows) {
+    for (const f29::CodeRow& row : rows) {
         nlohmann::ordered_json item;
         item["Código"] = row.codigo;
         item["Valor"] = row.valor;
@@ -24,7 +24,7 @@ nlohmann::ordered_json rows_json(const RowList& rows) {
 // when the identity fails, and are null (not empty) when the file cannot be
 // read at all.
 JsonDocument inspect_pdf(const std::string& pdf) {
-    const Declaration d = read_declaration(pdf);
+    const f29::Declaration d = f29::read_declaration(pdf);
     nlohmann::ordered_json out;
     out["folio"] = d.identity ? nlohmann::ordered_json(d.identity->folio) : nullptr;
     out["rut"] = d.identity ? nlohmann::ordered_json(d.identity->rut) : nullptr;

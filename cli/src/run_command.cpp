@@ -18,7 +18,7 @@ namespace dalmiro::cli {
 namespace {
 
 // Prints one folder's run events into its group; remembers how it ended.
-class FolderPrinter final : public RunListener {
+class FolderPrinter final : public run::RunListener {
 public:
     FolderPrinter(Console& console, GroupedOutput& output, std::size_t group)
         : console_(console), output_(output), group_(group) {}
@@ -37,10 +37,10 @@ public:
     }
     // Nothing to reveal in a terminal; the name goes into the summary.
     void on_finished(const std::string& path, const std::string& text) override {
-        workbook = utf8_file_name(path);
+        workbook = text::utf8_file_name(path);
         print(Stream::out, text);
     }
-    void on_error(const Failure& failure) override {
+    void on_error(const run::Failure& failure) override {
         print(Stream::err, failure.text);
         exit_status = kExitFailure;
     }
@@ -58,7 +58,7 @@ std::size_t count_pdfs(const std::vector<std::string>& folders) {
     std::size_t total = 0;
     for (const std::string& folder : folders) {
         try {
-            total += list_pdfs(folder).size();
+            total += run::list_pdfs(folder).size();
         } catch (const std::exception&) {
             // The run of that folder reports it.
         }
@@ -71,8 +71,8 @@ void refuse_repeated_folders(const std::vector<std::string>& folders) {
     std::set<fs::path> seen;
     for (const std::string& folder : folders) {
         std::error_code ec;
-        fs::path path = fs::weakly_canonical(path_from_utf8(folder), ec);
-        if (ec) path = fs::absolute(path_from_utf8(folder)).lexically_normal();
+        fs::path path = fs::weakly_canonical(text::path_from_utf8(folder), ec);
+        if (ec) path = fs::absolute(text::path_from_utf8(folder)).lexically_normal();
         if (!path.has_filename()) path = path.parent_path();  // "a/" is "a"
         if (!seen.insert(path).second) throw UsageError("la carpeta " + folder + " está más de una vez", "run");
     }
@@ -106,9 +106,9 @@ int run_folders(const FolderArgs& args, const Terminal& terminal) {
     std::deque<FolderPrinter> printers;
     for (std::size_t i = 0; i < count; ++i) printers.emplace_back(console, output, i);
 
-    for_each_folder(count, args.threads, [&](std::size_t i, unsigned readers) {
+    run::for_each_folder(count, args.threads, [&](std::size_t i, unsigned readers) {
         if (count > 1) output.print(i, Stream::out, folder_heading(args.folders[i]));
-        run_folder(args.folders[i], printers[i], {.threads = readers, .latest_amendment = args.latest_amendment});
+        run::run_folder(args.folders[i], printers[i], {.threads = readers, .latest_amendment = args.latest_amendment});
         output.finish(i);
     });
 

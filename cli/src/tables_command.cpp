@@ -13,20 +13,20 @@ namespace dalmiro::cli {
 // One array per page, per table and per row; an entry is null for no cell,
 // else the cell's text. A PDF that cannot be read fails with its reason.
 JsonDocument page_tables_pdf(const std::string& pdf) {
-    std::vector<std::vector<tables::Table>> found;
+    std::vector<std::vector<f29::Table>> found;
     try {
-        found = extract_page_tables(pdf);
+        found = f29::extract_page_tables(pdf);
     } catch (const std::exception& e) {
-        throw std::runtime_error(failure_in(pdf, e.what()));
+        throw std::runtime_error(f29::failure_in(pdf, e.what()));
     }
     nlohmann::ordered_json pages = nlohmann::ordered_json::array();
-    for (const std::vector<tables::Table>& page : found) {
+    for (const std::vector<f29::Table>& page : found) {
         nlohmann::ordered_json page_json = nlohmann::ordered_json::array();
-        for (const tables::Table& table : page) {
+        for (const f29::Table& table : page) {
             nlohmann::ordered_json table_json = nlohmann::ordered_json::array();
-            for (const tables::Row& row : table) {
+            for (const f29::Row& row : table) {
                 nlohmann::ordered_json row_json = nlohmann::ordered_json::array();
-                for (const tables::Entry& entry : row)
+                for (const f29::Entry& entry : row)
                     row_json.push_back(entry ? nlohmann::ordered_json(*entry) : nlohmann::ordered_json(nullptr));
                 table_json.push_back(std::move(row_json));
             }

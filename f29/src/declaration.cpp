@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 namespace {
 
 // The one line of text the tax office's site serves, as a PDF or as a page
@@ -43,7 +43,7 @@ bool is_error_page(std::string_view text) { return comparable_text(text).find(kS
 
 // The first bytes of the file (none when it cannot be read).
 std::string file_start(const std::string& path, std::size_t bytes) {
-    std::ifstream in(path_from_utf8(path), std::ios::binary);
+    std::ifstream in(text::path_from_utf8(path), std::ios::binary);
     std::string out(bytes, '\0');
     in.read(out.data(), static_cast<std::streamsize>(bytes));
     out.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
@@ -59,18 +59,18 @@ ReadFailureKind kind_by_content(const std::string& path) {
     return is_error_page(start) ? ReadFailureKind::download_error_page : ReadFailureKind::not_pdf;
 }
 
-ReadFailureKind kind_of_refusal(const std::string& path, mupdf::Refusal refusal) {
+ReadFailureKind kind_of_refusal(const std::string& path, Refusal refusal) {
     switch (refusal) {
-        case mupdf::Refusal::empty_file: return ReadFailureKind::empty_file;
-        case mupdf::Refusal::folder: return ReadFailureKind::folder;
-        case mupdf::Refusal::needs_password: return ReadFailureKind::password;
+        case Refusal::empty_file: return ReadFailureKind::empty_file;
+        case Refusal::folder: return ReadFailureKind::folder;
+        case Refusal::needs_password: return ReadFailureKind::password;
         // Not opened, so not looked into either: a pipe nobody writes to
         // would block, a device might never end.
-        case mupdf::Refusal::pipe:
-        case mupdf::Refusal::not_regular: return ReadFailureKind::not_pdf;
-        case mupdf::Refusal::none:
-        case mupdf::Refusal::missing:
-        case mupdf::Refusal::no_pages: break;
+        case Refusal::pipe:
+        case Refusal::not_regular: return ReadFailureKind::not_pdf;
+        case Refusal::none:
+        case Refusal::missing:
+        case Refusal::no_pages: break;
     }
     return kind_by_content(path);
 }
@@ -98,12 +98,12 @@ Declaration unread(const std::string& path, ReadFailureKind kind, const std::str
 // The corner's text and the first page's objects from one interpretation of
 // the page, when its coordinates allow. Leaves either empty when that way does
 // not apply or fails; each is then read on its own, as it would be alone.
-void read_first_page_together(const mupdf::Page& page, const fz_rect& area, std::optional<std::string>& corner,
-                              std::optional<tables::PageContent>& objects) {
-    if (!tables::objects_in_page_space(page)) return;
+void read_first_page_together(const PdfPage& page, const fz_rect& area, std::optional<std::string>& corner,
+                              std::optional<PageContent>& objects) {
+    if (!objects_in_page_space(page)) return;
     try {
         PageTextCapture capture(page, area);
-        objects = tables::read_page_objects(page, capture.device());
+        objects = read_page_objects(page, capture.device());
         capture.run_annotations(page);
         corner = capture.finish();
     } catch (const std::bad_alloc&) {
@@ -112,15 +112,13 @@ void read_first_page_together(const mupdf::Page& page, const fz_rect& area, std:
 }
 
 // Both halves of every page; the first page's objects may already be read.
-void read_tables(const mupdf::Document& doc, const mupdf::Page& first_page, std::optional<tables::PageContent> first,
-                 Declaration& d) {
+void read_tables(const PdfDocument& doc, const PdfPage& first_page, std::optional<PageContent> first, Declaration& d) {
     try {
         Sections sections;
-        if (!first) first = tables::read_page_objects(first_page);
+        if (!first) first = read_page_objects(first_page);
         append_page_sections(*first, sections);
         first.reset();
-        for (int i = 1; i < doc.page_count(); ++i)
-            append_page_sections(tables::read_page_objects(mupdf::Page(doc, i)), sections);
+        for (int i = 1; i < doc.page_count(); ++i) append_page_sections(read_page_objects(PdfPage(doc, i)), sections);
         d.sections = std::move(sections);
     } catch (const std::bad_alloc&) {
         throw;
@@ -155,10 +153,10 @@ const Sections& Declaration::sections_or_throw() const {
 }
 
 Declaration read_declaration(const std::string& path) {
-    std::unique_ptr<mupdf::Document> doc;
+    std::unique_ptr<PdfDocument> doc;
     try {
-        doc = std::make_unique<mupdf::Document>(mupdf::thread_context(), path, mupdf::Pages::may_be_none);
-    } catch (const mupdf::Error& e) {
+        doc = std::make_unique<PdfDocument>(thread_context(), path, PagesNeeded::may_be_none);
+    } catch (const MupdfError& e) {
         return unread(path, kind_of_refusal(path, e.refusal), e.what());
     } catch (const std::bad_alloc&) {
         throw;
@@ -167,13 +165,13 @@ Declaration read_declaration(const std::string& path) {
     }
     if (doc->page_count() == 0) {
         Declaration d;
-        d.identity_failure = file_failure(path, kind_by_content(path), mupdf::kNoPages);
+        d.identity_failure = file_failure(path, kind_by_content(path), kNoPages);
         d.sections = Sections{};
         return d;
     }
-    std::unique_ptr<mupdf::Page> first_page;
+    std::unique_ptr<PdfPage> first_page;
     try {
-        first_page = std::make_unique<mupdf::Page>(*doc, 0);
+        first_page = std::make_unique<PdfPage>(*doc, 0);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -183,7 +181,7 @@ Declaration read_declaration(const std::string& path) {
     Declaration d;
     std::optional<std::string> corner;
     std::optional<std::string> whole_page;
-    std::optional<tables::PageContent> first_objects;
+    std::optional<PageContent> first_objects;
     try {
         const fz_rect area = metadata_area(first_page->bounds());
         read_first_page_together(*first_page, area, corner, first_objects);
@@ -207,4 +205,4 @@ Declaration read_declaration(const std::string& path) {
     return d;
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 
 double round_half_even(double x) {
     const int mode = std::fegetround();
@@ -113,4 +113,4 @@ std::optional<Periodo> parse_periodo(std::string_view name) {
     return Periodo{year, month};
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 
 Identity complete_identity(const IdentityFields& campos) {
     if (!campos.complete()) throw std::runtime_error(kNoIdentity);
@@ -14,7 +14,7 @@ Identity complete_identity(const IdentityFields& campos) {
 }
 
 std::string failure_in(const std::string& path, const std::string& reason) {
-    return "Fallo en " + utf8_file_name(path) + ": " + reason;
+    return "Fallo en " + text::utf8_file_name(path) + ": " + reason;
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

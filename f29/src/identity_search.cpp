@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 namespace {
 
 // A word character is a letter or a decimal digit of any script, or "_". ICU's
@@ -129,4 +129,4 @@ IdentityFields search_identity(const std::string& corner_text, const std::functi
     return campos;
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

@@ -19,7 +19,7 @@
 // document-all.c declares it the same way).
 extern "C" fz_document_handler pdf_document_handler;
 
-namespace dalmiro::mupdf {
+namespace dalmiro::f29 {
 namespace {
 
 void ignore_message(void*, const char*) {}
@@ -64,7 +64,7 @@ constexpr std::array kKnownReasons{
 Refusal refusal_before_opening(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path file = path_from_utf8(path);
+    const fs::path file = text::path_from_utf8(path);
     const auto status = fs::status(file, ec);
     switch (status.type()) {
         case fs::file_type::not_found: return Refusal::missing;
@@ -91,7 +91,7 @@ const char* refusal_text(Refusal refusal) {
     return "";
 }
 
-[[noreturn]] void refuse(Refusal refusal) { throw Error(refusal_text(refusal), refusal); }
+[[noreturn]] void refuse(Refusal refusal) { throw MupdfError(refusal_text(refusal), refusal); }
 
 }  // namespace
 
@@ -107,9 +107,9 @@ std::string caught_message(fz_context* ctx) {
     return (message && *message) ? message : "error desconocido de MuPDF";
 }
 
-Context::Context() {
+MupdfContext::MupdfContext() {
     ctx_ = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (!ctx_) throw Error("no se pudo crear el contexto de MuPDF");
+    if (!ctx_) throw MupdfError("no se pudo crear el contexto de MuPDF");
     fz_set_warning_callback(ctx_, ignore_message, nullptr);
     fz_set_error_callback(ctx_, ignore_message, nullptr);
     try {
@@ -117,14 +117,14 @@ Context::Context() {
         // name's extension alone, so every "*.pdf" reaches this one anyway;
         // fz_register_document_handlers would link every other reader (HTML and
         // EPUB with HarfBuzz, XPS, SVG, images) and their libraries for nothing.
-        call(ctx_, [&] { fz_register_document_handler(ctx_, &pdf_document_handler); });
-    } catch (const Error&) {
+        mupdf_call(ctx_, [&] { fz_register_document_handler(ctx_, &pdf_document_handler); });
+    } catch (const MupdfError&) {
         fz_drop_context(ctx_);
         throw;
     }
 }
 
-Context::~Context() { fz_drop_context(ctx_); }
+MupdfContext::~MupdfContext() { fz_drop_context(ctx_); }
 
 #ifdef _WIN32
 // MinGW frees a thread_local object's storage before its destructor runs at
@@ -133,45 +133,45 @@ Context::~Context() { fz_drop_context(ctx_); }
 // Windows calls its callback when the thread ends.
 namespace {
 
-void WINAPI drop_thread_context(void* context) { delete static_cast<Context*>(context); }
+void WINAPI drop_thread_context(void* context) { delete static_cast<MupdfContext*>(context); }
 
 }  // namespace
 
-const Context& thread_context() {
+const MupdfContext& thread_context() {
     static const DWORD slot = FlsAlloc(drop_thread_context);
-    if (slot == FLS_OUT_OF_INDEXES) throw Error("no se pudo crear el contexto de MuPDF");
-    if (const auto* context = static_cast<const Context*>(FlsGetValue(slot))) return *context;
-    auto context = std::make_unique<Context>();
-    if (!FlsSetValue(slot, context.get())) throw Error("no se pudo crear el contexto de MuPDF");
+    if (slot == FLS_OUT_OF_INDEXES) throw MupdfError("no se pudo crear el contexto de MuPDF");
+    if (const auto* context = static_cast<const MupdfContext*>(FlsGetValue(slot))) return *context;
+    auto context = std::make_unique<MupdfContext>();
+    if (!FlsSetValue(slot, context.get())) throw MupdfError("no se pudo crear el contexto de MuPDF");
     return *context.release();
 }
 #else
-const Context& thread_context() {
-    thread_local const Context context;
+const MupdfContext& thread_context() {
+    thread_local const MupdfContext context;
     return context;
 }
 #endif
 
-Document::Document(const Context& ctx, const std::string& path, Pages pages) : ctx_(ctx.get()) {
+PdfDocument::PdfDocument(const MupdfContext& ctx, const std::string& path, PagesNeeded pages) : ctx_(ctx.get()) {
     if (const Refusal refusal = refusal_before_opening(path); refusal != Refusal::none) refuse(refusal);
     fz_document* doc = nullptr;
     bool needs_password = false;
     int count = 0;
     try {
-        call(ctx_, [&] {
+        mupdf_call(ctx_, [&] {
             doc = fz_open_document(ctx_, path.c_str());
             // Never authenticate: a document that needs a password is refused
             // before anything is read (MuPDF would otherwise yield empty text).
             needs_password = fz_needs_password(ctx_, doc);
             if (!needs_password) count = fz_count_pages(ctx_, doc);
         });
-    } catch (const Error& e) {
+    } catch (const MupdfError& e) {
         fz_drop_document(ctx_, doc);
-        throw Error(plain_reason(e.what()));
+        throw MupdfError(plain_reason(e.what()));
     }
-    const Refusal refusal = needs_password                          ? Refusal::needs_password
-                            : count < 1 && pages == Pages::required ? Refusal::no_pages
-                                                                    : Refusal::none;
+    const Refusal refusal = needs_password                                ? Refusal::needs_password
+                            : count < 1 && pages == PagesNeeded::required ? Refusal::no_pages
+                                                                          : Refusal::none;
     if (refusal != Refusal::none) {
         fz_drop_document(ctx_, doc);
         refuse(refusal);
@@ -180,21 +180,21 @@ Document::Document(const Context& ctx, const std::string& path, Pages pages) : c
     page_count_ = count;
 }
 
-Document::~Document() { fz_drop_document(ctx_, doc_); }
+PdfDocument::~PdfDocument() { fz_drop_document(ctx_, doc_); }
 
-Page::Page(const Document& doc, int number) : ctx_(doc.ctx()) {
+PdfPage::PdfPage(const PdfDocument& doc, int number) : ctx_(doc.ctx()) {
     try {
-        call(ctx_, [&] { page_ = fz_load_page(ctx_, doc.get(), number); });
-    } catch (const Error& e) {
-        throw Error(plain_reason(e.what(), "no se puede leer la página " + std::to_string(number + 1)));
+        mupdf_call(ctx_, [&] { page_ = fz_load_page(ctx_, doc.get(), number); });
+    } catch (const MupdfError& e) {
+        throw MupdfError(plain_reason(e.what(), "no se puede leer la página " + std::to_string(number + 1)));
     }
 }
 
-Page::~Page() { fz_drop_page(ctx_, page_); }
+PdfPage::~PdfPage() { fz_drop_page(ctx_, page_); }
 
-fz_rect Page::bounds() const {
+fz_rect PdfPage::bounds() const {
     fz_rect r = fz_empty_rect;
-    call(ctx_, [&] { r = fz_bound_page(ctx_, page_); });
+    mupdf_call(ctx_, [&] { r = fz_bound_page(ctx_, page_); });
     return r;
 }
 
@@ -340,4 +340,4 @@ fz_device* new_tee_device(fz_context* ctx, fz_device* first, fz_device* second) 
     return &dev->super;
 }
 
-}  // namespace dalmiro::mupdf
+}  // namespace dalmiro::f29

@@ -13,15 +13,15 @@
 #include <stdexcept>
 #include <string>
 
-namespace dalmiro::mupdf {
+namespace dalmiro::f29 {
 
 // Which of our refusals below a failure is; none for a failure of MuPDF.
 enum class Refusal { none, missing, folder, empty_file, pipe, not_regular, needs_password, no_pages };
 
 // A failure of MuPDF (its own message) or one of our refusals below, which
 // says which in `refusal`.
-struct Error : std::runtime_error {
-    explicit Error(const std::string& message, Refusal which = Refusal::none)
+struct MupdfError : std::runtime_error {
+    explicit MupdfError(const std::string& message, Refusal which = Refusal::none)
         : std::runtime_error(message), refusal(which) {}
     Refusal refusal;
 };
@@ -30,7 +30,7 @@ struct Error : std::runtime_error {
 // fz_try construct has ended. `work` makes MuPDF calls only: nothing in it may
 // throw a C++ exception or own an object with a destructor.
 template <typename Work>
-void call(fz_context* ctx, Work&& work);
+void mupdf_call(fz_context* ctx, Work&& work);
 
 // Refusals worded by us.
 inline constexpr const char* kNeedsPassword = "el PDF está protegido con contraseña";
@@ -51,12 +51,12 @@ std::string plain_reason(const std::string& mupdf_message, const std::string& fa
 
 // One MuPDF context with the document handlers registered and MuPDF's warning
 // and error lines silenced. A context belongs to one thread.
-class Context {
+class MupdfContext {
 public:
-    Context();
-    ~Context();
-    Context(const Context&) = delete;
-    Context& operator=(const Context&) = delete;
+    MupdfContext();
+    ~MupdfContext();
+    MupdfContext(const MupdfContext&) = delete;
+    MupdfContext& operator=(const MupdfContext&) = delete;
     fz_context* get() const { return ctx_; }
 
 private:
@@ -66,19 +66,19 @@ private:
 // The context of the calling thread, made on first use and kept until the
 // thread ends: what MuPDF caches across documents (the standard fonts above
 // all) then survives from one PDF to the next.
-const Context& thread_context();
+const MupdfContext& thread_context();
 
-enum class Pages { may_be_none, required };
+enum class PagesNeeded { may_be_none, required };
 
 // An open document. Opening never supplies a password: a document that needs
-// one is refused with kNeedsPassword; with Pages::required a document without
+// one is refused with kNeedsPassword; with PagesNeeded::required a document without
 // pages is refused with kNoPages. Other failures carry MuPDF's message.
-class Document {
+class PdfDocument {
 public:
-    Document(const Context& ctx, const std::string& path, Pages pages = Pages::required);
-    ~Document();
-    Document(const Document&) = delete;
-    Document& operator=(const Document&) = delete;
+    PdfDocument(const MupdfContext& ctx, const std::string& path, PagesNeeded pages = PagesNeeded::required);
+    ~PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
     fz_context* ctx() const { return ctx_; }
     fz_document* get() const { return doc_; }
     int page_count() const { return page_count_; }
@@ -91,12 +91,12 @@ private:
 
 // One loaded page (number counted from 0). A page that cannot be loaded is
 // refused with plain_reason's wording.
-class Page {
+class PdfPage {
 public:
-    Page(const Document& doc, int number);
-    ~Page();
-    Page(const Page&) = delete;
-    Page& operator=(const Page&) = delete;
+    PdfPage(const PdfDocument& doc, int number);
+    ~PdfPage();
+    PdfPage(const PdfPage&) = delete;
+    PdfPage& operator=(const PdfPage&) = delete;
     fz_context* ctx() const { return ctx_; }
     fz_page* get() const { return page_; }
     // The page's bounds in page space (origin top-left, y down, rotation applied).
@@ -110,7 +110,7 @@ private:
 std::string caught_message(fz_context* ctx);
 
 template <typename Work>
-void call(fz_context* ctx, Work&& work) {
+void mupdf_call(fz_context* ctx, Work&& work) {
     std::string error;
     int failed = 0;
     fz_var(failed);
@@ -119,7 +119,7 @@ void call(fz_context* ctx, Work&& work) {
         failed = 1;
         error = caught_message(ctx);
     }
-    if (failed) throw Error(error);
+    if (failed) throw MupdfError(error);
 }
 
 // A device that passes every call on to `first` and then to `second`, so that
@@ -127,4 +127,4 @@ void call(fz_context* ctx, Work&& work) {
 // them: their owner does. Must be dropped with fz_drop_device.
 fz_device* new_tee_device(fz_context* ctx, fz_device* first, fz_device* second);
 
-}  // namespace dalmiro::mupdf
+}  // namespace dalmiro::f29

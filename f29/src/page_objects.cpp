@@ -20,7 +20,7 @@
 // MuPDF may jump out of, and C++ work is done in noexcept helpers that report
 // failure with a flag, turned into fz_throw by the caller.
 
-namespace dalmiro::tables {
+namespace dalmiro::f29 {
 
 namespace {
 
@@ -625,7 +625,7 @@ void collect_page(fz_context* ctx, fz_page* page, Collector* c, fz_device* also,
         dev->super.clip_text = on_clip_text;
         dev->super.clip_stroke_text = on_clip_stroke_text;
         dev->super.ignore_text = on_ignore_text;
-        if (also) tee = mupdf::new_tee_device(ctx, &dev->super, also);
+        if (also) tee = new_tee_device(ctx, &dev->super, also);
         fz_run_page_contents(ctx, page, tee ? tee : &dev->super, transform, nullptr);
         fz_close_device(ctx, &dev->super);
     }
@@ -646,24 +646,24 @@ std::optional<double> standard_font_descent(std::string_view base_font) {
     return std::nullopt;
 }
 
-PageContent read_page_objects(const mupdf::Page& page, fz_device* also) {
+PageContent read_page_objects(const PdfPage& page, fz_device* also) {
     Collector collector;
     PageContent content;
     try {
-        mupdf::call(page.ctx(),
-                    [&] { collect_page(page.ctx(), page.get(), &collector, also, &content.width, &content.height); });
-    } catch (const mupdf::Error& e) {
+        mupdf_call(page.ctx(),
+                   [&] { collect_page(page.ctx(), page.get(), &collector, also, &content.width, &content.height); });
+    } catch (const MupdfError& e) {
         throw PdfError(e.what());
     }
     content.objects = std::move(collector.objects);
     return content;
 }
 
-bool objects_in_page_space(const mupdf::Page& page) {
+bool objects_in_page_space(const PdfPage& page) {
     fz_context* ctx = page.ctx();
     bool same = false;
     try {
-        mupdf::call(ctx, [&] {
+        mupdf_call(ctx, [&] {
             pdf_page* pdfpage = pdf_page_from_fz_page(ctx, page.get());
             if (!pdfpage) return;
             const int rotation = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pdfpage->obj, PDF_NAME(Rotate))) % 360;
@@ -671,7 +671,7 @@ bool objects_in_page_space(const mupdf::Page& page) {
             const fz_matrix m = media_box_transform(ctx, page.get(), &width, &height);
             same = rotation == 0 && m.e == 0 && m.f == 0;
         });
-    } catch (const mupdf::Error&) {
+    } catch (const MupdfError&) {
         return false;
     }
     return same;
@@ -679,14 +679,14 @@ bool objects_in_page_space(const mupdf::Page& page) {
 
 std::vector<PageContent> read_page_objects(const std::string& path) {
     try {
-        const mupdf::Document doc(mupdf::thread_context(), path, mupdf::Pages::may_be_none);
+        const PdfDocument doc(thread_context(), path, PagesNeeded::may_be_none);
         std::vector<PageContent> pages;
         pages.reserve(static_cast<std::size_t>(doc.page_count()));
-        for (int i = 0; i < doc.page_count(); ++i) pages.push_back(read_page_objects(mupdf::Page(doc, i)));
+        for (int i = 0; i < doc.page_count(); ++i) pages.push_back(read_page_objects(PdfPage(doc, i)));
         return pages;
-    } catch (const mupdf::Error& e) {
+    } catch (const MupdfError& e) {
         throw PdfError(e.what());
     }
 }
 
-}  // namespace dalmiro::tables
+}  // namespace dalmiro::f29

@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 namespace {
 
 // Keep ligatures and white space as they are, drop glyphs wholly outside the
@@ -103,11 +103,11 @@ fz_rect metadata_area(const fz_rect& bounds) {
     return fz_make_rect(static_cast<float>(0.65 * w), 0, static_cast<float>(w), static_cast<float>(0.2 * h));
 }
 
-PageTextCapture::PageTextCapture(const mupdf::Page& page, const fz_rect& clip) : ctx_(page.ctx()) {
+PageTextCapture::PageTextCapture(const PdfPage& page, const fz_rect& clip) : ctx_(page.ctx()) {
     fz_stext_page* text = nullptr;
     fz_device* dev = nullptr;
     try {
-        mupdf::call(ctx_, [&] {
+        mupdf_call(ctx_, [&] {
             fz_stext_options opts = {kTextFlags, 1};
             text = fz_new_stext_page(ctx_, clip);
             dev = fz_new_stext_device(ctx_, text, &opts);
@@ -125,8 +125,8 @@ PageTextCapture::~PageTextCapture() {
     fz_drop_stext_page(ctx_, text_);
 }
 
-void PageTextCapture::run_annotations(const mupdf::Page& page) {
-    mupdf::call(ctx_, [&] {
+void PageTextCapture::run_annotations(const PdfPage& page) {
+    mupdf_call(ctx_, [&] {
         fz_run_page_annots(ctx_, page.get(), dev_, fz_identity, nullptr);
         fz_run_page_widgets(ctx_, page.get(), dev_, fz_identity, nullptr);
     });
@@ -138,7 +138,7 @@ std::string PageTextCapture::finish() {
     size_t length = 0;
     std::string result;
     try {
-        mupdf::call(ctx_, [&] {
+        mupdf_call(ctx_, [&] {
             fz_close_device(ctx_, dev_);
             out = fz_new_buffer(ctx_, 256);
             print_text(ctx_, out, text_);
@@ -153,13 +153,13 @@ std::string PageTextCapture::finish() {
     return result;
 }
 
-std::string page_text(const mupdf::Page& page_ref, const fz_rect* clip) {
+std::string page_text(const PdfPage& page_ref, const fz_rect* clip) {
     fz_context* ctx = page_ref.ctx();
     fz_page* page = page_ref.get();
     pdf_page* pdfpage = pdf_page_from_fz_page(ctx, page);
     // Text, boxes and clip are taken in the unrotated page space.
     int rotation = 0;
-    mupdf::call(ctx, [&] {
+    mupdf_call(ctx, [&] {
         if (pdfpage) {
             rotation = normalised_rotation(ctx, pdfpage);
             if (rotation != 0) pdf_dict_put_int(ctx, pdfpage->obj, PDF_NAME(Rotate), 0);
@@ -168,17 +168,17 @@ std::string page_text(const mupdf::Page& page_ref, const fz_rect* clip) {
     const auto restore_rotation = [&] {
         if (rotation == 0) return;
         try {
-            mupdf::call(ctx, [&] { pdf_dict_put_int(ctx, pdfpage->obj, PDF_NAME(Rotate), rotation); });
-        } catch (const mupdf::Error&) {}
+            mupdf_call(ctx, [&] { pdf_dict_put_int(ctx, pdfpage->obj, PDF_NAME(Rotate), rotation); });
+        } catch (const MupdfError&) {}
     };
     try {
         fz_rect area = fz_empty_rect;
         if (clip)
             area = *clip;
         else
-            mupdf::call(ctx, [&] { area = fz_bound_page(ctx, page); });
+            mupdf_call(ctx, [&] { area = fz_bound_page(ctx, page); });
         PageTextCapture capture(page_ref, area);
-        mupdf::call(ctx, [&] { fz_run_page_contents(ctx, page, capture.device(), fz_identity, nullptr); });
+        mupdf_call(ctx, [&] { fz_run_page_contents(ctx, page, capture.device(), fz_identity, nullptr); });
         capture.run_annotations(page_ref);
         std::string text = capture.finish();
         restore_rotation();
@@ -189,4 +189,4 @@ std::string page_text(const mupdf::Page& page_ref, const fz_rect* clip) {
     }
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 
 // Where the form prints its identity: the right 35 % of the first page's
 // width and the top 20 % of its height, from its bounds.
@@ -16,23 +16,23 @@ fz_rect metadata_area(const fz_rect& bounds);
 // whole page. A character is kept only when its whole box (ascender to
 // descender, origin to advance) lies inside the clip; each line that kept a
 // character ends in "\n". A rotated page is read as if unrotated, while the
-// clip keeps the coordinates given. Throws mupdf::Error.
-std::string page_text(const mupdf::Page& page, const fz_rect* clip);
+// clip keeps the coordinates given. Throws MupdfError.
+std::string page_text(const PdfPage& page, const fz_rect* clip);
 
 // The same text, collected by a device that another interpretation of the
 // page feeds (see page_objects.hpp): device() receives the page in page space
 // (contents, then annotations and widgets), finish() gives the text. Both
-// throw mupdf::Error.
+// throw MupdfError.
 class PageTextCapture {
 public:
-    PageTextCapture(const mupdf::Page& page, const fz_rect& clip);
+    PageTextCapture(const PdfPage& page, const fz_rect& clip);
     ~PageTextCapture();
     PageTextCapture(const PageTextCapture&) = delete;
     PageTextCapture& operator=(const PageTextCapture&) = delete;
 
     fz_device* device() const { return dev_; }
     // Runs the page's annotations and widgets, which follow its contents.
-    void run_annotations(const mupdf::Page& page);
+    void run_annotations(const PdfPage& page);
     std::string finish();
 
 private:
@@ -41,4 +41,4 @@ private:
     fz_device* dev_ = nullptr;
 };
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

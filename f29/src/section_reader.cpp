@@ -13,13 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 
 namespace {
-
-using tables::Entry;
-using tables::Row;
-using tables::Table;
 
 // Position of the leftmost entry equal to `label`, if any.
 std::optional<std::size_t> column_of(const Row& row, std::string_view label) {
@@ -53,7 +49,7 @@ bool present(const std::optional<std::string>& f) { return f && !f->empty(); }
 
 }  // namespace
 
-RowList code_rows_of_table(const tables::Table& table, Half half) {
+RowList code_rows_of_table(const Table& table, Half half) {
     RowList rows;
     const std::optional<Header> header = find_header(table);
     if (!header) return rows;
@@ -73,11 +69,10 @@ RowList code_rows_of_table(const tables::Table& table, Half half) {
 
 namespace {
 
-void append_rows_of_half(const tables::PageContent& page, Half half, RowList& rows) {
+void append_rows_of_half(const PageContent& page, Half half, RowList& rows) {
     const double middle = page.width / 2;
-    const tables::Box box =
-        half == Half::right ? tables::Box{middle, 0, page.width, page.height} : tables::Box{0, 0, middle, page.height};
-    for (const Table& table : tables::find_tables(page.objects, box)) {
+    const Box box = half == Half::right ? Box{middle, 0, page.width, page.height} : Box{0, 0, middle, page.height};
+    for (const Table& table : find_tables(page.objects, box)) {
         RowList found = code_rows_of_table(table, half);
         rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
@@ -85,16 +80,15 @@ void append_rows_of_half(const tables::PageContent& page, Half half, RowList& ro
 
 }  // namespace
 
-void append_page_sections(const tables::PageContent& page, Sections& sections) {
+void append_page_sections(const PageContent& page, Sections& sections) {
     append_rows_of_half(page, Half::right, sections.right);
     append_rows_of_half(page, Half::left, sections.left);
 }
 
-std::vector<std::vector<tables::Table>> extract_page_tables(const std::string& path) {
+std::vector<std::vector<Table>> extract_page_tables(const std::string& path) {
     std::vector<std::vector<Table>> pages;
-    for (const tables::PageContent& page : tables::read_page_objects(path))
-        pages.push_back(tables::find_tables(page.objects));
+    for (const PageContent& page : read_page_objects(path)) pages.push_back(find_tables(page.objects));
     return pages;
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

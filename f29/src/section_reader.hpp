@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 
 enum class Half { left, right };
 
 // Code rows of one table: the rows below its first "Código"/"Glosa"/"Valor"
 // row that pass the half's admission test.
-RowList code_rows_of_table(const tables::Table& table, Half half);
+RowList code_rows_of_table(const Table& table, Half half);
 
 // Appends the rows of one page's right half and of its left half.
-void append_page_sections(const tables::PageContent& page, Sections& sections);
+void append_page_sections(const PageContent& page, Sections& sections);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

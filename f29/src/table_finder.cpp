@@ -8,7 +8,7 @@
 #include <numeric>
 #include <utility>
 
-namespace dalmiro::tables {
+namespace dalmiro::f29 {
 
 namespace {
 
@@ -586,4 +586,4 @@ std::vector<Table> find_tables(const PageObjects& objects) {
     return tables;
 }
 
-}  // namespace dalmiro::tables
+}  // namespace dalmiro::f29

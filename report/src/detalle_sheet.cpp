@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::report {
 
 namespace {
 
@@ -84,35 +84,35 @@ std::string sheet_row(int row) { return std::to_string(row + 1); }
 
 // ---- Collecting the period sheets ----
 
-std::optional<int> column_titled(const wb::Sheet& sheet, std::string_view title) {
+std::optional<int> column_titled(const workbook::Sheet& sheet, std::string_view title) {
     for (int c = 0; c < sheet.col_count(0); ++c) {
-        const wb::Cell* cell = sheet.find(0, c);
-        if (cell && cell->kind == wb::Cell::Kind::text && cell->text == title) return c;
+        const workbook::Cell* cell = sheet.find(0, c);
+        if (cell && cell->kind == workbook::Cell::Kind::text && cell->text == title) return c;
     }
     return std::nullopt;
 }
 
-Valor valor_of(const wb::Cell* cell) {
+Valor valor_of(const workbook::Cell* cell) {
     if (!cell) return {};
     switch (cell->kind) {
-        case wb::Cell::Kind::number: return cell->number;
-        case wb::Cell::Kind::text:
+        case workbook::Cell::Kind::number: return cell->number;
+        case workbook::Cell::Kind::text:
             if (cell->text.empty()) return {};
             return cell->text;
-        case wb::Cell::Kind::formula:
+        case workbook::Cell::Kind::formula:
             if (cell->has_cached) return cell->number;
             return {};
-        case wb::Cell::Kind::empty: break;
+        case workbook::Cell::Kind::empty: break;
     }
     return {};
 }
 
 // The Valor of the first row whose Código is a number equal to `wanted`.
 // A Código held as text never matches, whatever it reads.
-Valor primer_valor(const wb::Sheet& sheet, int col_codigo, int col_valor, double wanted) {
+Valor primer_valor(const workbook::Sheet& sheet, int col_codigo, int col_valor, double wanted) {
     for (int row = 1; row < sheet.row_count(); ++row) {
-        const wb::Cell* codigo = sheet.find(row, col_codigo);
-        if (codigo && codigo->kind == wb::Cell::Kind::number && codigo->number == wanted)
+        const workbook::Cell* codigo = sheet.find(row, col_codigo);
+        if (codigo && codigo->kind == workbook::Cell::Kind::number && codigo->number == wanted)
             return valor_of(sheet.find(row, col_valor));
     }
     return {};
@@ -120,11 +120,11 @@ Valor primer_valor(const wb::Sheet& sheet, int col_codigo, int col_valor, double
 
 }  // namespace
 
-PeriodRecord read_period_sheet(const wb::Sheet& sheet) {
+PeriodRecord read_period_sheet(const workbook::Sheet& sheet) {
     const auto col_codigo = column_titled(sheet, "Código");
     const auto col_valor = column_titled(sheet, "Valor");
     if (!col_codigo || !col_valor)
-        throw wb::WorkbookError("La hoja «" + sheet.name + "» no tiene las columnas Código y Valor");
+        throw workbook::WorkbookError("La hoja «" + sheet.name + "» no tiene las columnas Código y Valor");
     PeriodRecord record{sheet.name, {}, {}};
     for (std::size_t i = 0; i < kCatalogue.size(); ++i)
         record.valores[i] = primer_valor(sheet, *col_codigo, *col_valor, numeric_value(kCatalogue[i].codigo));
@@ -136,9 +136,10 @@ namespace {
 // Every name must read as a period before anything is written.
 void sort_by_period(std::vector<PeriodRecord>& records) {
     for (PeriodRecord& r : records) {
-        const auto periodo = parse_periodo(r.sheet);
+        const auto periodo = f29::parse_periodo(r.sheet);
         if (!periodo)
-            throw wb::WorkbookError("La hoja «" + r.sheet + "» no tiene un período válido (año y mes, como 202301)");
+            throw workbook::WorkbookError("La hoja «" + r.sheet +
+                                          "» no tiene un período válido (año y mes, como 202301)");
         r.periodo = *periodo;
     }
     std::stable_sort(records.begin(), records.end(), [](const PeriodRecord& a, const PeriodRecord& b) {
@@ -148,99 +149,99 @@ void sort_by_period(std::vector<PeriodRecord>& records) {
 
 // ---- Writing the sheet ----
 
-wb::Style number_style() {
-    wb::Style s;
+workbook::Style number_style() {
+    workbook::Style s;
     s.num_format = kThousandsFormat;
-    s.halign = wb::HAlign::right;
+    s.halign = workbook::HAlign::right;
     return s;
 }
 
-wb::Style text_style() {
-    wb::Style s;
+workbook::Style text_style() {
+    workbook::Style s;
     s.num_format = kTextFormat;
     return s;
 }
 
-void write_headings(wb::Sheet& sheet) {
+void write_headings(workbook::Sheet& sheet) {
     // The merged "Periodo" cell keeps a thin line on its right and bottom edges,
     // continuing the frame of the label row.
-    wb::Style periodo;
-    periodo.right = wb::Border::thin;
-    periodo.bottom = wb::Border::thin;
-    sheet.set(kCodeRow, kPeriodColumn, wb::Cell::str(std::string(kPeriodo), periodo));
-    sheet.set(kLabelRow, kPeriodColumn, wb::Cell{.style = periodo});
+    workbook::Style periodo;
+    periodo.right = workbook::Border::thin;
+    periodo.bottom = workbook::Border::thin;
+    sheet.set(kCodeRow, kPeriodColumn, workbook::Cell::str(std::string(kPeriodo), periodo));
+    sheet.set(kLabelRow, kPeriodColumn, workbook::Cell{.style = periodo});
 
-    wb::Style codigo;
-    codigo.halign = wb::HAlign::center;
-    codigo.valign = wb::VAlign::center;
-    wb::Style label = codigo;
+    workbook::Style codigo;
+    codigo.halign = workbook::HAlign::center;
+    codigo.valign = workbook::VAlign::center;
+    workbook::Style label = codigo;
     label.bold = true;
-    label.top = label.right = label.bottom = label.left = wb::Border::thin;
+    label.top = label.right = label.bottom = label.left = workbook::Border::thin;
 
     for (std::size_t i = 0; i < kCatalogue.size(); ++i) {
-        sheet.set(kCodeRow, column_of(i), wb::Cell::str(std::string(kCatalogue[i].codigo), codigo));
-        sheet.set(kLabelRow, column_of(i), wb::Cell::str(std::string(kCatalogue[i].label), label));
+        sheet.set(kCodeRow, column_of(i), workbook::Cell::str(std::string(kCatalogue[i].codigo), codigo));
+        sheet.set(kLabelRow, column_of(i), workbook::Cell::str(std::string(kCatalogue[i].label), label));
     }
     sheet.merges.push_back({kCodeRow, kPeriodColumn, kLabelRow, kPeriodColumn});
 }
 
 // A found value as it goes into a period row: a whole number when it reads as one,
 // otherwise the text (or nothing) under the text format.
-wb::Cell clean_cell(const Valor& valor) {
+workbook::Cell clean_cell(const Valor& valor) {
     std::optional<double> number;
     if (const double* n = std::get_if<double>(&valor)) {
-        if (std::isfinite(*n)) number = round_half_even(*n) + 0.0;
+        if (std::isfinite(*n)) number = f29::round_half_even(*n) + 0.0;
     } else if (const std::string* t = std::get_if<std::string>(&valor)) {
-        number = parse_amount(*t);
+        number = f29::parse_amount(*t);
     }
-    if (number) return wb::Cell::num(*number, number_style());
-    if (const std::string* t = std::get_if<std::string>(&valor)) return wb::Cell::str(*t, text_style());
-    return wb::Cell{.style = text_style()};
+    if (number) return workbook::Cell::num(*number, number_style());
+    if (const std::string* t = std::get_if<std::string>(&valor)) return workbook::Cell::str(*t, text_style());
+    return workbook::Cell{.style = text_style()};
 }
 
-void write_periods(wb::Sheet& sheet, const std::vector<PeriodRecord>& records) {
+void write_periods(workbook::Sheet& sheet, const std::vector<PeriodRecord>& records) {
     int row = kFirstPeriodRow;
     for (const PeriodRecord& r : records) {
-        sheet.set(row, kPeriodColumn, wb::Cell::str(period_name(r.periodo)));
+        sheet.set(row, kPeriodColumn, workbook::Cell::str(period_name(r.periodo)));
         for (std::size_t i = 0; i < kCatalogue.size(); ++i) sheet.set(row, column_of(i), clean_cell(r.valores[i]));
         ++row;
     }
 }
 
 // What a spreadsheet shows for SUM over the period rows: numbers count, texts do not.
-double column_sum(const wb::Sheet& sheet, int column, int first, int last) {
+double column_sum(const workbook::Sheet& sheet, int column, int first, int last) {
     double sum = 0;
     for (int row = first; row <= last; ++row) {
-        const wb::Cell* c = sheet.find(row, column);
-        if (c && c->kind == wb::Cell::Kind::number) sum += c->number;
+        const workbook::Cell* c = sheet.find(row, column);
+        if (c && c->kind == workbook::Cell::Kind::number) sum += c->number;
     }
     return sum;
 }
 
-void write_totals(wb::Sheet& sheet, int periodos) {
+void write_totals(workbook::Sheet& sheet, int periodos) {
     const int row = totals_row_for(periodos);
     const int last_period = kFirstPeriodRow + periodos - 1;
 
-    wb::Style label;
+    workbook::Style label;
     label.bold = true;
-    label.top = wb::Border::medium;
-    sheet.set(row, kPeriodColumn, wb::Cell::str(std::string(kTotalLabel), label));
+    label.top = workbook::Border::medium;
+    sheet.set(row, kPeriodColumn, workbook::Cell::str(std::string(kTotalLabel), label));
 
-    wb::Style total = number_style();
+    workbook::Style total = number_style();
     total.bold = true;
-    total.top = wb::Border::medium;
+    total.top = workbook::Border::medium;
     for (int col = 1; col <= kLastColumn; ++col) {
-        const std::string letter = wb::column_name(col);
+        const std::string letter = workbook::column_name(col);
         const std::string formula =
             "SUM(" + letter + sheet_row(kFirstPeriodRow) + ":" + letter + sheet_row(last_period) + ")";
         const double result = column_sum(sheet, col, kFirstPeriodRow, last_period);
-        sheet.set(row, col, wb::Cell::formula(formula, result, total));
+        sheet.set(row, col, workbook::Cell::formula(formula, result, total));
     }
 }
 
-void finish_sheet(wb::Sheet& sheet) {
+void finish_sheet(workbook::Sheet& sheet) {
     for (int col = kPeriodColumn; col <= kLastColumn; ++col) sheet.col_widths[col] = kColumnWidth;
-    sheet.freeze = wb::CellRef{kFirstPeriodRow, 0};
+    sheet.freeze = workbook::CellRef{kFirstPeriodRow, 0};
 }
 
 // ---- Derived columns ----
@@ -258,12 +259,12 @@ struct Derived {
 // rounded earlier ones.
 Derived compute_derived(const DerivedSources& f) {
     Derived d;
-    d.v000 = round_half_even((f.v020 + f.v142) + f.v538 / kVatRate);
-    d.v001 = round_half_even(d.v000 - f.v563);
-    d.v002 = round_half_even(f.v525 / kVatRate);
-    d.v005 = round_half_even(f.v537 - f.v504);
-    d.v003 = round_half_even((f.v537 - f.v504) / kVatRate);
-    d.v004 = round_half_even(d.v003 + f.v562);
+    d.v000 = f29::round_half_even((f.v020 + f.v142) + f.v538 / kVatRate);
+    d.v001 = f29::round_half_even(d.v000 - f.v563);
+    d.v002 = f29::round_half_even(f.v525 / kVatRate);
+    d.v005 = f29::round_half_even(f.v537 - f.v504);
+    d.v003 = f29::round_half_even((f.v537 - f.v504) / kVatRate);
+    d.v004 = f29::round_half_even(d.v003 + f.v562);
     return d;
 }
 
@@ -277,13 +278,13 @@ constexpr std::array<std::pair<std::string_view, double Derived::*>, 6> kDerived
     {"005", &Derived::v005},
 }};
 
-double font(const wb::Sheet& sheet, int row, std::string_view codigo) {
-    const wb::Cell* c = sheet.find(row, column_of(position(codigo)));
-    return c && c->kind == wb::Cell::Kind::number ? c->number : 0.0;
+double font(const workbook::Sheet& sheet, int row, std::string_view codigo) {
+    const workbook::Cell* c = sheet.find(row, column_of(position(codigo)));
+    return c && c->kind == workbook::Cell::Kind::number ? c->number : 0.0;
 }
 
 // Rows kFirstPeriodRow to `last`, each from its own source cells.
-std::vector<Derived> count_rows(const wb::Sheet& sheet, int last) {
+std::vector<Derived> count_rows(const workbook::Sheet& sheet, int last) {
     std::vector<Derived> rows;
     for (int row = kFirstPeriodRow; row <= last; ++row) {
         DerivedSources f;
@@ -301,28 +302,28 @@ std::vector<Derived> count_rows(const wb::Sheet& sheet, int last) {
 }
 
 // Number, "#,##0", right aligned, yellow; font and border stay.
-void write_derived(wb::Cell& cell, double valor) {
-    cell.kind = wb::Cell::Kind::number;
+void write_derived(workbook::Cell& cell, double valor) {
+    cell.kind = workbook::Cell::Kind::number;
     cell.number = valor;
     cell.has_cached = false;
     cell.text.clear();
     cell.style.num_format = kThousandsFormat;
-    cell.style.halign = wb::HAlign::right;
-    cell.style.valign = wb::VAlign::bottom;
+    cell.style.halign = workbook::HAlign::right;
+    cell.style.valign = workbook::VAlign::bottom;
     cell.style.fill = kAmarillo;
 }
 
-void write_note(wb::Sheet& sheet, int row) {
-    const wb::Range range{row, kPeriodColumn, row, kLastColumn};
+void write_note(workbook::Sheet& sheet, int row) {
+    const workbook::Range range{row, kPeriodColumn, row, kLastColumn};
     // Cells covered by the merge keep neither value nor style.
     for (int col = kPeriodColumn + 1; col <= kLastColumn; ++col)
-        if (sheet.find(row, col)) sheet.set(row, col, wb::Cell{});
-    wb::Cell& note = sheet.at(row, kPeriodColumn);
-    note.kind = wb::Cell::Kind::text;
+        if (sheet.find(row, col)) sheet.set(row, col, workbook::Cell{});
+    workbook::Cell& note = sheet.at(row, kPeriodColumn);
+    note.kind = workbook::Cell::Kind::text;
     note.text = std::string(kNote);
     note.has_cached = false;
-    note.style.halign = wb::HAlign::center;
-    note.style.valign = wb::VAlign::bottom;
+    note.style.halign = workbook::HAlign::center;
+    note.style.valign = workbook::VAlign::bottom;
     if (std::find(sheet.merges.begin(), sheet.merges.end(), range) == sheet.merges.end()) sheet.merges.push_back(range);
 }
 
@@ -341,7 +342,7 @@ Positions own_positions(int periodos) {
 }
 
 // Derived values of every row down to the totals row, their totals and the note.
-void write_derived_columns(wb::Sheet& sheet, const Positions& p) {
+void write_derived_columns(workbook::Sheet& sheet, const Positions& p) {
     const std::vector<Derived> rows = count_rows(sheet, p.totals_row);
     for (std::size_t k = 0; k < kDerived.size(); ++k) {
         const auto member = kDerived[k].second;
@@ -356,8 +357,8 @@ void write_derived_columns(wb::Sheet& sheet, const Positions& p) {
 }
 
 // Headers, period rows, totals, widths and panes of the records, in order.
-wb::Sheet sheet_without_derived(const std::vector<PeriodRecord>& records) {
-    wb::Sheet sheet{std::string(kDetalleSheet)};
+workbook::Sheet sheet_without_derived(const std::vector<PeriodRecord>& records) {
+    workbook::Sheet sheet{std::string(kDetalleSheet)};
     write_headings(sheet);
     write_periods(sheet, records);
     write_totals(sheet, static_cast<int>(records.size()));
@@ -367,7 +368,7 @@ wb::Sheet sheet_without_derived(const std::vector<PeriodRecord>& records) {
 
 void refuse_existing_detalle(const std::vector<std::string>& sheets) {
     if (std::find(sheets.begin(), sheets.end(), kDetalleSheet) != sheets.end())
-        throw wb::WorkbookError(std::string(kHasDetalle));
+        throw workbook::WorkbookError(std::string(kHasDetalle));
 }
 
 }  // namespace
@@ -375,30 +376,30 @@ void refuse_existing_detalle(const std::vector<std::string>& sheets) {
 const std::array<CodeLabel, 22> detalle_columns = kCatalogue;
 const std::array<std::string_view, 22> detalle_codes = catalogue_codes();
 
-std::string period_name(const Periodo& periodo) {
+std::string period_name(const f29::Periodo& periodo) {
     return std::string(kMonths[static_cast<std::size_t>(periodo.month - 1)]) + " " + std::to_string(periodo.year);
 }
 
-wb::Sheet detalle_sheet(std::vector<PeriodRecord> records) {
+workbook::Sheet detalle_sheet(std::vector<PeriodRecord> records) {
     sort_by_period(records);
-    wb::Sheet sheet = sheet_without_derived(records);
+    workbook::Sheet sheet = sheet_without_derived(records);
     write_derived_columns(sheet, own_positions(static_cast<int>(records.size())));
     return sheet;
 }
 
 void write_detalle(const std::vector<PeriodRecord>& records, const std::string& excel_path) {
-    const std::filesystem::path path = path_from_utf8(excel_path);
-    const wb::Sheet sheet = detalle_sheet(records);
+    const std::filesystem::path path = text::path_from_utf8(excel_path);
+    const workbook::Sheet sheet = detalle_sheet(records);
     // In front of the period sheets by copying them as stored; the whole
     // workbook is read and saved only when that way does not apply.
-    if (wb::append_sheet(path, sheet, refuse_existing_detalle, wb::SheetPlace::first_active)) return;
-    wb::Workbook workbook = wb::load(path);
+    if (workbook::append_sheet(path, sheet, refuse_existing_detalle, workbook::SheetPlace::first_active)) return;
+    workbook::Workbook workbook = workbook::load(path);
     std::vector<std::string> sheets;
-    for (const wb::Sheet& h : workbook.sheets) sheets.push_back(h.name);
+    for (const workbook::Sheet& h : workbook.sheets) sheets.push_back(h.name);
     refuse_existing_detalle(sheets);
     workbook.sheets.insert(workbook.sheets.begin(), sheet);
     workbook.active = 0;
-    wb::save(workbook, path);
+    workbook::save(workbook, path);
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::report

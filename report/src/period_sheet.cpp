@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::report {
 namespace fs = std::filesystem;
 
 namespace {
@@ -52,7 +52,7 @@ std::optional<double> decimal_value(std::string_view text) {
 
 struct SheetRow {
     CodeValue codigo;
-    const CodeRow* source;
+    const f29::CodeRow* source;
 };
 
 bool is_number(const CodeValue& v) { return std::holds_alternative<double>(v); }
@@ -68,38 +68,38 @@ bool code_less(const SheetRow& a, const SheetRow& b) {
 
 void refuse_control_characters(const std::string& text, const std::string& what, const std::string& sheet_name) {
     if (text::has_control_outside_xml(text))
-        throw wb::WorkbookError("La hoja " + sheet_name + " no se puede escribir: " + what +
-                                " contiene un carácter de control no permitido en un libro XLSX");
+        throw workbook::WorkbookError("La hoja " + sheet_name + " no se puede escribir: " + what +
+                                      " contiene un carácter de control no permitido en un libro XLSX");
 }
 
 void check_sheet_name(const std::string& name) {
     if (auto problem = sheet_name_problem(name))
-        throw wb::WorkbookError("El nombre de hoja \"" + name + "\" no es válido en un libro XLSX: " + *problem);
+        throw workbook::WorkbookError("El nombre de hoja \"" + name + "\" no es válido en un libro XLSX: " + *problem);
 }
 
-wb::Style header_style() {
-    wb::Style s;
+workbook::Style header_style() {
+    workbook::Style s;
     s.bold = true;
-    s.top = s.right = s.bottom = s.left = wb::Border::thin;
-    s.halign = wb::HAlign::center;
-    s.valign = wb::VAlign::top;
+    s.top = s.right = s.bottom = s.left = workbook::Border::thin;
+    s.halign = workbook::HAlign::center;
+    s.valign = workbook::VAlign::top;
     return s;
 }
 
-void write_sheet(wb::Sheet& sheet, const std::vector<SheetRow>& rows, bool with_glosa) {
-    const wb::Style header = header_style();
-    sheet.set(0, 0, wb::Cell::str("Código", header));
-    sheet.set(0, 1, wb::Cell::str("Valor", header));
-    if (with_glosa) sheet.set(0, 2, wb::Cell::str("Glosa", header));
+void write_sheet(workbook::Sheet& sheet, const std::vector<SheetRow>& rows, bool with_glosa) {
+    const workbook::Style header = header_style();
+    sheet.set(0, 0, workbook::Cell::str("Código", header));
+    sheet.set(0, 1, workbook::Cell::str("Valor", header));
+    if (with_glosa) sheet.set(0, 2, workbook::Cell::str("Glosa", header));
     int r = 1;
     for (const SheetRow& row : rows) {
         if (is_number(row.codigo))
-            sheet.set(r, 0, wb::Cell::num(std::get<double>(row.codigo)));
+            sheet.set(r, 0, workbook::Cell::num(std::get<double>(row.codigo)));
         else
-            sheet.set(r, 0, wb::Cell::str(std::get<std::string>(row.codigo)));
-        sheet.set(r, 1, wb::Cell::str(row.source->valor));
+            sheet.set(r, 0, workbook::Cell::str(std::get<std::string>(row.codigo)));
+        sheet.set(r, 1, workbook::Cell::str(row.source->valor));
         if (with_glosa && row.source->glosa && !row.source->glosa->empty())
-            sheet.set(r, 2, wb::Cell::str(*row.source->glosa));
+            sheet.set(r, 2, workbook::Cell::str(*row.source->glosa));
         ++r;
     }
 }
@@ -108,10 +108,10 @@ void write_sheet(wb::Sheet& sheet, const std::vector<SheetRow>& rows, bool with_
 // first one of a later period, so that period sheets stand in calendar order;
 // last when none is later or `name` is no period.
 std::size_t calendar_place(const std::vector<std::string>& names, const std::string& name) {
-    const std::optional<Periodo> added = parse_periodo(name);
+    const std::optional<f29::Periodo> added = f29::parse_periodo(name);
     if (!added) return names.size();
     const auto later = [&](const std::string& other) {
-        const std::optional<Periodo> p = parse_periodo(other);
+        const std::optional<f29::Periodo> p = f29::parse_periodo(other);
         return p && std::pair(p->year, p->month) > std::pair(added->year, added->month);
     };
     return static_cast<std::size_t>(std::find_if(names.begin(), names.end(), later) - names.begin());
@@ -144,9 +144,9 @@ CodeValue convert_code(const std::string& codigo) {
     return codigo;
 }
 
-wb::Sheet period_sheet(const RowList& data, const std::string& sheet_name) {
+workbook::Sheet period_sheet(const f29::RowList& data, const std::string& sheet_name) {
     check_sheet_name(sheet_name);
-    for (const CodeRow& row : data) {
+    for (const f29::CodeRow& row : data) {
         refuse_control_characters(row.codigo, "el código \"" + row.codigo + "\"", sheet_name);
         refuse_control_characters(row.valor, "el valor del código " + row.codigo, sheet_name);
         if (row.glosa) refuse_control_characters(*row.glosa, "la glosa del código " + row.codigo, sheet_name);
@@ -154,50 +154,51 @@ wb::Sheet period_sheet(const RowList& data, const std::string& sheet_name) {
 
     std::vector<SheetRow> rows;
     rows.reserve(data.size());
-    for (const CodeRow& row : data) rows.push_back({convert_code(row.codigo), &row});
+    for (const f29::CodeRow& row : data) rows.push_back({convert_code(row.codigo), &row});
     std::stable_sort(rows.begin(), rows.end(), code_less);
-    bool with_glosa = std::any_of(data.begin(), data.end(), [](const CodeRow& r) { return r.has_glosa_member; });
+    bool with_glosa = std::any_of(data.begin(), data.end(), [](const f29::CodeRow& r) { return r.has_glosa_member; });
 
-    wb::Sheet sheet(sheet_name);
+    workbook::Sheet sheet(sheet_name);
     write_sheet(sheet, rows, with_glosa);
     return sheet;
 }
 
-void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path) {
-    const fs::path path = path_from_utf8(excel_path);
+void add_period_sheet(const workbook::Sheet& sheet, const std::string& excel_path) {
+    const fs::path path = text::path_from_utf8(excel_path);
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
     if (ec)
-        throw wb::WorkbookError("No se pudo abrir el libro " + utf8_from_path(path.filename()) + ": " + ec.message());
+        throw workbook::WorkbookError("No se pudo abrir el libro " + text::utf8_from_path(path.filename()) + ": " +
+                                      ec.message());
     auto refuse_taken_name = [&](const std::vector<std::string>& names) {
         const std::string key = sheet_name_key(sheet.name);
         if (std::any_of(names.begin(), names.end(),
                         [&](const std::string& name) { return sheet_name_key(name) == key; }))
-            throw wb::WorkbookError("El período " + sheet.name + " ya tiene una hoja en " +
-                                    utf8_from_path(path.filename()) +
-                                    ": dos declaraciones de la carpeta declaran el mismo período (suele ser una "
-                                    "original y su rectificatoria).");
+            throw workbook::WorkbookError("El período " + sheet.name + " ya tiene una hoja en " +
+                                          text::utf8_from_path(path.filename()) +
+                                          ": dos declaraciones de la carpeta declaran el mismo período (suele ser una "
+                                          "original y su rectificatoria).");
     };
     const auto place = [&](const std::vector<std::string>& names) { return calendar_place(names, sheet.name); };
     // Adding to an existing file copies its other sheets as they are stored;
     // when that way does not apply, the whole workbook is read and saved.
-    if (exists && wb::insert_sheet(path, sheet, refuse_taken_name, place)) return;
+    if (exists && workbook::insert_sheet(path, sheet, refuse_taken_name, place)) return;
 
-    wb::Workbook book = exists ? wb::load(path) : wb::Workbook{};
+    workbook::Workbook book = exists ? workbook::load(path) : workbook::Workbook{};
     std::vector<std::string> names;
-    for (const wb::Sheet& s : book.sheets) names.push_back(s.name);
+    for (const workbook::Sheet& s : book.sheets) names.push_back(s.name);
     refuse_taken_name(names);
     const std::size_t index = place(names);
     book.sheets.insert(book.sheets.begin() + static_cast<std::ptrdiff_t>(index), sheet);
     // The sheet that was active stays so.
     if (book.sheets.size() > 1 && static_cast<std::size_t>(book.active) >= index) ++book.active;
-    wb::save(book, path);
+    workbook::save(book, path);
 }
 
-bool create_with_period_sheet(const wb::Sheet& sheet, const std::string& excel_path) {
-    wb::Workbook book;
+bool create_with_period_sheet(const workbook::Sheet& sheet, const std::string& excel_path) {
+    workbook::Workbook book;
     book.add_sheet(sheet.name) = sheet;
-    return wb::save_as_new(book, path_from_utf8(excel_path));
+    return workbook::save_as_new(book, text::path_from_utf8(excel_path));
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::report

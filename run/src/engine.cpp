@@ -24,7 +24,7 @@
 
 namespace fs = std::filesystem;
 
-namespace dalmiro {
+namespace dalmiro::run {
 namespace {
 
 bool ends_with_pdf(std::string name) {
@@ -49,29 +49,30 @@ std::string run_failed(const std::string& text) { return "Fallo en proceso: " + 
 // The first period sheet creates the workbook, only where no entry exists.
 // Another run on the same folder may have taken the chosen name since it was
 // chosen: the workbook then goes to the next free name. Returns the path used.
-std::string create_workbook(const wb::Sheet& sheet, const std::string& folder, std::string excel_path) {
+std::string create_workbook(const workbook::Sheet& sheet, const std::string& folder, std::string excel_path) {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (create_with_period_sheet(sheet, excel_path)) return excel_path;
+        if (report::create_with_period_sheet(sheet, excel_path)) return excel_path;
         excel_path = free_workbook_path(folder, kWorkbookBaseName);
     }
-    throw wb::WorkbookError(wb::save_failure(excel_path, "otro proceso ocupó el nombre en cada intento"));
+    throw workbook::WorkbookError(workbook::save_failure(excel_path, "otro proceso ocupó el nombre en cada intento"));
 }
 
 // The period sheet of `added`, or its refusal: of the period as a sheet's
 // name, which is looked at first, or of a text that a workbook cannot hold.
-wb::Sheet sheet_of(const Declared& added, const RowList& rows) {
-    const FailureKind kind = sheet_name_problem(added.periodo) ? FailureKind::bad_period : FailureKind::bad_text;
+workbook::Sheet sheet_of(const Declared& added, const f29::RowList& rows) {
+    const FailureKind kind =
+        report::sheet_name_problem(added.periodo) ? FailureKind::bad_period : FailureKind::bad_text;
     try {
-        return period_sheet(rows, added.periodo);
-    } catch (const wb::WorkbookError& e) {
+        return report::period_sheet(rows, added.periodo);
+    } catch (const workbook::WorkbookError& e) {
         throw FailureError(declaration_failure(kind, added, e.what(), e.what()));
     }
 }
 
 // The workbook could not be written: while adding the sheet of `added`, or
 // the summary when there is none.
-Failure workbook_failure(const wb::WorkbookError& e, const Declared* added) {
+Failure workbook_failure(const workbook::WorkbookError& e, const Declared* added) {
     if (added) return declaration_failure(FailureKind::workbook_write, *added, e.what(), e.what());
     return Failure{.kind = FailureKind::workbook_write, .reason = e.what(), .text = e.what()};
 }
@@ -88,40 +89,40 @@ public:
     // The folder's taxpayer, known before the first sheet is added.
     void set_folder_rut(std::string rut) { folder_rut_ = std::move(rut); }
 
-    void add(const std::string& file, const Declaration& declaration) {
-        if (const ReadFailure* failure = declaration.failure()) {
+    void add(const std::string& file, const f29::Declaration& declaration) {
+        if (const f29::ReadFailure* failure = declaration.failure()) {
             // The tax office's error page is no scan: its own identity
             // failure would say so, the check's advice says what happened.
-            const std::string text = failure->kind == ReadFailureKind::download_error_page
-                                         ? failure_in(file, reading_advice(*failure))
+            const std::string text = failure->kind == f29::ReadFailureKind::download_error_page
+                                         ? f29::failure_in(file, reading_advice(*failure))
                                          : failure->message;
             throw FailureError(reading_failure(file, *failure, text));
         }
         const Declared added = *declared_of(file, declaration);
         refuse_other_taxpayer(added);
         refuse_taken_period(added);
-        const wb::Sheet sheet = sheet_of(added, rows_of(declaration));
+        const workbook::Sheet sheet = sheet_of(added, rows_of(declaration));
         try {
             // The first sheet creates the workbook, under the next free name
             // when another run took the chosen one meanwhile.
             if (written_.empty())
                 excel_path_ = create_workbook(sheet, folder_, excel_path_);
             else
-                add_period_sheet(sheet, excel_path_);
+                report::add_period_sheet(sheet, excel_path_);
             // What the Detalle sheet takes from each period sheet, kept as the
             // sheets are written: the summary needs no reading back.
-            records_.push_back(read_period_sheet(sheet));
-        } catch (const wb::WorkbookError& e) {
+            records_.push_back(report::read_period_sheet(sheet));
+        } catch (const workbook::WorkbookError& e) {
             throw FailureError(workbook_failure(e, &added));
         }
-        sheets_.emplace(sheet_name_key(added.periodo), written_.size());
+        sheets_.emplace(report::sheet_name_key(added.periodo), written_.size());
         written_.push_back(added);
     }
 
     void write_summary() const {
         try {
-            write_detalle(records_, excel_path_);
-        } catch (const wb::WorkbookError& e) {
+            report::write_detalle(records_, excel_path_);
+        } catch (const workbook::WorkbookError& e) {
             throw FailureError(workbook_failure(e, nullptr));
         }
     }
@@ -133,18 +134,18 @@ private:
             throw FailureError(other_taxpayer_failure(added, folder_rut_, other_rut_message(added, folder_rut_)));
     }
     void refuse_taken_period(const Declared& added) const {
-        const auto taken = sheets_.find(sheet_name_key(added.periodo));
+        const auto taken = sheets_.find(report::sheet_name_key(added.periodo));
         if (taken != sheets_.end()) {
             const Declared& written = written_[taken->second];
             throw FailureError(duplicate_period_failure(
-                added, written, taken_period_message(utf8_file_name(excel_path_), written, added)));
+                added, written, taken_period_message(text::utf8_file_name(excel_path_), written, added)));
         }
     }
 
     const std::string folder_;
     std::string excel_path_;
     std::string folder_rut_;
-    std::vector<PeriodRecord> records_;
+    std::vector<report::PeriodRecord> records_;
     std::vector<Declared> written_;
     std::unordered_map<std::string, std::size_t> sheets_;  // sheet name key -> position in written_
 };
@@ -160,7 +161,7 @@ private:
 bool write_declarations(const std::vector<std::string>& pdfs, ReadAhead& readings, RunWorkbook& workbook,
                         RunListener& listener, const RunOptions& options) {
     const std::stop_token& stop = options.stop;
-    std::vector<Declaration> kept;
+    std::vector<f29::Declaration> kept;
     std::vector<std::optional<Declared>> declared;
     std::unordered_map<std::string, std::size_t> count;  // comparable RUT -> declarations
     bool decided = false;
@@ -185,7 +186,7 @@ bool write_declarations(const std::vector<std::string>& pdfs, ReadAhead& reading
             continue;
         }
         // A kept reading is given up once its sheet is written.
-        const Declaration reading = i < kept.size() ? std::move(kept[i]) : readings.take(i);
+        const f29::Declaration reading = i < kept.size() ? std::move(kept[i]) : readings.take(i);
         workbook.add(pdfs[i], reading);
         listener.on_sheet_written(workbook.excel_path());
     }
@@ -194,11 +195,11 @@ bool write_declarations(const std::vector<std::string>& pdfs, ReadAhead& reading
 
 }  // namespace
 
-RowList rows_of(const Declaration& d) {
-    const Identity& id = d.identity_or_throw();
-    const Sections& halves = d.sections_or_throw();
-    RowList rows{CodeRow::identity("Folio", id.folio), CodeRow::identity("RUT", id.rut),
-                 CodeRow::identity("Periodo", id.periodo)};
+f29::RowList rows_of(const f29::Declaration& d) {
+    const f29::Identity& id = d.identity_or_throw();
+    const f29::Sections& halves = d.sections_or_throw();
+    f29::RowList rows{f29::CodeRow::identity("Folio", id.folio), f29::CodeRow::identity("RUT", id.rut),
+                      f29::CodeRow::identity("Periodo", id.periodo)};
     rows.reserve(rows.size() + halves.right.size() + halves.left.size());
     rows.insert(rows.end(), halves.right.begin(), halves.right.end());
     rows.insert(rows.end(), halves.left.begin(), halves.left.end());
@@ -215,18 +216,18 @@ void prepare_process() {
 }
 
 std::string free_workbook_path(const std::string& folder, const std::string& base_name) {
-    fs::path candidate = path_from_utf8(folder) / (base_name + ".xlsx");
+    fs::path candidate = text::path_from_utf8(folder) / (base_name + ".xlsx");
     for (unsigned long long n = 1; entry_exists(candidate); ++n)
-        candidate = path_from_utf8(folder) / (base_name + "_v" + std::to_string(n) + ".xlsx");
-    return utf8_from_path(candidate);
+        candidate = text::path_from_utf8(folder) / (base_name + "_v" + std::to_string(n) + ".xlsx");
+    return text::utf8_from_path(candidate);
 }
 
 std::vector<std::string> list_pdfs(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
     // Directory order, no sorting; subfolders named *.pdf count too.
-    for (fs::directory_iterator it(path_from_utf8(folder), ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = utf8_from_path(it->path().filename());
+    for (fs::directory_iterator it(text::path_from_utf8(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = text::utf8_from_path(it->path().filename());
         if (ends_with_pdf(name)) names.push_back(std::move(name));
     }
     if (ec) throw std::runtime_error("No se puede leer la carpeta " + folder + ": " + ec.message());
@@ -245,7 +246,7 @@ void run_folder(const std::string& folder, RunListener& listener, const RunOptio
         std::vector<std::string> paths;
         paths.reserve(pdfs.size());
         for (const std::string& name : pdfs)
-            paths.push_back(utf8_from_path(path_from_utf8(folder) / path_from_utf8(name)));
+            paths.push_back(text::utf8_from_path(text::path_from_utf8(folder) / text::path_from_utf8(name)));
         // The PDFs are read ahead on every core; their sheets are written
         // strictly in listing order, each on disk before the next one, at
         // its period's place among the sheets already written.
@@ -259,8 +260,8 @@ void run_folder(const std::string& folder, RunListener& listener, const RunOptio
         }
         workbook.write_summary();
         excel_path = workbook.excel_path();
-        listener.on_line(std::string(kCalculationsLine));
-        listener.on_finished(excel_path, "Archivo generado: " + utf8_file_name(excel_path));
+        listener.on_line(std::string(report::kCalculationsLine));
+        listener.on_finished(excel_path, "Archivo generado: " + text::utf8_file_name(excel_path));
     } catch (const FailureError& e) {
         Failure failure = e.failure;
         failure.text = run_failed(failure.text);
@@ -274,4 +275,4 @@ void run_folder(const std::string& folder, RunListener& listener, const RunOptio
     listener.on_reset();
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::run

@@ -1,6 +1,6 @@
 #include "run/failure.hpp"
 
-namespace dalmiro {
+namespace dalmiro::run {
 
 const char* failure_code(FailureKind kind) {
     switch (kind) {
@@ -20,24 +20,24 @@ const char* failure_code(FailureKind kind) {
     return "unknown";
 }
 
-FailureKind failure_kind(ReadFailureKind kind) {
+FailureKind failure_kind(f29::ReadFailureKind kind) {
     switch (kind) {
-        case ReadFailureKind::empty_file: return FailureKind::empty_file;
-        case ReadFailureKind::folder:
-        case ReadFailureKind::not_pdf: return FailureKind::not_pdf;
-        case ReadFailureKind::password: return FailureKind::password;
-        case ReadFailureKind::download_error_page: return FailureKind::download_error_page;
-        case ReadFailureKind::no_text_layer: return FailureKind::no_text_layer;
-        case ReadFailureKind::no_declaration: return FailureKind::no_declaration;
-        case ReadFailureKind::unreadable:
-        case ReadFailureKind::first_page_unreadable:
-        case ReadFailureKind::tables_unreadable: break;
+        case f29::ReadFailureKind::empty_file: return FailureKind::empty_file;
+        case f29::ReadFailureKind::folder:
+        case f29::ReadFailureKind::not_pdf: return FailureKind::not_pdf;
+        case f29::ReadFailureKind::password: return FailureKind::password;
+        case f29::ReadFailureKind::download_error_page: return FailureKind::download_error_page;
+        case f29::ReadFailureKind::no_text_layer: return FailureKind::no_text_layer;
+        case f29::ReadFailureKind::no_declaration: return FailureKind::no_declaration;
+        case f29::ReadFailureKind::unreadable:
+        case f29::ReadFailureKind::first_page_unreadable:
+        case f29::ReadFailureKind::tables_unreadable: break;
     }
     return FailureKind::unreadable;
 }
 
-Failure reading_failure(const std::string& file, const ReadFailure& failure, std::string text) {
+Failure reading_failure(const std::string& file, const f29::ReadFailure& failure, std::string text) {
     return Failure{.kind = failure_kind(failure.kind), .file = file, .reason = failure.reason, .text = std::move(text)};
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::run

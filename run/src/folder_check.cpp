@@ -11,17 +11,17 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace dalmiro {
+namespace dalmiro::run {
 namespace {
 
 // What the workbook would refuse of this declaration's sheet.
-std::optional<Failure> sheet_failure(const Declared& added, const Declaration& d) {
-    if (auto why = sheet_name_problem(added.periodo))
+std::optional<Failure> sheet_failure(const Declared& added, const f29::Declaration& d) {
+    if (auto why = report::sheet_name_problem(added.periodo))
         return declaration_failure(FailureKind::bad_period, added, *why,
                                    "El período «" + added.periodo + "» no sirve como nombre de hoja: " + *why + ".");
     try {
-        period_sheet(rows_of(d), added.periodo);
-    } catch (const wb::WorkbookError& e) {
+        report::period_sheet(rows_of(d), added.periodo);
+    } catch (const workbook::WorkbookError& e) {
         return declaration_failure(FailureKind::bad_text, added, e.what(), e.what());
     }
     return std::nullopt;
@@ -45,7 +45,8 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
         return revision;
     }
     std::vector<std::string> paths;
-    for (const std::string& name : pdfs) paths.push_back(utf8_from_path(path_from_utf8(folder) / path_from_utf8(name)));
+    for (const std::string& name : pdfs)
+        paths.push_back(text::utf8_from_path(text::path_from_utf8(folder) / text::path_from_utf8(name)));
     const unsigned threads = reader_threads(options.threads);
     ReadAhead readings(paths, threads, 2 * std::size_t{threads});
 
@@ -54,7 +55,7 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
     std::vector<std::optional<Declared>> declared;
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
         if (options.stop.stop_requested()) return revision;
-        Declaration d = readings.take(i);
+        f29::Declaration d = readings.take(i);
         if (read_done) read_done(pdfs[i]);
         FileCheck file{.file = pdfs[i]};
         declared.push_back(declared_of(pdfs[i], d));
@@ -64,7 +65,7 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
             file.periodo = declared.back()->periodo;
         }
         if (d.sections) file.rows = d.sections->right.size() + d.sections->left.size();
-        if (const ReadFailure* f = d.failure())
+        if (const f29::ReadFailure* f = d.failure())
             file.failure = reading_failure(pdfs[i], *f, reading_advice(*f));
         else
             file.failure = sheet_failure(*declared.back(), d);
@@ -91,7 +92,7 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
                 *declared[i], rut,
                 "Es de otro contribuyente: la carpeta es del RUT " + rut + ", el de la mayoría de sus archivos.");
         if (file.failure) continue;
-        const auto [taken, added] = periods_taken.try_emplace(sheet_name_key(declared[i]->periodo), i);
+        const auto [taken, added] = periods_taken.try_emplace(report::sheet_name_key(declared[i]->periodo), i);
         if (!added) {
             const Declared& first = *declared[taken->second];
             file.failure = duplicate_period_failure(*declared[i], first, repeated_period_message(first, *declared[i]));
@@ -100,4 +101,4 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
     return revision;
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::run

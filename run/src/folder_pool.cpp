@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::run {
 
 void for_each_folder(std::size_t folders, unsigned threads, const std::function<void(std::size_t, unsigned)>& work) {
     if (folders == 0) return;
@@ -24,4 +24,4 @@ void for_each_folder(std::size_t folders, unsigned threads, const std::function<
     take_folders();
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::run

@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-namespace dalmiro {
+namespace dalmiro::run {
 namespace {
 
 bool only_digits(const std::string& text) {
@@ -22,9 +22,9 @@ std::string with_folio(const Declared& d) { return d.file + " (folio " + d.folio
 
 }  // namespace
 
-std::optional<Declared> declared_of(const std::string& file, const Declaration& reading) {
+std::optional<Declared> declared_of(const std::string& file, const f29::Declaration& reading) {
     if (!reading.identity) return std::nullopt;
-    const Identity& id = *reading.identity;
+    const f29::Identity& id = *reading.identity;
     return Declared{file, id.folio, id.rut, id.periodo};
 }
 
@@ -83,27 +83,27 @@ std::string other_rut_message(const Declared& added, const std::string& folder_r
            "): una carpeta debe tener las declaraciones de un solo contribuyente.";
 }
 
-std::string reading_advice(const ReadFailure& f) {
+std::string reading_advice(const f29::ReadFailure& f) {
     switch (f.kind) {
-        case ReadFailureKind::empty_file: return "El archivo está vacío (0 bytes): descárguelo de nuevo del SII.";
-        case ReadFailureKind::password:
+        case f29::ReadFailureKind::empty_file: return "El archivo está vacío (0 bytes): descárguelo de nuevo del SII.";
+        case f29::ReadFailureKind::password:
             return "El PDF está protegido con contraseña: descárguelo de nuevo del SII o guárdelo sin contraseña.";
-        case ReadFailureKind::folder: return "Es una carpeta, no un archivo PDF: sáquela de la carpeta.";
-        case ReadFailureKind::not_pdf:
+        case f29::ReadFailureKind::folder: return "Es una carpeta, no un archivo PDF: sáquela de la carpeta.";
+        case f29::ReadFailureKind::not_pdf:
             return "No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la carpeta.";
-        case ReadFailureKind::download_error_page:
+        case f29::ReadFailureKind::download_error_page:
             return "Es la página de error del SII («Ha ocurrido un Error al generar documento PDF»), no una "
                    "declaración: la descarga falló. Descárguelo de nuevo.";
-        case ReadFailureKind::unreadable:
+        case f29::ReadFailureKind::unreadable:
             return "El PDF está dañado y no se puede leer (" + f.reason + "): descárguelo de nuevo.";
-        case ReadFailureKind::first_page_unreadable:
+        case f29::ReadFailureKind::first_page_unreadable:
             return "No se puede leer la primera página (" + f.reason + "): descárguelo de nuevo.";
-        case ReadFailureKind::no_text_layer:
+        case f29::ReadFailureKind::no_text_layer:
             return "La primera página no tiene texto (parece una imagen escaneada): descargue el F29 del SII en vez "
                    "de escanearlo.";
-        case ReadFailureKind::no_declaration:
+        case f29::ReadFailureKind::no_declaration:
             return "Tiene texto, pero no el de un F29: no se encuentran Folio, RUT y Periodo en la primera página.";
-        case ReadFailureKind::tables_unreadable:
+        case f29::ReadFailureKind::tables_unreadable:
             return "No se pueden leer las tablas de códigos (" + f.reason + "): descárguelo de nuevo.";
     }
     return f.reason;
@@ -171,4 +171,4 @@ std::string replaced_line(const Declared& set_aside, const Declared& replacement
            "): la reemplaza " + with_folio(replacement) + ".";
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::run

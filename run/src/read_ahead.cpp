@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dalmiro {
+namespace dalmiro::run {
 
 unsigned reader_threads(unsigned requested) {
     if (requested > 0) return requested;
@@ -47,7 +47,7 @@ void ReadAhead::read_loop() {
         }
         Slot done;
         try {
-            done.reading = read_declaration(paths_[index]);
+            done.reading = f29::read_declaration(paths_[index]);
         } catch (...) {
             done.failure = std::current_exception();
         }
@@ -59,10 +59,10 @@ void ReadAhead::read_loop() {
     }
 }
 
-Declaration ReadAhead::take(std::size_t index) {
+f29::Declaration ReadAhead::take(std::size_t index) {
     Slot slot;
     if (threads_.empty()) {
-        slot.reading = read_declaration(paths_.at(index));
+        slot.reading = f29::read_declaration(paths_.at(index));
     } else {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return slots_.at(index).reading || slots_[index].failure; });
@@ -75,4 +75,4 @@ Declaration ReadAhead::take(std::size_t index) {
     return std::move(*slot.reading);
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::run

@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using dalmiro::Identity;
+using dalmiro::f29::Identity;
 using dalmiro::testing::PdfBuilder;
 
 constexpr const char* kNoIdentity = "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
@@ -39,7 +39,7 @@ const std::vector<std::string> kNormal = {"FOLIO [07] 9123456701", "RUT [03] 76.
 struct Case {
     std::string name;
     std::function<void(const fs::path&)> make;
-    Identity expected;  // when error is empty
+    dalmiro::f29::Identity expected;  // when error is empty
     std::string error = {};  // the reason after "Fallo en <file>: "
 };
 
@@ -139,7 +139,7 @@ protected:
 };
 
 // The failure text the reading carries when it found no identity.
-std::string identity_failure(const dalmiro::Declaration& d) {
+std::string identity_failure(const dalmiro::f29::Declaration& d) {
     return d.identity_failure ? d.identity_failure->message : "";
 }
 
@@ -150,7 +150,7 @@ TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder) {
         SCOPED_TRACE(c.name);
         const fs::path path = dir_ / (c.name + ".pdf");
         c.make(path);
-        const dalmiro::Declaration d = dalmiro::read_declaration(path.string());
+        const dalmiro::f29::Declaration d = dalmiro::f29::read_declaration(path.string());
         if (c.error.empty()) {
             ASSERT_TRUE(d.identity) << identity_failure(d);
             EXPECT_EQ(*d.identity, c.expected);
@@ -176,10 +176,10 @@ TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder) {
 
 // The search itself, on texts no WinAnsi PDF can carry.
 TEST(IdentificationSearch, UnicodeDigitsBoundariesAndWhiteSpace) {
-    EXPECT_EQ(dalmiro::collapse_spaces("\u00a0 FOLIO\t[07]\n\u2003 912\u00a0"), "FOLIO [07] 912");
+    EXPECT_EQ(dalmiro::f29::collapse_spaces("\u00a0 FOLIO\t[07]\n\u2003 912\u00a0"), "FOLIO [07] 912");
 
     // Arabic-Indic digits are decimal digits for \d.
-    const auto area = dalmiro::search_corner(
+    const auto area = dalmiro::f29::search_corner(
         "07] \u0669\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668 03] \u0667\u0666.\u0665-K 15] "
         "20\u0662\u0663\u0660\u0661");
     EXPECT_EQ(area.folio, "\u0669\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668");
@@ -188,8 +188,8 @@ TEST(IdentificationSearch, UnicodeDigitsBoundariesAndWhiteSpace) {
 
     // A lone hyphen after box 03 is a RUT; digits glued to a later box number
     // belong to it ("115]" satisfies the period pattern).
-    EXPECT_EQ(dalmiro::search_corner("03] - x").rut, "-");
-    EXPECT_EQ(dalmiro::search_corner("115] 202312").periodo, "202312");
+    EXPECT_EQ(dalmiro::f29::search_corner("03] - x").rut, "-");
+    EXPECT_EQ(dalmiro::f29::search_corner("115] 202312").periodo, "202312");
 
     struct Candidates {
         std::string text;
@@ -203,19 +203,19 @@ TEST(IdentificationSearch, UnicodeDigitsBoundariesAndWhiteSpace) {
         {"12.- 7-8.9", {"12", "7-8.9"}},  // gives back a trailing dot or hyphen
         {"20.123, 99.999.999-9", {"20.123", "99.999.999-9"}},
     };
-    for (const Candidates& c : table) EXPECT_EQ(dalmiro::candidate_numbers(c.text), c.expected) << c.text;
+    for (const Candidates& c : table) EXPECT_EQ(dalmiro::f29::candidate_numbers(c.text), c.expected) << c.text;
 
     // Folio and period tests of the candidate scan, chosen independently.
-    dalmiro::IdentityFields campos;
-    dalmiro::fill_from_candidates(
+    dalmiro::f29::IdentityFields campos;
+    dalmiro::f29::fill_from_candidates(
         campos, {"07", "\u0669\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668", "20.12k", "87.654.321-0", "202301"});
     EXPECT_EQ(campos.folio, "87.654.321-0");
     EXPECT_EQ(campos.periodo, "20.12k");
     EXPECT_FALSE(campos.rut);
 
     // The page search keeps a final k of the RUT, and takes digit runs of any length.
-    dalmiro::IdentityFields page;
-    dalmiro::fill_from_page(page, "07] 12 03] 77.321.908-k 15] 2023011");
+    dalmiro::f29::IdentityFields page;
+    dalmiro::f29::fill_from_page(page, "07] 12 03] 77.321.908-k 15] 2023011");
     EXPECT_EQ(page.folio, "12");
     EXPECT_EQ(page.rut, "77.321.908-k");
     EXPECT_EQ(page.periodo, "2023011");
@@ -234,7 +234,7 @@ TEST(IdentificationFixtures, SampleDeclarations) {
             ASSERT_TRUE(in) << "no expected result";
             const nlohmann::json expected = nlohmann::json::parse(in);
             ++checked;
-            const dalmiro::Declaration d = dalmiro::read_declaration(file.path().string());
+            const dalmiro::f29::Declaration d = dalmiro::f29::read_declaration(file.path().string());
             if (expected.contains("error") && !expected["error"].is_null()) {
                 const std::string message = expected["error"];
                 if (d.identity) {

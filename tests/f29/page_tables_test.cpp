@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace dalmiro::tables {
+namespace dalmiro::f29 {
 namespace {
 
 using nlohmann::json;
@@ -351,7 +351,7 @@ TEST_F(PageTables, PatternAndShadingPaintsCountAsPaths) {
     }
     const auto pages = read(pdf);
     ASSERT_EQ(pages.size(), cases.size());
-    const mupdf::Document doc(mupdf::thread_context(), (dir_ / "t.pdf").string());
+    const PdfDocument doc(thread_context(), (dir_ / "t.pdf").string());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const PageObjects& o = pages[i].objects;
@@ -361,7 +361,7 @@ TEST_F(PageTables, PatternAndShadingPaintsCountAsPaths) {
         EXPECT_EQ(o.chars.size(), cases[i].chars);
         // The same when the interpretation also feeds the text reader, as on a
         // declaration's first page (the pattern's cell then runs).
-        const mupdf::Page page(doc, static_cast<int>(i));
+        const PdfPage page(doc, static_cast<int>(i));
         PageTextCapture text(page, page.bounds());
         const PageObjects shared = read_page_objects(page, text.device()).objects;
         EXPECT_EQ(shared.rects, o.rects);
@@ -456,4 +456,4 @@ TEST_F(PageTables, FailuresSayWhyTheFileCannotBeRead) {
 }
 
 }  // namespace
-}  // namespace dalmiro::tables
+}  // namespace dalmiro::f29

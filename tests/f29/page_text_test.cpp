@@ -20,10 +20,10 @@ protected:
     std::string read(const PdfBuilder& b, std::optional<fz_rect> clip) {
         const auto path = dir_ / "p.pdf";
         b.save(path);
-        dalmiro::mupdf::Context ctx;
-        dalmiro::mupdf::Document doc(ctx, path.string());
-        dalmiro::mupdf::Page page(doc, 0);
-        return dalmiro::page_text(page, clip ? &*clip : nullptr);
+        dalmiro::f29::MupdfContext ctx;
+        dalmiro::f29::PdfDocument doc(ctx, path.string());
+        dalmiro::f29::PdfPage page(doc, 0);
+        return dalmiro::f29::page_text(page, clip ? &*clip : nullptr);
     }
     dalmiro::testing::TempDir temp_{"page-text"};
     std::filesystem::path dir_ = temp_.path();

@@ -21,12 +21,10 @@
 #include <utility>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 namespace {
 
 namespace fs = std::filesystem;
-using tables::Entry;
-using tables::Table;
 using testing::Font;
 using testing::PdfBuilder;
 
@@ -458,4 +456,4 @@ TEST(SampleDeclarations, BothHalvesMatchTheExpectedRows) {
 }
 
 }  // namespace
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

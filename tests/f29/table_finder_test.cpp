@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace dalmiro::tables {
+namespace dalmiro::f29 {
 namespace {
 
 Edge v_edge(double x, double top, double bottom) { return {{x, top, x, bottom}, Orientation::vertical}; }
@@ -189,4 +189,4 @@ TEST(CharsToText, WordsAndLinesFollowTheToleranceRules) {
 }
 
 }  // namespace
-}  // namespace dalmiro::tables
+}  // namespace dalmiro::f29

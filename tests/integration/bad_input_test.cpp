@@ -263,7 +263,8 @@ TEST_P(BadInput, ClearMessageAndNothingLost) {
     for (const auto& e : fs::directory_iterator(dir))
         if (e.is_directory() && e.path().extension() != ".pdf") folder = e.path();
 
-    const auto r = dalmiro::testing::run_program(DALMIRO_CLI, {"run", dalmiro::utf8_from_path(folder)}, true, run_as);
+    const auto r =
+        dalmiro::testing::run_program(DALMIRO_CLI, {"run", dalmiro::text::utf8_from_path(folder)}, true, run_as);
     EXPECT_EQ(r.exit_status, c.exit_status) << r.output;
     std::string last = r.output;
     while (!last.empty() && last.back() == '\n') last.pop_back();
@@ -285,7 +286,7 @@ TEST_P(BadInput, ClearMessageAndNothingLost) {
     } else {
         ASSERT_TRUE(fs::exists(book));
         std::vector<std::string> names;
-        for (const auto& s : dalmiro::wb::load(book).sheets) names.push_back(s.name);
+        for (const auto& s : dalmiro::workbook::load(book).sheets) names.push_back(s.name);
         EXPECT_EQ(names, c.sheets);
     }
     // Nothing but the workbook is ever left in the folder.

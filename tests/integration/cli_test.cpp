@@ -14,8 +14,8 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using dalmiro::utf8_from_path;
 using dalmiro::testing::run_program;
+using dalmiro::text::utf8_from_path;
 
 namespace {
 
@@ -41,9 +41,11 @@ TEST_F(CliTest, ExitStatusTellsHowTheRunEnded) {
         {{"run"}, 2, "Uso: dalmiro-cli"},
         {{"otra", "cosa"}, 2, "Uso: dalmiro-cli"},
         {{"tables"}, 2, "Uso: dalmiro-cli"},
-        {{"run", utf8_from_path(dir / "vacia")}, 3, "No hay archivos PDF en la carpeta.\n"},
-        {{"run", utf8_from_path(dir / "rota")}, 1, "Procesando: x.pdf\nFallo en proceso: Fallo en x.pdf: "},
-        {{"run", utf8_from_path(dir / "buena")}, 0, "Procesando: F29.pdf\n"},
+        {{"run", dalmiro::text::utf8_from_path(dir / "vacia")}, 3, "No hay archivos PDF en la carpeta.\n"},
+        {{"run", dalmiro::text::utf8_from_path(dir / "rota")},
+         1,
+         "Procesando: x.pdf\nFallo en proceso: Fallo en x.pdf: "},
+        {{"run", dalmiro::text::utf8_from_path(dir / "buena")}, 0, "Procesando: F29.pdf\n"},
     };
     for (const Case& c : cases) {
         const auto r = run_program(DALMIRO_CLI, c.args);
@@ -56,7 +58,7 @@ TEST_F(CliTest, ExitStatusTellsHowTheRunEnded) {
 TEST_F(CliTest, InspectPrintsIdentityAndRowsInOrder) {
     dalmiro::testing::write_declaration(dir / "F29.pdf", "202307", {{"538", "Débito", "1.900"}},
                                         {{"020", "", "10.000"}});
-    const auto r = run_program(DALMIRO_CLI, {"inspect", utf8_from_path(dir / "F29.pdf")}, false);
+    const auto r = run_program(DALMIRO_CLI, {"inspect", dalmiro::text::utf8_from_path(dir / "F29.pdf")}, false);
     ASSERT_EQ(r.exit_status, 0) << r.output;
     const auto j = nlohmann::ordered_json::parse(r.output);
     const auto expected = nlohmann::ordered_json::parse(R"({
@@ -73,7 +75,7 @@ TEST_F(CliTest, InspectReadsAPdfWhateverItsName) {
     for (const std::string name : {"F29.PDF", "F29", "F29.png", "F29.xps", "F29.epub"}) {
         SCOPED_TRACE(name);
         dalmiro::testing::write_declaration(dir / name, "202307", {{"538", "Débito", "1.900"}});
-        const auto r = run_program(DALMIRO_CLI, {"inspect", utf8_from_path(dir / name)}, false);
+        const auto r = run_program(DALMIRO_CLI, {"inspect", dalmiro::text::utf8_from_path(dir / name)}, false);
         ASSERT_EQ(r.exit_status, 0) << r.output;
         EXPECT_EQ(nlohmann::ordered_json::parse(r.output).at("periodo"), "202307");
     }
@@ -82,7 +84,7 @@ TEST_F(CliTest, InspectReadsAPdfWhateverItsName) {
 // Identity and tables fail apart: the tables are read even when the identity
 // is not found, and are null (not an empty list) when the file cannot be read.
 TEST_F(CliTest, InspectReportsIdentityAndTablesFailuresApart) {
-    dalmiro::testing::write_file(dir / dalmiro::path_from_utf8("vacío.pdf"), "");
+    dalmiro::testing::write_file(dir / dalmiro::text::path_from_utf8("vacío.pdf"), "");
     dalmiro::testing::PdfBuilder().page().save(dir / "sin_texto.pdf");
     dalmiro::testing::PdfBuilder no_identity;
     no_identity.page();
@@ -107,7 +109,8 @@ TEST_F(CliTest, InspectReportsIdentityAndTablesFailuresApart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const auto r =
-            run_program(DALMIRO_CLI, {"inspect", utf8_from_path(dir / dalmiro::path_from_utf8(c.file))}, false);
+            run_program(DALMIRO_CLI,
+                        {"inspect", dalmiro::text::utf8_from_path(dir / dalmiro::text::path_from_utf8(c.file))}, false);
         EXPECT_EQ(r.exit_status, 1);
         const auto j = nlohmann::ordered_json::parse(r.output);
         std::vector<std::string> keys;
@@ -136,7 +139,7 @@ TEST_F(CliTest, TablesPrintsEveryTableOfEveryPage) {
     pdf.text(43, 114, "x", 8).text(-10, 154, "fusionada", 8);
     pdf.save(dir / "tablas.pdf");
 
-    const auto r = run_program(DALMIRO_CLI, {"tables", utf8_from_path(dir / "tablas.pdf")});
+    const auto r = run_program(DALMIRO_CLI, {"tables", dalmiro::text::utf8_from_path(dir / "tablas.pdf")});
     ASSERT_EQ(r.exit_status, 0) << r.output;
     EXPECT_EQ(nlohmann::ordered_json::parse(r.output), nlohmann::ordered_json::parse(R"([
       [[["a", "b"], ["c", ""]]],
@@ -155,7 +158,7 @@ TEST_F(CliTest, TablesReportsAPdfThatCannotBeRead) {
         {"rota.pdf", "Fallo en rota.pdf: el archivo no es un PDF (no objects found)\n"},
     };
     for (const Case& c : cases) {
-        const std::vector<std::string> args{"tables", utf8_from_path(dir / c.file)};
+        const std::vector<std::string> args{"tables", dalmiro::text::utf8_from_path(dir / c.file)};
         const auto r = run_program(DALMIRO_CLI, args);
         EXPECT_EQ(r.exit_status, 1) << r.output;
         EXPECT_TRUE(r.output.starts_with(c.message_start)) << r.output;
@@ -174,7 +177,7 @@ TEST(CliFixtures, InspectMatchesTheRecordedReading) {
             std::ifstream in(json);
             ASSERT_TRUE(in) << json;
             const auto expected = nlohmann::ordered_json::parse(in);
-            const auto r = run_program(DALMIRO_CLI, {"inspect", utf8_from_path(pdf.path())}, false);
+            const auto r = run_program(DALMIRO_CLI, {"inspect", dalmiro::text::utf8_from_path(pdf.path())}, false);
             const auto got = nlohmann::ordered_json::parse(r.output);
             EXPECT_EQ(got, expected) << pdf.path();
             EXPECT_EQ(r.exit_status, expected.contains("error") ? 1 : 0);

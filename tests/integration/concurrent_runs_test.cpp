@@ -148,8 +148,8 @@ TEST(ConcurrentRuns, TwoRunsOnOneFolderEachEndWithTheirOwnWorkbook) {
         const std::set<std::string> books{workbook_named_in(a.output), workbook_named_in(b.output)};
         EXPECT_EQ(books, (std::set<std::string>{"Kestrova.xlsx", "Kestrova_v1.xlsx"})) << a.output << b.output;
         for (const std::string& name : books) {
-            dalmiro::wb::Workbook book;
-            ASSERT_NO_THROW(book = dalmiro::wb::load(dir / name)) << name;
+            dalmiro::workbook::Workbook book;
+            ASSERT_NO_THROW(book = dalmiro::workbook::load(dir / name)) << name;
             std::vector<std::string> sheets;
             for (const auto& s : book.sheets) sheets.push_back(s.name);
             std::sort(sheets.begin(), sheets.end());

@@ -73,8 +73,8 @@ protected:
     void expect_sound_workbook() const {
         const fs::path book = dir / "Kestrova.xlsx";
         if (!fs::exists(book)) return;
-        dalmiro::wb::Workbook loaded;
-        ASSERT_NO_THROW(loaded = dalmiro::wb::load(book)) << "damaged workbook";
+        dalmiro::workbook::Workbook loaded;
+        ASSERT_NO_THROW(loaded = dalmiro::workbook::load(book)) << "damaged workbook";
         ASSERT_FALSE(loaded.sheets.empty());
         std::size_t period_sheets = 0;
         for (const auto& s : loaded.sheets) {
@@ -141,7 +141,7 @@ TEST_F(CrashSafety, FullDiskDuringASaveKeepsTheSheetsBefore) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     ASSERT_TRUE(fs::exists(dir / "Kestrova.xlsx"));
-    const auto loaded = dalmiro::wb::load(dir / "Kestrova.xlsx");
+    const auto loaded = dalmiro::workbook::load(dir / "Kestrova.xlsx");
     EXPECT_GE(loaded.sheets.size(), 1u);
     EXPECT_LT(loaded.sheets.size(), 12u);
     expect_sound_workbook();

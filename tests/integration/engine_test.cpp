@@ -49,7 +49,7 @@ protected:
 
     std::vector<std::string> sheet_names(const fs::path& book) const {
         std::vector<std::string> names;
-        for (const auto& s : dalmiro::wb::load(book).sheets) names.push_back(s.name);
+        for (const auto& s : dalmiro::workbook::load(book).sheets) names.push_back(s.name);
         return names;
     }
 };
@@ -75,7 +75,7 @@ TEST_F(EngineTest, OutputNameIsTheFirstFreeOne) {
             else
                 write_file(dir / name, "x");
         }
-        EXPECT_EQ(dalmiro::free_workbook_path(folder(), "Kestrova"), (dir / c.expected).string());
+        EXPECT_EQ(dalmiro::run::free_workbook_path(folder(), "Kestrova"), (dir / c.expected).string());
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(EngineTest, PdfListTakesAnyCaseAndNothingElse) {
         write_file(dir / name, "x");
     fs::create_directory(dir / "sub.pdf");
     fs::create_directory(dir / "other");
-    const std::vector<std::string> names = dalmiro::list_pdfs(folder());
+    const std::vector<std::string> names = dalmiro::run::list_pdfs(folder());
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"a.pdf", "B.PDF", "c.Pdf", ".hidden.pdf", "sub.pdf"}));
 }
@@ -92,7 +92,7 @@ TEST_F(EngineTest, PdfListTakesAnyCaseAndNothingElse) {
 TEST_F(EngineTest, FolderWithoutPdfWarnsAndWritesNothing) {
     write_file(dir / "report.pdf.bak", "x");
     RecordingListener listener;
-    dalmiro::run_folder(folder(), listener);
+    dalmiro::run::run_folder(folder(), listener);
     EXPECT_EQ(listener.events, (std::vector<std::string>{"no_pdf No hay archivos PDF en la carpeta.", "reset"}));
     EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
 }
@@ -101,11 +101,11 @@ TEST_F(EngineTest, SuccessfulRunReportsProgressThenResultThenReveal) {
     const std::vector<std::string> periods{"202301", "202302", "202303", "202304"};
     for (const std::string& p : periods) write_declaration(dir / ("F29_" + p + ".pdf"), p);
     RecordingListener listener;
-    dalmiro::run_folder(folder(), listener);
+    dalmiro::run::run_folder(folder(), listener);
 
     ASSERT_EQ(listener.events.size(), 8u) << ::testing::PrintToString(listener.events);
     EXPECT_EQ(listener.fractions, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
-    const auto names = dalmiro::list_pdfs(folder());
+    const auto names = dalmiro::run::list_pdfs(folder());
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(listener.events[i], "progress " + names[i]);
     EXPECT_EQ(listener.events[4], "line Cálculos v1.2.6 (003 con Remanente 504) actualizados en Excel.");
     EXPECT_EQ(listener.events[5], "finished Archivo generado: Kestrova.xlsx");
@@ -118,7 +118,7 @@ TEST_F(EngineTest, SuccessfulRunReportsProgressThenResultThenReveal) {
 
     // A second run on the same folder writes the next free name.
     RecordingListener again;
-    dalmiro::run_folder(folder(), again);
+    dalmiro::run::run_folder(folder(), again);
     EXPECT_EQ(again.events[5], "finished Archivo generado: Kestrova_v1.xlsx");
 }
 
@@ -130,11 +130,11 @@ TEST_F(EngineTest, FailureKeepsTheSheetsWrittenBefore) {
         fs::create_directories(dir);
         for (int i = 1; i <= 5; ++i)
             write_declaration(dir / ("F29_0" + std::to_string(i) + ".pdf"), "20230" + std::to_string(i));
-        const std::vector<std::string> order = dalmiro::list_pdfs(folder());
+        const std::vector<std::string> order = dalmiro::run::list_pdfs(folder());
         write_file(dir / order[k], "esto no es un PDF");
 
         RecordingListener listener;
-        dalmiro::run_folder(folder(), listener);
+        dalmiro::run::run_folder(folder(), listener);
         ASSERT_EQ(listener.events.size(), k + 3) << ::testing::PrintToString(listener.events);
         EXPECT_EQ(listener.fractions.back(), static_cast<double>(k + 1) / 5.0);
         EXPECT_TRUE(listener.events[k + 1].starts_with("error Error: Fallo en proceso: Fallo en " + order[k] + ": "))
@@ -160,7 +160,7 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
             RecordingListener::on_progress(file, valor);
             std::vector<std::string> names;
             if (fs::exists(book))
-                for (const auto& s : dalmiro::wb::load(book).sheets) names.push_back(s.name);
+                for (const auto& s : dalmiro::workbook::load(book).sheets) names.push_back(s.name);
             sheets_at_progress.push_back(names);
         }
     };
@@ -177,12 +177,12 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
             std::snprintf(period, sizeof period, "2023%02d", i);
             write_declaration(dir / ("F29_" + std::string(period) + ".pdf"), period);
         }
-        const std::vector<std::string> order = dalmiro::list_pdfs(folder());
+        const std::vector<std::string> order = dalmiro::run::list_pdfs(folder());
         for (std::size_t k : c.broken) write_file(dir / order[k], "esto no es un PDF");
 
         SnapshotListener listener;
         listener.book = dir / "Kestrova.xlsx";
-        within(std::chrono::seconds(30), [&] { dalmiro::run_folder(folder(), listener, {.threads = c.threads}); });
+        within(std::chrono::seconds(30), [&] { dalmiro::run::run_folder(folder(), listener, {.threads = c.threads}); });
 
         const std::size_t stop = c.broken.empty() ? order.size() : c.broken.front();
         std::vector<std::string> written;
@@ -229,9 +229,9 @@ TEST_F(EngineTest, ReadAheadHandsOverEveryReadingInTurn) {
          {Case{0, 1}, Case{1, 4}, Case{2, 1}, Case{4, 1}, Case{4, 2}, Case{4, 8}, Case{16, 3}, Case{3, 100}}) {
         SCOPED_TRACE(::testing::Message() << c.threads << " threads, " << c.max_ahead << " ahead");
         within(std::chrono::seconds(20), [&] {
-            dalmiro::ReadAhead readings(paths, c.threads, c.max_ahead);
+            dalmiro::run::ReadAhead readings(paths, c.threads, c.max_ahead);
             for (std::size_t i = 0; i < paths.size(); ++i) {
-                const dalmiro::Declaration d = readings.take(i);
+                const dalmiro::f29::Declaration d = readings.take(i);
                 if (i == 4) {
                     EXPECT_FALSE(d.identity);
                     continue;
@@ -243,7 +243,7 @@ TEST_F(EngineTest, ReadAheadHandsOverEveryReadingInTurn) {
     }
     // Given up before all are taken, the readers stop without a hang.
     within(std::chrono::seconds(20), [&] {
-        dalmiro::ReadAhead readings(paths, 4, 2);
+        dalmiro::run::ReadAhead readings(paths, 4, 2);
         EXPECT_TRUE(readings.take(0).identity);
     });
 }
@@ -258,26 +258,27 @@ TEST_F(EngineTest, TheRightHalfComesBeforeTheLeft) {
                       {{"538", "Total IVA DF", "1.000"}, {"020", "Exportaciones", "7"}},
                       {{"538", "Total IVA DF", "2.000"}, {"020", "Exportaciones", "9"}});
     RecordingListener listener;
-    dalmiro::run_folder(folder(), listener);
-    const dalmiro::wb::Workbook book = dalmiro::wb::load(dir / "Kestrova.xlsx");
+    dalmiro::run::run_folder(folder(), listener);
+    const dalmiro::workbook::Workbook book = dalmiro::workbook::load(dir / "Kestrova.xlsx");
 
-    const dalmiro::wb::Sheet* detalle = book.find("Detalle");
+    const dalmiro::workbook::Sheet* detalle = book.find("Detalle");
     ASSERT_NE(detalle, nullptr) << ::testing::PrintToString(listener.events);
     std::map<std::string, double> first_row;  // code -> amount of the period's row
     for (int col = 0; col < detalle->col_count(0); ++col) {
-        const dalmiro::wb::Cell* code = detalle->find(0, col);
-        const dalmiro::wb::Cell* amount = detalle->find(2, col);
-        if (code && amount && amount->kind == dalmiro::wb::Cell::Kind::number) first_row[code->text] = amount->number;
+        const dalmiro::workbook::Cell* code = detalle->find(0, col);
+        const dalmiro::workbook::Cell* amount = detalle->find(2, col);
+        if (code && amount && amount->kind == dalmiro::workbook::Cell::Kind::number)
+            first_row[code->text] = amount->number;
     }
     EXPECT_EQ(first_row["538"], 1000);
     EXPECT_EQ(first_row["020"], 7);
 
-    const dalmiro::wb::Sheet* period = book.find("202301");
+    const dalmiro::workbook::Sheet* period = book.find("202301");
     ASSERT_NE(period, nullptr);
     std::vector<std::string> amounts_538;
     for (int row = 1; row < period->row_count(); ++row) {
-        const dalmiro::wb::Cell* code = period->find(row, 0);
-        if (code && *code == dalmiro::wb::Cell::num(538)) amounts_538.push_back(period->find(row, 1)->text);
+        const dalmiro::workbook::Cell* code = period->find(row, 0);
+        if (code && *code == dalmiro::workbook::Cell::num(538)) amounts_538.push_back(period->find(row, 1)->text);
     }
     EXPECT_EQ(amounts_538, (std::vector<std::string>{"1.000", "2.000"}));
 }
@@ -301,12 +302,12 @@ TEST_F(EngineTest, AFolderOfOneTaxpayerAndOneDeclarationPerPeriod) {
         fs::create_directories(dir);
         write_file(dir / "a.pdf", "");
         write_file(dir / "b.pdf", "");
-        const std::vector<std::string> order = dalmiro::list_pdfs(folder());
+        const std::vector<std::string> order = dalmiro::run::list_pdfs(folder());
         write_declaration(dir / order[0], "202305");
         write_declaration(dir / order[1], c.second_period, {}, {}, "9123456799", c.second_rut);
 
         RecordingListener listener;
-        dalmiro::run_folder(folder(), listener);
+        dalmiro::run::run_folder(folder(), listener);
         std::string message = c.message;
         for (const auto& [mark, name] : {std::pair{"{1}", order[0]}, std::pair{"{2}", order[1]}})
             for (std::size_t at; (at = message.find(mark)) != std::string::npos;) message.replace(at, 3, name);
@@ -318,7 +319,7 @@ TEST_F(EngineTest, AFolderOfOneTaxpayerAndOneDeclarationPerPeriod) {
 
 TEST_F(EngineTest, MissingFolderIsAnErrorNotACrash) {
     RecordingListener listener;
-    dalmiro::run_folder((dir / "no-existe").string(), listener);
+    dalmiro::run::run_folder((dir / "no-existe").string(), listener);
     ASSERT_EQ(listener.events.size(), 2u);
     EXPECT_TRUE(listener.events[0].starts_with("error Error: Fallo en proceso: ")) << listener.events[0];
     EXPECT_EQ(listener.events[1], "reset");

@@ -50,9 +50,9 @@ TEST(ExampleYear, LibreOfficeShowsTheTotalsWeWrote) {
 
     const auto run = dalmiro::testing::run_program(DALMIRO_CLI, {"run", dir.string()});
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    const auto book = dalmiro::wb::load(dir / "Kestrova.xlsx");
+    const auto book = dalmiro::workbook::load(dir / "Kestrova.xlsx");
     ASSERT_EQ(book.sheets.size(), 13u);
-    const dalmiro::wb::Sheet& detalle = book.sheets.front();
+    const dalmiro::workbook::Sheet& detalle = book.sheets.front();
     ASSERT_EQ(detalle.name, "Detalle");
 
     // Detalle is the first sheet: LibreOffice's CSV export takes it, with the
@@ -68,18 +68,18 @@ TEST(ExampleYear, LibreOfficeShowsTheTotalsWeWrote) {
     EXPECT_EQ(rows[2][0], "enero 2023");
 
     for (int col = 1; col <= 22; ++col) {
-        SCOPED_TRACE(dalmiro::wb::column_name(col));
+        SCOPED_TRACE(dalmiro::workbook::column_name(col));
         double sum = 0;
         for (int r = 2; r < 14; ++r) sum += number_in(rows[r][col]);
         // LibreOffice's total (a computed formula or our value) is the sum it shows.
         EXPECT_EQ(number_in(rows[14][col]), sum);
         // And it equals what we stored: the value, or the formula's stored result.
-        const dalmiro::wb::Cell* total = detalle.find(14, col);
+        const dalmiro::workbook::Cell* total = detalle.find(14, col);
         ASSERT_NE(total, nullptr);
-        if (total->kind == dalmiro::wb::Cell::Kind::formula) {
+        if (total->kind == dalmiro::workbook::Cell::Kind::formula) {
             ASSERT_TRUE(total->has_cached);
         } else {
-            ASSERT_EQ(total->kind, dalmiro::wb::Cell::Kind::number);
+            ASSERT_EQ(total->kind, dalmiro::workbook::Cell::Kind::number);
         }
         EXPECT_EQ(total->number, sum);
     }

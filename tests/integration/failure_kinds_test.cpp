@@ -21,7 +21,7 @@
 #include <optional>
 
 namespace fs = std::filesystem;
-using dalmiro::FailureKind;
+using dalmiro::run::FailureKind;
 using dalmiro::testing::PdfBuilder;
 using dalmiro::testing::write_declaration;
 using dalmiro::testing::write_file;
@@ -54,43 +54,48 @@ private:
 struct KindCase {
     const char* name;
     std::function<void(const fs::path& folder)> make;
-    FailureKind kind;
+    dalmiro::run::FailureKind kind;
     bool full_disk = false;  // the run's workbook cannot be written, which the check cannot see
 };
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
-std::string code(const std::optional<FailureKind>& kind) { return kind ? dalmiro::failure_code(*kind) : "(sin tipo)"; }
+std::string code(const std::optional<dalmiro::run::FailureKind>& kind) {
+    return kind ? dalmiro::run::failure_code(*kind) : "(sin tipo)";
+}
 
 std::vector<KindCase> cases() {
     const auto one_page = [](const fs::path& path, const std::string& text) {
         PdfBuilder().page().text(30, 100, text, 11).save(path);
     };
     std::vector<KindCase> c{
-        {"empty_file", [](const fs::path& d) { write_file(d / "vacio.pdf", ""); }, FailureKind::empty_file},
-        {"not_pdf", [](const fs::path& d) { write_file(d / "nota.pdf", "Esto es una nota.\n"); }, FailureKind::not_pdf},
-        {"folder_named_pdf", [](const fs::path& d) { fs::create_directory(d / "carpeta.pdf"); }, FailureKind::not_pdf},
+        {"empty_file", [](const fs::path& d) { write_file(d / "vacio.pdf", ""); },
+         dalmiro::run::FailureKind::empty_file},
+        {"not_pdf", [](const fs::path& d) { write_file(d / "nota.pdf", "Esto es una nota.\n"); },
+         dalmiro::run::FailureKind::not_pdf},
+        {"folder_named_pdf", [](const fs::path& d) { fs::create_directory(d / "carpeta.pdf"); },
+         dalmiro::run::FailureKind::not_pdf},
         {"password",
          [](const fs::path& d) {
              PdfBuilder pdf;
              pdf.page().text(420, 40, "FOLIO [07] 9123456701");
              pdf.save(d / "clave.pdf", PdfBuilder::Protection::user_password);
          },
-         FailureKind::password},
+         dalmiro::run::FailureKind::password},
         {"no_text_layer", [](const fs::path& d) { PdfBuilder().image_page().save(d / "escaneo.pdf"); },
-         FailureKind::no_text_layer},
+         dalmiro::run::FailureKind::no_text_layer},
         {"download_error_page",
          [=](const fs::path& d) { one_page(d / "F29.pdf", "Ha ocurrido un Error al generar documento PDF"); },
-         FailureKind::download_error_page},
+         dalmiro::run::FailureKind::download_error_page},
         {"download_error_page_saved_as_web_page",
          [](const fs::path& d) {
              write_file(d / "F29.pdf",
                         "<html><body><p>Ha ocurrido un Error al generar\ndocumento PDF</p></body></html>");
          },
-         FailureKind::download_error_page},
+         dalmiro::run::FailureKind::download_error_page},
         {"no_declaration",
          [=](const fs::path& d) { one_page(d / "carta.pdf", "Estimado cliente: adjunto la factura."); },
-         FailureKind::no_declaration},
+         dalmiro::run::FailureKind::no_declaration},
         {"unreadable",
          [](const fs::path& d) {
              write_declaration(d / "entero.tmp", "202301");
@@ -98,7 +103,7 @@ std::vector<KindCase> cases() {
              fs::remove(d / "entero.tmp");
              write_file(d / "cortado.pdf", bytes.substr(0, 20) + std::string(200, '\0'));
          },
-         FailureKind::unreadable},
+         dalmiro::run::FailureKind::unreadable},
         // Of two files, the second in the listing is the one out of place:
         // the run writes the first, the check counts the first as the folder's.
         {"other_taxpayer",
@@ -106,13 +111,13 @@ std::vector<KindCase> cases() {
              write_declaration(d / "a.pdf", "202301", {}, {}, "9123456701", "76.543.210-K");
              write_declaration(d / "b.pdf", "202302", {}, {}, "9123456702", "78.204.915-2");
          },
-         FailureKind::other_taxpayer},
+         dalmiro::run::FailureKind::other_taxpayer},
         {"duplicate_period",
          [](const fs::path& d) {
              write_declaration(d / "a.pdf", "202305", {}, {}, "9123456701");
              write_declaration(d / "b.pdf", "202305", {}, {}, "9123456799");
          },
-         FailureKind::duplicate_period},
+         dalmiro::run::FailureKind::duplicate_period},
         {"bad_period",
          [](const fs::path& d) {
              // Outside the corner, so only the whole-page search finds it, digits and all.
@@ -122,7 +127,7 @@ std::vector<KindCase> cases() {
                  .text(30, 320, "PERIODO [15] 2023010000000000000000000000000000", 9);
              pdf.save(d / "largo.pdf");
          },
-         FailureKind::bad_period},
+         dalmiro::run::FailureKind::bad_period},
         {"bad_text",
          [](const fs::path& d) {
              // A glosa whose font gives its second letter as U+0001, a
@@ -139,14 +144,14 @@ std::vector<KindCase> cases() {
              pdf.raw("BT /Control 8 Tf 1 0 0 1 359 585 Tm (D\\001bito) Tj ET");
              pdf.save(d / "control.pdf");
          },
-         FailureKind::bad_text},
+         dalmiro::run::FailureKind::bad_text},
     };
 #ifndef _WIN32
     // Neither opened nor looked into: the check once blocked on a pipe.
     c.push_back({"pipe_named_pdf", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "F29.pdf").c_str(), 0600), 0); },
-                 FailureKind::not_pdf});
+                 dalmiro::run::FailureKind::not_pdf});
     c.push_back({"workbook_write", [](const fs::path& d) { write_declaration(d / "F29.pdf", "202301"); },
-                 FailureKind::workbook_write, true});
+                 dalmiro::run::FailureKind::workbook_write, true});
 #endif
     return c;
 }
@@ -160,21 +165,21 @@ protected:
 TEST_P(FailureKinds, TheRunAndTheCheckTellTheSameKind) {
     const KindCase& c = GetParam();
     c.make(dir);
-    const dalmiro::FolderCheck check = dalmiro::check_folder(dir.string(), {});
+    const dalmiro::run::FolderCheck check = dalmiro::run::check_folder(dir.string(), {});
     dalmiro::testing::RecordingListener listener;
     {
 #ifndef _WIN32
         std::optional<FileSizeLimit> full;
         if (c.full_disk) full.emplace(1024);
 #endif
-        dalmiro::run_folder(dir.string(), listener);
+        dalmiro::run::run_folder(dir.string(), listener);
     }
 
     ASSERT_EQ(listener.failures.size(), 1u) << ::testing::PrintToString(listener.events);
-    const dalmiro::Failure& run = listener.failures.front();
-    EXPECT_EQ(code(run.kind), dalmiro::failure_code(c.kind));
-    std::vector<const dalmiro::FileCheck*> stopped;
-    for (const dalmiro::FileCheck& file : check.files)
+    const dalmiro::run::Failure& run = listener.failures.front();
+    EXPECT_EQ(code(run.kind), dalmiro::run::failure_code(c.kind));
+    std::vector<const dalmiro::run::FileCheck*> stopped;
+    for (const dalmiro::run::FileCheck& file : check.files)
         if (file.failure) stopped.push_back(&file);
     if (c.full_disk) {
         EXPECT_TRUE(stopped.empty()) << "the check writes nothing: a workbook that cannot be written escapes it";

@@ -72,8 +72,8 @@ TEST_P(FixtureRun, MatchesTheRecordedRun) {
         return;
     }
     ASSERT_TRUE(fs::exists(dir / "Kestrova.xlsx"));
-    const auto actual = dalmiro::wb::load(dir / "Kestrova.xlsx");
-    const auto wanted = dalmiro::wb::load(expected_book);
+    const auto actual = dalmiro::workbook::load(dir / "Kestrova.xlsx");
+    const auto wanted = dalmiro::workbook::load(expected_book);
     const auto diffs =
         dalmiro::testing::diff_workbooks(wanted, actual, {.ignore_cached_results = true, .sheet_order_as_set = true});
     EXPECT_TRUE(diffs.empty()) << ::testing::PrintToString(std::vector<std::string>(

@@ -35,7 +35,7 @@ namespace {
 
 // As dalmiro-cli's main does before any thread runs: the time zone is read
 // once, so that the saves of several folders at once never set it up together.
-const int kProcessPrepared = (dalmiro::prepare_process(), 0);
+const int kProcessPrepared = (dalmiro::run::prepare_process(), 0);
 
 const std::string kRut = "76.543.210-K";
 const std::string kOtherRut = "78.204.915-2";
@@ -60,7 +60,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 std::vector<std::string> sheet_names(const fs::path& book) {
     std::vector<std::string> names;
-    for (const auto& s : dalmiro::wb::load(book).sheets) names.push_back(s.name);
+    for (const auto& s : dalmiro::workbook::load(book).sheets) names.push_back(s.name);
     return names;
 }
 
@@ -74,7 +74,7 @@ std::set<std::string> entries(const fs::path& folder) {
 // which one comes last in a run: empty placeholders, filled by the caller.
 std::vector<std::string> listing_order(const fs::path& folder, const std::vector<std::string>& names) {
     for (const std::string& name : names) write_file(folder / name, "");
-    return dalmiro::list_pdfs(folder.string());
+    return dalmiro::run::list_pdfs(folder.string());
 }
 
 void month(const fs::path& path, const std::string& periodo, const std::string& folio = "9123456701",
@@ -421,11 +421,11 @@ TEST_F(FoldersTest, LatestAmendmentOnRequest) {
               3);
     EXPECT_EQ(lines.back(), "Archivo generado: Kestrova.xlsx");
 
-    const auto book = dalmiro::wb::load(d / "Kestrova.xlsx");
+    const auto book = dalmiro::workbook::load(d / "Kestrova.xlsx");
     std::set<std::string> names;
     for (const auto& s : book.sheets) names.insert(s.name);
     EXPECT_EQ(names, (std::set<std::string>{"Detalle", "202304", "202305"}));
-    const dalmiro::wb::Sheet* may = book.find("202305");
+    const dalmiro::workbook::Sheet* may = book.find("202305");
     ASSERT_NE(may, nullptr);
     EXPECT_EQ(may->find(1, 1)->text, "2.100") << "the amendment's figures";
 }
@@ -472,11 +472,11 @@ TEST_F(FoldersTest, LatestAmendmentSetsAsideAnOriginalWhoseTablesFail) {
 // A RUT is one taxpayer whatever its dots, blanks (no-break spaces and tabs
 // too) and letter case.
 TEST(FolderRules, RutsCompareWithoutDotsBlanksOrCase) {
-    const std::string plain = dalmiro::rut_comparable("76543210-k");
+    const std::string plain = dalmiro::run::rut_comparable("76543210-k");
     for (const std::string rut : {"76.543.210-K", "76 543 210-K", "76\u00A0543\u00A0210-K", "76\t543\t210-k",
                                   " 76.543.210 - K\u00A0", "76543210-K"})
-        EXPECT_EQ(dalmiro::rut_comparable(rut), plain) << rut;
-    EXPECT_NE(dalmiro::rut_comparable("78.204.915-2"), plain);
+        EXPECT_EQ(dalmiro::run::rut_comparable(rut), plain) << rut;
+    EXPECT_NE(dalmiro::run::rut_comparable("78.204.915-2"), plain);
 }
 
 // Folios of digits compare by value, whatever their lengths and leading
@@ -494,7 +494,7 @@ TEST(FolderRules, FoliosCompareByValue) {
                                            {"9123456799", "9123456701", 1},
                                            {"99999999999999999999", "100000000000000000000", -1},
                                            {"A2", "A10", 1}}) {
-        const int got = dalmiro::compare_folios(c.a, c.b);
+        const int got = dalmiro::run::compare_folios(c.a, c.b);
         EXPECT_EQ((got > 0) - (got < 0), c.order) << c.a << " vs " << c.b;
     }
 }
@@ -502,47 +502,50 @@ TEST(FolderRules, FoliosCompareByValue) {
 // The amendment with the higher folio stays and names the one it replaces,
 // also when its folio has more digits or the original's has leading zeros.
 TEST(FolderRules, TheHigherFolioReplacesTheOthersOfItsPeriod) {
-    using dalmiro::Declared;
+    using dalmiro::run::Declared;
     struct Case {
-        std::vector<std::optional<Declared>> declared;
+        std::vector<std::optional<dalmiro::run::Declared>> declared;
         std::vector<std::optional<std::size_t>> replacements;
         std::string line;  // naming the first one set aside
     };
     const std::vector<Case> cases{
-        {{Declared{"mayo.pdf", "999", kRut, "202305"}, Declared{"mayo_rect.pdf", "1000", kRut, "202305"}},
+        {{dalmiro::run::Declared{"mayo.pdf", "999", kRut, "202305"},
+          dalmiro::run::Declared{"mayo_rect.pdf", "1000", kRut, "202305"}},
          {1, std::nullopt},
          "Se deja de lado mayo.pdf (folio 999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."},
-        {{Declared{"mayo_rect.pdf", "1000", kRut, "202305"}, Declared{"mayo.pdf", "0999", kRut, "202305"}},
+        {{dalmiro::run::Declared{"mayo_rect.pdf", "1000", kRut, "202305"},
+          dalmiro::run::Declared{"mayo.pdf", "0999", kRut, "202305"}},
          {std::nullopt, 0},
          "Se deja de lado mayo.pdf (folio 0999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."},
         // The RUT written otherwise is the same taxpayer; an unread file and
         // another period are left alone.
-        {{Declared{"mayo.pdf", "0999", "76543210-k", "202305"}, std::nullopt,
-          Declared{"abril.pdf", "5", kRut, "202304"}, Declared{"mayo_rect.pdf", "1000", kRut, "202305"}},
+        {{dalmiro::run::Declared{"mayo.pdf", "0999", "76543210-k", "202305"}, std::nullopt,
+          dalmiro::run::Declared{"abril.pdf", "5", kRut, "202304"},
+          dalmiro::run::Declared{"mayo_rect.pdf", "1000", kRut, "202305"}},
          {3, std::nullopt, std::nullopt, std::nullopt},
          "Se deja de lado mayo.pdf (folio 0999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const auto replacements = dalmiro::replacements_by_amendment(c.declared);
+        const auto replacements = dalmiro::run::replacements_by_amendment(c.declared);
         EXPECT_EQ(replacements, c.replacements);
         const auto first =
             std::find_if(replacements.begin(), replacements.end(), [](const auto& r) { return r.has_value(); });
         ASSERT_NE(first, replacements.end());
         const std::size_t set_aside = static_cast<std::size_t>(first - replacements.begin());
-        EXPECT_EQ(dalmiro::replaced_line(*c.declared[set_aside], *c.declared[**first]), c.line);
+        EXPECT_EQ(dalmiro::run::replaced_line(*c.declared[set_aside], *c.declared[**first]), c.line);
     }
 }
 
 // The folder's RUT is the one most declarations declare; on a tie the one
 // listed first, so that the later-listed file is the odd one.
 TEST(FolderRules, MajorityRutAndTies) {
-    using dalmiro::Declared;
+    using dalmiro::run::Declared;
     const auto of = [](const std::string& rut) {
-        return std::optional<Declared>(Declared{"x.pdf", "1", rut, "202301"});
+        return std::optional<dalmiro::run::Declared>(dalmiro::run::Declared{"x.pdf", "1", rut, "202301"});
     };
     struct Case {
-        std::vector<std::optional<Declared>> declared;
+        std::vector<std::optional<dalmiro::run::Declared>> declared;
         std::string rut;
     };
     const std::vector<Case> cases{
@@ -553,7 +556,7 @@ TEST(FolderRules, MajorityRutAndTies) {
         {{of("76 543 210-K"), of(kOtherRut), of(kRut)}, "76 543 210-K"},
         {{std::nullopt}, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(dalmiro::majority_rut(c.declared), c.rut) << c.rut;
+    for (const Case& c : cases) EXPECT_EQ(dalmiro::run::majority_rut(c.declared), c.rut) << c.rut;
 }
 
 // ---- Several folders in one call --------------------------------------------
@@ -596,8 +599,8 @@ TEST_F(FoldersTest, SeveralFoldersOneFailing) {
 
     for (std::size_t i = 0; i < 2; ++i) {
         const fs::path f = i == 0 ? a : c;
-        const auto diffs = dalmiro::testing::diff_workbooks(dalmiro::wb::load(alone[i] / "Kestrova.xlsx"),
-                                                            dalmiro::wb::load(f / "Kestrova.xlsx"));
+        const auto diffs = dalmiro::testing::diff_workbooks(dalmiro::workbook::load(alone[i] / "Kestrova.xlsx"),
+                                                            dalmiro::workbook::load(f / "Kestrova.xlsx"));
         EXPECT_TRUE(diffs.empty()) << f << ::testing::PrintToString(diffs);
     }
     if (fs::exists(b / "Kestrova.xlsx")) {
@@ -671,8 +674,9 @@ TEST(ExportTable, OneRecordPerRowAndOneAmountText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.valor);
-        const dalmiro::cli::ExportRow row{"carpeta", "enero.pdf", kRut,    "202301", "9123456701",
-                                          "derecha", "538",       c.glosa, c.valor,  dalmiro::parse_amount(c.valor)};
+        const dalmiro::cli::ExportRow row{
+            "carpeta", "enero.pdf", kRut,    "202301", "9123456701",
+            "derecha", "538",       c.glosa, c.valor,  dalmiro::f29::parse_amount(c.valor)};
         const std::string line = dalmiro::cli::csv_line(row);
         std::size_t pos = 0;
         const std::vector<std::string> fields = csv_record(line, pos);
@@ -733,16 +737,16 @@ TEST_F(FoldersTest, ExportMatchesThePeriodSheets) {
 
     fs::remove(d / "roto.pdf");
     ASSERT_EQ(cli({"run", d.string()}).status, 0);
-    const auto book = dalmiro::wb::load(d / "Kestrova.xlsx");
-    const dalmiro::wb::Sheet& detalle = *book.find("Detalle");
+    const auto book = dalmiro::workbook::load(d / "Kestrova.xlsx");
+    const dalmiro::workbook::Sheet& detalle = *book.find("Detalle");
     int detalle_row = 2;  // one row per period, in calendar order
     for (const auto& [periodo, rows] : by_period) {
         // The period sheet holds the same rows (besides Folio, RUT and Periodo).
-        const dalmiro::wb::Sheet& sheet = *book.find(periodo);
+        const dalmiro::workbook::Sheet& sheet = *book.find(periodo);
         std::multiset<std::string> in_sheet, exported;
         for (int r = 1; r < sheet.row_count(); ++r) {
             const auto* code = sheet.find(r, 0);
-            const std::string codigo = code->kind == dalmiro::wb::Cell::Kind::number
+            const std::string codigo = code->kind == dalmiro::workbook::Cell::Kind::number
                                            ? std::to_string(static_cast<long long>(code->number))
                                            : code->text;
             if (codigo == "Folio" || codigo == "RUT" || codigo == "Periodo") continue;
@@ -756,19 +760,19 @@ TEST_F(FoldersTest, ExportMatchesThePeriodSheets) {
         EXPECT_EQ(in_sheet, exported) << periodo;
 
         // Each code the Detalle sheet shows, as the first exported row of that code.
-        for (std::size_t col = 0; col < dalmiro::detalle_codes.size(); ++col) {
+        for (std::size_t col = 0; col < dalmiro::report::detalle_codes.size(); ++col) {
             const auto first = std::find_if(rows.begin(), rows.end(), [&](const nlohmann::json& row) {
                 return std::stoi(row["codigo"].get<std::string>()) ==
-                       std::stoi(std::string(dalmiro::detalle_codes[col]));
+                       std::stoi(std::string(dalmiro::report::detalle_codes[col]));
             });
             if (first == rows.end()) continue;
             const auto* cell = detalle.find(detalle_row, static_cast<int>(col) + 1);
-            ASSERT_NE(cell, nullptr) << periodo << " " << dalmiro::detalle_codes[col];
+            ASSERT_NE(cell, nullptr) << periodo << " " << dalmiro::report::detalle_codes[col];
             if ((*first)["amount"].is_null()) {
                 EXPECT_EQ(cell->text, (*first)["valor"]);
             } else {
                 EXPECT_EQ(cell->number, (*first)["amount"].get<double>())
-                    << periodo << " " << dalmiro::detalle_codes[col];
+                    << periodo << " " << dalmiro::report::detalle_codes[col];
             }
         }
         ++detalle_row;

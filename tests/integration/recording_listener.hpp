@@ -9,11 +9,11 @@
 
 namespace dalmiro::testing {
 
-class RecordingListener : public RunListener {
+class RecordingListener : public dalmiro::run::RunListener {
 public:
     std::vector<std::string> events;
     std::vector<double> fractions;
-    std::vector<Failure> failures;  // as reported, kinds and all
+    std::vector<run::Failure> failures;  // as reported, kinds and all
 
     void on_progress(const std::string& file, double valor) override {
         events.push_back("progress " + file);
@@ -25,7 +25,7 @@ public:
         events.push_back("finished " + x);
         events.push_back("workbook " + path);
     }
-    void on_error(const Failure& failure) override {
+    void on_error(const run::Failure& failure) override {
         events.push_back("error Error: " + failure.text);
         failures.push_back(failure);
     }

@@ -62,7 +62,7 @@ void each_input_answers(const std::string& target, const std::function<std::stri
 // One reading of the PDF, as the run reads it: the identity and the number
 // of code rows of each half, or why each could not be read.
 std::string declaration_answer(const fs::path& file) {
-    const dalmiro::Declaration d = dalmiro::read_declaration(file.string());
+    const dalmiro::f29::Declaration d = dalmiro::f29::read_declaration(file.string());
     std::string out;
     if (d.identity)
         out += "identidad: " + d.identity->folio + " " + d.identity->rut + " " + d.identity->periodo;
@@ -87,11 +87,11 @@ TEST(FuzzRegressions, WorkbookReaderAndRoundTrip) {
     each_input_answers("fuzz_workbook_reader", [&](const fs::path& file) {
         std::string out;
         try {
-            const dalmiro::wb::Workbook book = dalmiro::wb::load(file);
+            const dalmiro::workbook::Workbook book = dalmiro::workbook::load(file);
             out += "leído: " + std::to_string(book.sheets.size()) + " hojas\n";
-            dalmiro::wb::save(book, dir / "saved.xlsx");
-            out += "releído: " + std::to_string(dalmiro::wb::load(dir / "saved.xlsx").sheets.size()) + " hojas\n";
-        } catch (const dalmiro::wb::WorkbookError& e) {
+            dalmiro::workbook::save(book, dir / "saved.xlsx");
+            out += "releído: " + std::to_string(dalmiro::workbook::load(dir / "saved.xlsx").sheets.size()) + " hojas\n";
+        } catch (const dalmiro::workbook::WorkbookError& e) {
             out += std::string("rechazado: ") + e.what() + "\n";
         }
         fs::remove(dir / "saved.xlsx");
@@ -104,30 +104,30 @@ TEST(FuzzRegressions, WorkbookReaderAndRoundTrip) {
 // column ranges that repeat.
 TEST(FuzzRegressions, HugeMergesAreRefusedOnSave) {
     struct Case {
-        std::vector<dalmiro::wb::Range> merges;
+        std::vector<dalmiro::workbook::Range> merges;
         bool saved;
     };
     const std::vector<Case> cases{
         {{{0, 0, 1048575, 16383}}, false},  // the whole sheet
         {{{0, 0, 1048575, 0}, {0, 1, 1048575, 1}}, true},  // whole columns
-        {std::vector<dalmiro::wb::Range>(30, {0, 2, 1048575, 2}), false},  // one column, many times
+        {std::vector<dalmiro::workbook::Range>(30, {0, 2, 1048575, 2}), false},  // one column, many times
     };
     const dalmiro::testing::TempDir temp("dalmiro-regressions");
     const fs::path& dir = temp.path();
     for (const Case& c : cases) {
-        dalmiro::wb::Workbook book;
+        dalmiro::workbook::Workbook book;
         book.add_sheet("Hoja1").merges = c.merges;
-        book.sheets[0].set(0, 0, dalmiro::wb::Cell::num(1));
+        book.sheets[0].set(0, 0, dalmiro::workbook::Cell::num(1));
         const fs::path file = dir / "merges.xlsx";
         fs::remove(file);
         if (c.saved) {
-            dalmiro::wb::save(book, file);
-            EXPECT_EQ(dalmiro::wb::load(file).sheets[0].merges, c.merges);
+            dalmiro::workbook::save(book, file);
+            EXPECT_EQ(dalmiro::workbook::load(file).sheets[0].merges, c.merges);
         } else {
             try {
-                dalmiro::wb::save(book, file);
+                dalmiro::workbook::save(book, file);
                 ADD_FAILURE() << "saved " << c.merges.size() << " huge merged ranges";
-            } catch (const dalmiro::wb::WorkbookError& e) {
+            } catch (const dalmiro::workbook::WorkbookError& e) {
                 EXPECT_NE(std::string(e.what()).find("demasiadas celdas combinadas"), std::string::npos) << e.what();
             }
             EXPECT_FALSE(fs::exists(file));
@@ -138,9 +138,9 @@ TEST(FuzzRegressions, HugeMergesAreRefusedOnSave) {
 TEST(FuzzRegressions, RepeatedColumnRangesAreRefusedOnLoad) {
     const fs::path file = fs::path(DALMIRO_REGRESSIONS_DIR) / "fuzz_workbook_reader" / "repeated_column_ranges.xlsx";
     try {
-        dalmiro::wb::load(file);
+        dalmiro::workbook::load(file);
         ADD_FAILURE() << "loaded " << file;
-    } catch (const dalmiro::wb::WorkbookError& e) {
+    } catch (const dalmiro::workbook::WorkbookError& e) {
         EXPECT_NE(std::string(e.what()).find("columnas repetidas"), std::string::npos) << e.what();
     }
 }

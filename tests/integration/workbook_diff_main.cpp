@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     options.ignore_cached_results = false;  // both come from this program: the results must agree too
     options.sheet_order_as_set = argc == 4;
     try {
-        const auto expected = dalmiro::wb::load(argv[1]);
-        const auto actual = dalmiro::wb::load(argv[2]);
+        const auto expected = dalmiro::workbook::load(argv[1]);
+        const auto actual = dalmiro::workbook::load(argv[2]);
         const auto differences = dalmiro::testing::diff_workbooks(expected, actual, options);
         for (const auto& line : differences) std::cout << line << '\n';
         return differences.empty() ? 0 : 1;

@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 using namespace dalmiro;
 using dalmiro::testing::file_bytes;
 using dalmiro::testing::TempDir;
-using wb::Cell;
-using wb::Sheet;
-using wb::Style;
-using wb::Workbook;
+using workbook::Cell;
+using workbook::Sheet;
+using workbook::Style;
+using workbook::Workbook;
 
 namespace {
 
@@ -41,9 +41,9 @@ struct Row {
 Sheet period_sheet_of(const std::string& name, const std::vector<Row>& rows) {
     Style header;
     header.bold = true;
-    header.top = header.right = header.bottom = header.left = wb::Border::thin;
-    header.halign = wb::HAlign::center;
-    header.valign = wb::VAlign::top;
+    header.top = header.right = header.bottom = header.left = workbook::Border::thin;
+    header.halign = workbook::HAlign::center;
+    header.valign = workbook::VAlign::top;
     Sheet sheet(name);
     sheet.set(0, 0, Cell::str("Código", header));
     sheet.set(0, 1, Cell::str("Valor", header));
@@ -96,15 +96,15 @@ const Cell& cell(const Workbook& workbook, int row, int col) {
 }
 
 int column(std::string_view codigo) {
-    for (std::size_t i = 0; i < detalle_codes.size(); ++i)
-        if (detalle_codes[i] == codigo) return static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < dalmiro::report::detalle_codes.size(); ++i)
+        if (dalmiro::report::detalle_codes[i] == codigo) return static_cast<int>(i) + 1;
     throw std::runtime_error("unknown code");
 }
 
 Style number_style() {
     Style s;
     s.num_format = "#,##0";
-    s.halign = wb::HAlign::right;
+    s.halign = workbook::HAlign::right;
     return s;
 }
 
@@ -121,9 +121,9 @@ Style derived_style() {
 }
 
 // The records the run keeps of the period sheets it writes.
-std::vector<PeriodRecord> records_of(const std::vector<Sheet>& periodos) {
-    std::vector<PeriodRecord> records;
-    for (const Sheet& sheet : periodos) records.push_back(read_period_sheet(sheet));
+std::vector<dalmiro::report::PeriodRecord> records_of(const std::vector<Sheet>& periodos) {
+    std::vector<dalmiro::report::PeriodRecord> records;
+    for (const Sheet& sheet : periodos) records.push_back(dalmiro::report::read_period_sheet(sheet));
     return records;
 }
 
@@ -132,9 +132,9 @@ std::vector<PeriodRecord> records_of(const std::vector<Sheet>& periodos) {
 Workbook summary_of(const std::vector<Sheet>& periodos) {
     TempDir dir;
     const fs::path path = dir / "Kestrova.xlsx";
-    wb::save(workbook_of(periodos), path);
-    write_detalle(records_of(periodos), path.string());
-    return wb::load(path);
+    workbook::save(workbook_of(periodos), path);
+    dalmiro::report::write_detalle(records_of(periodos), path.string());
+    return workbook::load(path);
 }
 
 // The columns the Detalle sheet computes rather than takes from the periods.
@@ -156,11 +156,11 @@ TEST(DetalleLayout, HeaderRowsWidthsPanesAndPlace) {
         {"525", "IVA Act. Fijos"},   {"002", "Neto Act.Fijos"},     {"048", "Ret. I.Unico"},
         {"049", "Ret. 3% Rta 42 1"}, {"155", "Ret. 3% Rta 42 2"},   {"151", "Ret. 2da. Cat."},
         {"547", "Total Determinado"}};
-    ASSERT_EQ(detalle_columns.size(), catalogue.size());
+    ASSERT_EQ(dalmiro::report::detalle_columns.size(), catalogue.size());
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
-        EXPECT_EQ(detalle_columns[i].codigo, catalogue[i].first);
-        EXPECT_EQ(detalle_columns[i].label, catalogue[i].second);
-        EXPECT_EQ(detalle_codes[i], catalogue[i].first);
+        EXPECT_EQ(dalmiro::report::detalle_columns[i].codigo, catalogue[i].first);
+        EXPECT_EQ(dalmiro::report::detalle_columns[i].label, catalogue[i].second);
+        EXPECT_EQ(dalmiro::report::detalle_codes[i], catalogue[i].first);
     }
 
     const Workbook workbook = summary_of({period_sheet_of("202301", {{"20", "1"}})});
@@ -171,26 +171,26 @@ TEST(DetalleLayout, HeaderRowsWidthsPanesAndPlace) {
     const Sheet& sheet = workbook.sheets[0];
 
     Style periodo;  // the merged cell's outer frame, right and bottom
-    periodo.right = periodo.bottom = wb::Border::thin;
+    periodo.right = periodo.bottom = workbook::Border::thin;
     EXPECT_EQ(cell(workbook, 0, 0), Cell::str("Periodo", periodo));
     EXPECT_EQ(cell(workbook, 1, 0), Cell{.style = periodo});
     Style codigo;
-    codigo.halign = wb::HAlign::center;
-    codigo.valign = wb::VAlign::center;
+    codigo.halign = workbook::HAlign::center;
+    codigo.valign = workbook::VAlign::center;
     Style label = codigo;
     label.bold = true;
-    label.top = label.right = label.bottom = label.left = wb::Border::thin;
+    label.top = label.right = label.bottom = label.left = workbook::Border::thin;
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
         const int col = static_cast<int>(i) + 1;
         EXPECT_EQ(cell(workbook, 0, col), Cell::str(catalogue[i].first, codigo)) << col;
         EXPECT_EQ(cell(workbook, 1, col), Cell::str(catalogue[i].second, label)) << col;
     }
-    EXPECT_EQ(sheet.merges, (std::vector<wb::Range>{{0, 0, 1, 0}, {16, 0, 16, 22}}));  // "Periodo" and the note
+    EXPECT_EQ(sheet.merges, (std::vector<workbook::Range>{{0, 0, 1, 0}, {16, 0, 16, 22}}));  // "Periodo" and the note
     std::map<int, double> widths;
     for (int c = 0; c <= 22; ++c) widths[c] = 14;
     EXPECT_EQ(sheet.col_widths, widths);
     ASSERT_TRUE(sheet.freeze.has_value());
-    EXPECT_EQ(*sheet.freeze, (wb::CellRef{2, 0}));
+    EXPECT_EQ(*sheet.freeze, (workbook::CellRef{2, 0}));
     EXPECT_EQ(sheet.col_count(0), 23);
 }
 
@@ -224,7 +224,8 @@ TEST(DetalleCollect, FirstNumericMatchPerCode) {
                                                     })));
     // The Detalle sheet writes its own 000 over the declared one: the record
     // shows what was collected.
-    EXPECT_EQ(read_period_sheet(periodo).valores[static_cast<std::size_t>(column("000") - 1)], Valor("4.000"));
+    EXPECT_EQ(dalmiro::report::read_period_sheet(periodo).valores[static_cast<std::size_t>(column("000") - 1)],
+              dalmiro::report::Valor("4.000"));
     const Workbook workbook = summary_of({periodo});
     EXPECT_EQ(cell(workbook, 2, column("020")), Cell::num(1000, number_style()));
     EXPECT_EQ(cell(workbook, 2, column("538")), Cell::num(2000, number_style()));
@@ -307,7 +308,7 @@ TEST(DetalleCleaning, Amounts) {
         {".", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
-        const auto got = parse_amount(text);
+        const auto got = dalmiro::f29::parse_amount(text);
         EXPECT_EQ(got, expected) << "'" << text << "'";
         if (got && *got == 0) {
             EXPECT_FALSE(std::signbit(*got)) << "negative zero from " << text;
@@ -318,7 +319,7 @@ TEST(DetalleCleaning, Amounts) {
 TEST(DetalleCleaning, HalvesGoToEven) {
     const std::vector<std::pair<double, double>> cases{
         {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, -0}, {-1.5, -2}, {2.4999999, 2}, {526.3157894736842, 526}};
-    for (const auto& [x, expected] : cases) EXPECT_EQ(round_half_even(x), expected) << x;
+    for (const auto& [x, expected] : cases) EXPECT_EQ(dalmiro::f29::round_half_even(x), expected) << x;
 }
 
 TEST(DetallePeriods, SheetNamesAsYearAndMonth) {
@@ -334,7 +335,7 @@ TEST(DetallePeriods, SheetNamesAsYearAndMonth) {
         {"Hoja1", std::nullopt},
     };
     for (const auto& [name, expected] : cases) {
-        const auto p = parse_periodo(name);
+        const auto p = dalmiro::f29::parse_periodo(name);
         ASSERT_EQ(p.has_value(), expected.has_value()) << name;
         if (p) {
             EXPECT_EQ(std::pair(p->year, p->month), *expected) << name;
@@ -361,11 +362,11 @@ TEST(DetalleTotals, SumFormulasWithTheirResults) {
         const Sheet& sheet = *workbook.find("Detalle");
         Style label;
         label.bold = true;
-        label.top = wb::Border::medium;
+        label.top = workbook::Border::medium;
         EXPECT_EQ(cell(workbook, test_case.totals_row, 0), Cell::str("TOTAL...", label));
         Style total = number_style();
         total.bold = true;
-        total.top = wb::Border::medium;
+        total.top = workbook::Border::medium;
         // Column B holds 1.000, 2.000, ... per period; D holds 19 each.
         const double sum_b = 1000.0 * test_case.periodos * (test_case.periodos + 1) / 2;
         EXPECT_EQ(cell(workbook, test_case.totals_row, 1), Cell::formula(test_case.formula_b, sum_b, total));
@@ -391,9 +392,9 @@ TEST(DetalleTotals, SumFormulasWithTheirResults) {
         for (int col = 0; col <= 22; ++col)
             EXPECT_FALSE(cell(workbook, test_case.totals_row + 1, col).present()) << col;
         Style centred;
-        centred.halign = wb::HAlign::center;
+        centred.halign = workbook::HAlign::center;
         EXPECT_EQ(cell(workbook, test_case.totals_row + 2, 0), Cell::str(kNote, centred));
-        EXPECT_EQ(sheet.merges.back(), (wb::Range{test_case.totals_row + 2, 0, test_case.totals_row + 2, 22}));
+        EXPECT_EQ(sheet.merges.back(), (workbook::Range{test_case.totals_row + 2, 0, test_case.totals_row + 2, 22}));
     }
 }
 
@@ -446,7 +447,7 @@ TEST(DetalleDerived, ThreePeriodsBodyTotalsAndNote) {
                                                              {"003", {400, 0, 0}},   {"004", {400, 0, 0}}};
     Style total = derived_style();
     total.bold = true;
-    total.top = wb::Border::medium;
+    total.top = workbook::Border::medium;
     for (const auto& [codigo, valores] : per_row) {
         SCOPED_TRACE(codigo);
         const int col = column(codigo);
@@ -461,15 +462,15 @@ TEST(DetalleDerived, ThreePeriodsBodyTotalsAndNote) {
     // Other columns keep what the Detalle step wrote.
     Style total_formula = number_style();
     total_formula.bold = true;
-    total_formula.top = wb::Border::medium;
+    total_formula.top = workbook::Border::medium;
     EXPECT_EQ(cell(workbook, 14, 2), Cell::formula("SUM(C3:C5)", 150.0, total_formula));
     EXPECT_FALSE(cell(workbook, 5, 1).present());
     EXPECT_FALSE(cell(workbook, 15, 0).present());
     Style centred;
-    centred.halign = wb::HAlign::center;
+    centred.halign = workbook::HAlign::center;
     EXPECT_EQ(cell(workbook, 16, 0), Cell::str(kNote, centred));
     for (int col = 1; col <= 22; ++col) EXPECT_FALSE(cell(workbook, 16, col).present()) << col;
-    EXPECT_EQ(workbook.find("Detalle")->merges, (std::vector<wb::Range>{{0, 0, 1, 0}, {16, 0, 16, 22}}));
+    EXPECT_EQ(workbook.find("Detalle")->merges, (std::vector<workbook::Range>{{0, 0, 1, 0}, {16, 0, 16, 22}}));
 }
 
 // ---- Failures ----
@@ -496,12 +497,12 @@ TEST(DetalleFailures, RefusedWorkbooksStayAsTheyWere) {
         SCOPED_TRACE(test_case.name);
         TempDir dir;
         const fs::path path = dir / "Kestrova.xlsx";
-        wb::save(test_case.workbook, path);
+        workbook::save(test_case.workbook, path);
         const std::string original = file_bytes(path);
         try {
-            write_detalle(records_of(test_case.periodos), path.string());
+            dalmiro::report::write_detalle(records_of(test_case.periodos), path.string());
             ADD_FAILURE() << "no error";
-        } catch (const wb::WorkbookError& e) {
+        } catch (const workbook::WorkbookError& e) {
             EXPECT_EQ(std::string(e.what()), test_case.message);
         }
         EXPECT_EQ(file_bytes(path), original);
@@ -514,9 +515,9 @@ TEST(DetalleFailures, PeriodSheetWithoutCodigoAndValorColumns) {
     sheet.set(0, 0, Cell::str("Código"));
     sheet.set(0, 1, Cell::str("Glosa"));
     try {
-        read_period_sheet(sheet);
+        dalmiro::report::read_period_sheet(sheet);
         ADD_FAILURE() << "no error";
-    } catch (const wb::WorkbookError& e) {
+    } catch (const workbook::WorkbookError& e) {
         EXPECT_EQ(std::string(e.what()), "La hoja «202301» no tiene las columnas Código y Valor");
     }
 }
@@ -524,7 +525,8 @@ TEST(DetalleFailures, PeriodSheetWithoutCodigoAndValorColumns) {
 TEST(DetalleFailures, MissingWorkbookIsNotCreated) {
     TempDir dir;
     const fs::path path = dir / "missing.xlsx";
-    EXPECT_THROW(write_detalle(records_of({period_sheet_of("202301", {})}), path.string()), std::exception);
+    EXPECT_THROW(dalmiro::report::write_detalle(records_of({period_sheet_of("202301", {})}), path.string()),
+                 std::exception);
     EXPECT_FALSE(fs::exists(path));
 }
 
@@ -537,8 +539,9 @@ TEST(DetallePeriods, SpanishMonthNames) {
                                           "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
     const std::string original = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C");
-    for (int m = 1; m <= 12; ++m) EXPECT_EQ(period_name({2022, m}), months[static_cast<std::size_t>(m - 1)] + " 2022");
-    EXPECT_EQ(period_name({999, 5}), "mayo 999");
+    for (int m = 1; m <= 12; ++m)
+        EXPECT_EQ(dalmiro::report::period_name({2022, m}), months[static_cast<std::size_t>(m - 1)] + " 2022");
+    EXPECT_EQ(dalmiro::report::period_name({999, 5}), "mayo 999");
     std::setlocale(LC_ALL, original.c_str());
 }
 
@@ -548,28 +551,30 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
     TempDir dir;
     const std::string path = (dir / "Kestrova.xlsx").string();
     const auto rows_for = [](const std::string& periodo, const std::string& v538) {
-        RowList rows{CodeRow::identity("Folio", "1"), CodeRow::identity("RUT", "1-9"),
-                     CodeRow::identity("Periodo", periodo)};
-        rows.push_back(CodeRow::table("538", "Débito", v538));
-        rows.push_back(CodeRow::table("020", "Exportaciones", "1.000"));
-        rows.push_back(CodeRow::table("142", "Exentas", "=1+1"));  // text from a PDF, never a formula
+        dalmiro::f29::RowList rows{dalmiro::f29::CodeRow::identity("Folio", "1"),
+                                   dalmiro::f29::CodeRow::identity("RUT", "1-9"),
+                                   dalmiro::f29::CodeRow::identity("Periodo", periodo)};
+        rows.push_back(dalmiro::f29::CodeRow::table("538", "Débito", v538));
+        rows.push_back(dalmiro::f29::CodeRow::table("020", "Exportaciones", "1.000"));
+        rows.push_back(dalmiro::f29::CodeRow::table("142", "Exentas", "=1+1"));  // text from a PDF, never a formula
         return rows;
     };
     // As the run writes them: the first sheet creates the workbook, the next
     // goes at its period's place, in front of it, and each leaves its record
     // for the summary.
-    const Sheet first = period_sheet(rows_for("202302", "38"), "202302");
-    ASSERT_TRUE(create_with_period_sheet(first, path));
-    const Sheet second = period_sheet(rows_for("202301", "19"), "202301");
-    add_period_sheet(second, path);
+    const Sheet first = dalmiro::report::period_sheet(rows_for("202302", "38"), "202302");
+    ASSERT_TRUE(dalmiro::report::create_with_period_sheet(first, path));
+    const Sheet second = dalmiro::report::period_sheet(rows_for("202301", "19"), "202301");
+    dalmiro::report::add_period_sheet(second, path);
 
     // Under a decimal-comma locale numbers are still read and written the one fixed way.
     const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "es_ES.UTF-8");
-    write_detalle({read_period_sheet(first), read_period_sheet(second)}, path);
+    dalmiro::report::write_detalle(
+        {dalmiro::report::read_period_sheet(first), dalmiro::report::read_period_sheet(second)}, path);
     std::setlocale(LC_NUMERIC, numeric.c_str());
 
-    const Workbook workbook = wb::load(path);
+    const Workbook workbook = workbook::load(path);
     ASSERT_EQ(workbook.sheets.size(), 3u);
     EXPECT_EQ(workbook.sheets[0].name, "Detalle");
     EXPECT_EQ(workbook.sheets[1].name, "202301");
@@ -595,7 +600,7 @@ TEST(DetalleFiles, SampleWorkbooks) {
         if (entry.path().extension() != ".xlsx") continue;
         ++cases;
         SCOPED_TRACE(entry.path().filename().string());
-        const Workbook expected = wb::load(entry.path());
+        const Workbook expected = workbook::load(entry.path());
         std::vector<Sheet> periodos;
         for (const Sheet& sheet : expected.sheets)
             if (sheet.name != "Detalle") periodos.push_back(sheet);
@@ -628,7 +633,7 @@ TEST(DetalleFiles, WrittenAsBuiltInMemory) {
     };
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
-        std::vector<Sheet> sheets{detalle_sheet(records_of(test_case.periodos))};
+        std::vector<Sheet> sheets{dalmiro::report::detalle_sheet(records_of(test_case.periodos))};
         sheets.insert(sheets.end(), test_case.periodos.begin(), test_case.periodos.end());
         Workbook built = workbook_of(sheets);
         built.active = 0;

@@ -18,32 +18,33 @@ namespace fs = std::filesystem;
 using namespace dalmiro;
 using dalmiro::testing::file_bytes;
 using dalmiro::testing::TempDir;
-using wb::Cell;
+using workbook::Cell;
 
 namespace {
 
 // The workbook path as the run passes it: UTF-8 text.
 std::string book_path(const TempDir& dir, const std::string& name = "Kestrova.xlsx") {
-    return dalmiro::utf8_from_path(dir / name);
+    return dalmiro::text::utf8_from_path(dir / name);
 }
 
 // Writes the period sheet of `rows` as the run does: the first one creates
 // the workbook, later ones go after the sheets already there.
-void write_period_sheet(const RowList& rows, const std::string& path, const std::string& sheet_name) {
-    const wb::Sheet sheet = period_sheet(rows, sheet_name);
-    if (fs::exists(dalmiro::path_from_utf8(path)))
-        add_period_sheet(sheet, path);
-    else if (!create_with_period_sheet(sheet, path))
+void write_period_sheet(const dalmiro::f29::RowList& rows, const std::string& path, const std::string& sheet_name) {
+    const workbook::Sheet sheet = dalmiro::report::period_sheet(rows, sheet_name);
+    if (fs::exists(dalmiro::text::path_from_utf8(path)))
+        dalmiro::report::add_period_sheet(sheet, path);
+    else if (!dalmiro::report::create_with_period_sheet(sheet, path))
         throw std::runtime_error("the workbook was taken meanwhile: " + path);
 }
 
-RowList identity() {
-    return {CodeRow::identity("Folio", "123456789"), CodeRow::identity("RUT", "76.543.210-K"),
-            CodeRow::identity("Periodo", "202301")};
+dalmiro::f29::RowList identity() {
+    return {dalmiro::f29::CodeRow::identity("Folio", "123456789"),
+            dalmiro::f29::CodeRow::identity("RUT", "76.543.210-K"),
+            dalmiro::f29::CodeRow::identity("Periodo", "202301")};
 }
 
-RowList with_identity(RowList rows) {
-    RowList all = identity();
+dalmiro::f29::RowList with_identity(dalmiro::f29::RowList rows) {
+    dalmiro::f29::RowList all = identity();
     all.insert(all.end(), rows.begin(), rows.end());
     return all;
 }
@@ -61,7 +62,7 @@ std::string describe(const Cell* c) {
     return "=" + c->text;
 }
 
-std::vector<std::vector<std::string>> sheet_grid(const wb::Sheet& s) {
+std::vector<std::vector<std::string>> sheet_grid(const workbook::Sheet& s) {
     std::vector<std::vector<std::string>> grid;
     for (int r = 0; r < s.row_count(); ++r) {
         std::vector<std::string> row;
@@ -76,7 +77,7 @@ using Grid = std::vector<std::vector<std::string>>;
 
 struct LayoutCase {
     const char* what;
-    RowList rows;
+    dalmiro::f29::RowList rows;
     Grid expected;  // data rows only; the header is checked apart
     bool glosa_column;
 };
@@ -84,9 +85,9 @@ struct LayoutCase {
 TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
     const LayoutCase cases[] = {
         {"códigos numéricos y filas de identidad",
-         with_identity({CodeRow::table("538", "Total débitos", "2.850.000"),
-                        CodeRow::table("20", "Exportaciones", "300.000"),
-                        CodeRow::table("91", "Total a pagar", "1.000")}),
+         with_identity({dalmiro::f29::CodeRow::table("538", "Total débitos", "2.850.000"),
+                        dalmiro::f29::CodeRow::table("20", "Exportaciones", "300.000"),
+                        dalmiro::f29::CodeRow::table("91", "Total a pagar", "1.000")}),
          {{"20", "'300.000", "'Exportaciones"},
           {"91", "'1.000", "'Total a pagar"},
           {"538", "'2.850.000", "'Total débitos"},
@@ -95,12 +96,13 @@ TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
           {"'RUT", "'76.543.210-K"}},
          true},
         {"048 y 48 son el mismo número y guardan su orden",
-         {CodeRow::table("48", "segunda mitad", "2"), CodeRow::table("048", "primera", "1"),
-          CodeRow::table("7", "x", "3")},
+         {dalmiro::f29::CodeRow::table("48", "segunda mitad", "2"), dalmiro::f29::CodeRow::table("048", "primera", "1"),
+          dalmiro::f29::CodeRow::table("7", "x", "3")},
          {{"7", "'3", "'x"}, {"48", "'2", "'segunda mitad"}, {"48", "'1", "'primera"}},
          true},
         {"10A es texto y va antes de Folio",
-         with_identity({CodeRow::table("10A", "letra", "5"), CodeRow::table("999", "nueve", "9")}),
+         with_identity(
+             {dalmiro::f29::CodeRow::table("10A", "letra", "5"), dalmiro::f29::CodeRow::table("999", "nueve", "9")}),
          {{"999", "'9", "'nueve"},
           {"'10A", "'5", "'letra"},
           {"'Folio", "'123456789"},
@@ -108,7 +110,7 @@ TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
           {"'RUT", "'76.543.210-K"}},
          true},
         {"filas sin glosa: la columna existe y sus celdas quedan vacías",
-         {CodeRow::table("30", std::nullopt, "0030"), CodeRow::table("10", "", "10")},
+         {dalmiro::f29::CodeRow::table("30", std::nullopt, "0030"), dalmiro::f29::CodeRow::table("10", "", "10")},
          {{"10", "'10"}, {"30", "'0030"}},
          true},
         {"solo las filas de identidad: dos columnas",
@@ -116,15 +118,17 @@ TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
          {{"'Folio", "'123456789"}, {"'Periodo", "'202301"}, {"'RUT", "'76.543.210-K"}},
          false},
         {"signos, espacios, puntos y comas dejan el código como texto",
-         {CodeRow::table("-5", "g", "1"), CodeRow::table("5 ", "g", "2"), CodeRow::table("1.0", "g", "3"),
-          CodeRow::table("1,0", "g", "4"), CodeRow::table("+5", "g", "5")},
+         {dalmiro::f29::CodeRow::table("-5", "g", "1"), dalmiro::f29::CodeRow::table("5 ", "g", "2"),
+          dalmiro::f29::CodeRow::table("1.0", "g", "3"), dalmiro::f29::CodeRow::table("1,0", "g", "4"),
+          dalmiro::f29::CodeRow::table("+5", "g", "5")},
          {{"'+5", "'5", "'g"}, {"'-5", "'1", "'g"}, {"'1,0", "'4", "'g"}, {"'1.0", "'3", "'g"}, {"'5 ", "'2", "'g"}},
          true},
         {"dígitos de otras escrituras valen su número; superíndices y círculos quedan como texto",
-         {CodeRow::table("\u0665\u0663\u0668", "árabe", "1"),
-          CodeRow::table("\uFF10\uFF12\uFF10", "ancho completo", "2"),
-          CodeRow::table("\u00B2\u2070", "superíndice", "3"), CodeRow::table("\u2460", "círculo", "4"),
-          CodeRow::table("\u0967\u0966", "devanagari", "5")},
+         {dalmiro::f29::CodeRow::table("\u0665\u0663\u0668", "árabe", "1"),
+          dalmiro::f29::CodeRow::table("\uFF10\uFF12\uFF10", "ancho completo", "2"),
+          dalmiro::f29::CodeRow::table("\u00B2\u2070", "superíndice", "3"),
+          dalmiro::f29::CodeRow::table("\u2460", "círculo", "4"),
+          dalmiro::f29::CodeRow::table("\u0967\u0966", "devanagari", "5")},
          {{"10", "'5", "'devanagari"},
           {"20", "'2", "'ancho completo"},
           {"538", "'1", "'árabe"},
@@ -132,12 +136,13 @@ TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
           {"'\u2460", "'4", "'círculo"}},
          true},
         {"textos que parecen fórmulas quedan como texto",
-         {CodeRow::table("=1+1", "=B2", "=SUM(A1)"), CodeRow::table("1", "g", "=SUM(A1)")},
+         {dalmiro::f29::CodeRow::table("=1+1", "=B2", "=SUM(A1)"), dalmiro::f29::CodeRow::table("1", "g", "=SUM(A1)")},
          {{"1", "'=SUM(A1)", "'g"}, {"'=1+1", "'=SUM(A1)", "'=B2"}},
          true},
         {"orden por punto de código: mayúsculas antes que minúsculas, prefijo primero",
-         {CodeRow::table("b", "", "1"), CodeRow::table("B", "", "2"), CodeRow::table("Ba", "", "3"),
-          CodeRow::table("É", "", "4"), CodeRow::table("Z", "", "5")},
+         {dalmiro::f29::CodeRow::table("b", "", "1"), dalmiro::f29::CodeRow::table("B", "", "2"),
+          dalmiro::f29::CodeRow::table("Ba", "", "3"), dalmiro::f29::CodeRow::table("É", "", "4"),
+          dalmiro::f29::CodeRow::table("Z", "", "5")},
          {{"'B", "'2"}, {"'Ba", "'3"}, {"'Z", "'5"}, {"'b", "'1"}, {"'É", "'4"}},
          true},
     };
@@ -145,7 +150,7 @@ TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         write_period_sheet(c.rows, book_path(dir), "202301");
-        wb::Workbook book = wb::load(dir / "Kestrova.xlsx");
+        workbook::Workbook book = workbook::load(dir / "Kestrova.xlsx");
         ASSERT_EQ(book.sheets.size(), 1u);
         Grid grid = sheet_grid(book.sheets[0]);
         ASSERT_FALSE(grid.empty());
@@ -163,9 +168,9 @@ TEST(PeriodSheet, LaysOutTheRowsSortedByCode) {
 // also when there are too many rows for a sort to keep it by chance.
 TEST(PeriodSheet, EqualCodesKeepTheirOrderInALongDeclaration) {
     const char* const codes[] = {"538", "20", "91", "142", "Glosa"};
-    RowList rows;
-    for (int i = 0; i < 40; ++i) rows.push_back(CodeRow::table(codes[i % 5], "g", std::to_string(i)));
-    const wb::Sheet sheet = period_sheet(rows, "202301");
+    dalmiro::f29::RowList rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(dalmiro::f29::CodeRow::table(codes[i % 5], "g", std::to_string(i)));
+    const workbook::Sheet sheet = dalmiro::report::period_sheet(rows, "202301");
     Grid expected;
     for (int code : {20, 91, 142, 538})
         for (int i = 0; i < 40; ++i)
@@ -178,14 +183,14 @@ TEST(PeriodSheet, EqualCodesKeepTheirOrderInALongDeclaration) {
 
 TEST(PeriodSheet, HeaderCellsCarryTheHeaderStyleAndNothingElseIsSet) {
     TempDir dir;
-    write_period_sheet(with_identity({CodeRow::table("20", "x", "1")}), book_path(dir), "202301");
-    wb::Workbook book = wb::load(dir / "Kestrova.xlsx");
-    const wb::Sheet& s = book.sheets[0];
-    wb::Style header;
+    write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("20", "x", "1")}), book_path(dir), "202301");
+    workbook::Workbook book = workbook::load(dir / "Kestrova.xlsx");
+    const workbook::Sheet& s = book.sheets[0];
+    workbook::Style header;
     header.bold = true;
-    header.top = header.right = header.bottom = header.left = wb::Border::thin;
-    header.halign = wb::HAlign::center;
-    header.valign = wb::VAlign::top;
+    header.top = header.right = header.bottom = header.left = workbook::Border::thin;
+    header.halign = workbook::HAlign::center;
+    header.valign = workbook::VAlign::top;
     for (int col = 0; col < 3; ++col) EXPECT_EQ(s.find(0, col)->style, header);
     EXPECT_TRUE(s.merges.empty());
     EXPECT_TRUE(s.col_widths.empty());
@@ -195,7 +200,7 @@ TEST(PeriodSheet, HeaderCellsCarryTheHeaderStyleAndNothingElseIsSet) {
 TEST(PeriodSheet, ConvertCode) {
     struct Case {
         std::string in;
-        CodeValue out;
+        dalmiro::report::CodeValue out;
     } cases[] = {
         {"048", 48.0},
         {"0", 0.0},
@@ -212,27 +217,27 @@ TEST(PeriodSheet, ConvertCode) {
         {"9007199254740993", 9007199254740992.0},  // the nearest double
         {std::string(400, '9'), std::string(400, '9')},  // beyond a double: text
     };
-    for (const Case& c : cases) EXPECT_EQ(convert_code(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(dalmiro::report::convert_code(c.in), c.out) << c.in;
 }
 
 TEST(PeriodSheet, NewSheetGoesAtItsPeriodsPlaceAndEarlierSheetsStayAsTheyWere) {
     TempDir dir;
     const std::string path = book_path(dir);
-    write_period_sheet(with_identity({CodeRow::table("20", "x", "1")}), path, "202301");
-    wb::Workbook first = wb::load(path);
+    write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("20", "x", "1")}), path, "202301");
+    workbook::Workbook first = workbook::load(path);
     ASSERT_EQ(first.sheets.size(), 1u);
     EXPECT_EQ(first.sheets[0].name, "202301");
     // Creating refuses a path that is taken and leaves its file as it is.
     const std::string created = file_bytes(path);
-    EXPECT_FALSE(create_with_period_sheet(period_sheet(identity(), "202302"), path));
+    EXPECT_FALSE(dalmiro::report::create_with_period_sheet(dalmiro::report::period_sheet(identity(), "202302"), path));
     EXPECT_EQ(file_bytes(path), created);
 
     // Period sheets stand in calendar order whatever order they come in; the
     // sheet that was active stays so.
-    write_period_sheet(with_identity({CodeRow::table("538", "y", "2")}), path, "202212");
+    write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("538", "y", "2")}), path, "202212");
     write_period_sheet(identity(), path, "202303");
     write_period_sheet(identity(), path, "202302");
-    wb::Workbook book = wb::load(path);
+    workbook::Workbook book = workbook::load(path);
     ASSERT_EQ(book.sheets.size(), 4u);
     EXPECT_EQ(book.sheets[0].name, "202212");
     EXPECT_EQ(book.sheets[1], first.sheets[0]);
@@ -245,7 +250,7 @@ void expect_refused(const std::function<void()>& call, const std::string& messag
     try {
         call();
         ADD_FAILURE() << "se esperaba un error: " << message;
-    } catch (const wb::WorkbookError& e) {
+    } catch (const workbook::WorkbookError& e) {
         EXPECT_EQ(std::string(e.what()), message);
     }
 }
@@ -253,11 +258,11 @@ void expect_refused(const std::function<void()>& call, const std::string& messag
 TEST(PeriodSheet, TakenSheetNameIsRefusedAndTheFileStaysByteForByte) {
     TempDir dir;
     const std::string path = book_path(dir);
-    write_period_sheet(with_identity({CodeRow::table("20", "x", "1")}), path, "202301");
+    write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("20", "x", "1")}), path, "202301");
     write_period_sheet(identity(), path, "202302");
     const std::string before = file_bytes(path);
     expect_refused(
-        [&] { write_period_sheet(with_identity({CodeRow::table("91", "y", "2")}), path, "202301"); },
+        [&] { write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("91", "y", "2")}), path, "202301"); },
         "El período 202301 ya tiene una hoja en Kestrova.xlsx: dos declaraciones de la carpeta declaran el mismo "
         "período (suele ser una original y su rectificatoria).");
     EXPECT_EQ(file_bytes(path), before);
@@ -266,7 +271,7 @@ TEST(PeriodSheet, TakenSheetNameIsRefusedAndTheFileStaysByteForByte) {
     // Letter case does not make another sheet name.
     write_period_sheet(identity(), path, "Año");
     const std::string with_three = file_bytes(path);
-    EXPECT_THROW(write_period_sheet(identity(), path, "AÑO"), wb::WorkbookError);
+    EXPECT_THROW(write_period_sheet(identity(), path, "AÑO"), workbook::WorkbookError);
     EXPECT_EQ(file_bytes(path), with_three);
 }
 
@@ -298,43 +303,43 @@ TEST(PeriodSheet, BadSheetNamesAreRefusedBeforeAnythingIsWritten) {
     const std::string long_name = std::string(30, 'a') + "\u00F1";
     write_period_sheet(identity(), book_path(dir), long_name);
     write_period_sheet(identity(), book_path(dir), "20'23");
-    wb::Workbook book = wb::load(dir / "Kestrova.xlsx");
+    workbook::Workbook book = workbook::load(dir / "Kestrova.xlsx");
     EXPECT_EQ(book.sheets[0].name, long_name);
     EXPECT_EQ(book.sheets[1].name, "20'23");
 }
 
 TEST(PeriodSheet, ControlCharactersAreRefused) {
-    const RowList cases[] = {
-        {CodeRow::table("2\x01", "g", "1")},
-        {CodeRow::table("20", "g", "1\x1F")},
-        {CodeRow::table("20", "g\x07", "1")},
-        {CodeRow::identity("Folio", std::string("12\0", 3))},
+    const dalmiro::f29::RowList cases[] = {
+        {dalmiro::f29::CodeRow::table("2\x01", "g", "1")},
+        {dalmiro::f29::CodeRow::table("20", "g", "1\x1F")},
+        {dalmiro::f29::CodeRow::table("20", "g\x07", "1")},
+        {dalmiro::f29::CodeRow::identity("Folio", std::string("12\0", 3))},
     };
-    for (const RowList& rows : cases) {
+    for (const dalmiro::f29::RowList& rows : cases) {
         TempDir dir;
         try {
             write_period_sheet(rows, book_path(dir), "202301");
             ADD_FAILURE() << rows[0].codigo;
-        } catch (const wb::WorkbookError& e) {
+        } catch (const workbook::WorkbookError& e) {
             EXPECT_NE(std::string(e.what()).find("carácter de control"), std::string::npos) << e.what();
         }
         EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
     }
     // Tab, line feed and carriage return are ordinary text.
     TempDir dir;
-    write_period_sheet({CodeRow::table("20", "a\tb\nc\rd", "1")}, book_path(dir), "202301");
-    EXPECT_EQ(wb::load(dir / "Kestrova.xlsx").sheets[0].find(1, 2)->text, "a\tb\nc\rd");
+    write_period_sheet({dalmiro::f29::CodeRow::table("20", "a\tb\nc\rd", "1")}, book_path(dir), "202301");
+    EXPECT_EQ(workbook::load(dir / "Kestrova.xlsx").sheets[0].find(1, 2)->text, "a\tb\nc\rd");
 }
 
 TEST(PeriodSheet, UnreadableOrUnwritableTargetFailsAndKeepsWhatWasThere) {
     TempDir dir;
     // Not a workbook: refused while reading, the file stays.
     std::ofstream(dir / "texto.xlsx") << "no soy un libro";
-    EXPECT_THROW(write_period_sheet(identity(), book_path(dir, "texto.xlsx"), "202301"), wb::WorkbookError);
+    EXPECT_THROW(write_period_sheet(identity(), book_path(dir, "texto.xlsx"), "202301"), workbook::WorkbookError);
     EXPECT_EQ(file_bytes(dir / "texto.xlsx"), "no soy un libro");
     // A folder holds the name: nothing can be written there.
     fs::create_directory(dir.path() / "carpeta.xlsx");
-    EXPECT_THROW(write_period_sheet(identity(), book_path(dir, "carpeta.xlsx"), "202301"), wb::WorkbookError);
+    EXPECT_THROW(write_period_sheet(identity(), book_path(dir, "carpeta.xlsx"), "202301"), workbook::WorkbookError);
     EXPECT_TRUE(fs::is_directory(dir.path() / "carpeta.xlsx"));
     EXPECT_TRUE(fs::is_empty(dir.path() / "carpeta.xlsx"));
     EXPECT_EQ(dir.entries(), 2u);
@@ -344,11 +349,12 @@ TEST(PeriodSheet, DecimalCommaLocaleChangesNothing) {
     std::string previous = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "es_CL.UTF-8")) GTEST_SKIP() << "locale es_CL.UTF-8 no instalado";
     TempDir dir;
-    write_period_sheet({CodeRow::table("048", "g", "1.234,5"), CodeRow::table("123456789012345", "g", "2")},
+    write_period_sheet({dalmiro::f29::CodeRow::table("048", "g", "1.234,5"),
+                        dalmiro::f29::CodeRow::table("123456789012345", "g", "2")},
                        book_path(dir, "K.xlsx"), "202301");
-    wb::Workbook book = wb::load(dir / "K.xlsx");
+    workbook::Workbook book = workbook::load(dir / "K.xlsx");
     std::setlocale(LC_ALL, previous.c_str());
-    const wb::Sheet& s = book.sheets[0];
+    const workbook::Sheet& s = book.sheets[0];
     EXPECT_EQ(*s.find(1, 0), Cell::num(48));
     EXPECT_EQ(*s.find(1, 1), Cell::str("1.234,5"));
     EXPECT_EQ(*s.find(2, 0), Cell::num(123456789012345.0));

@@ -7,9 +7,9 @@
 namespace dalmiro::testing {
 namespace {
 
-using wb::Cell;
-using wb::Sheet;
-using wb::Style;
+using workbook::Cell;
+using workbook::Sheet;
+using workbook::Style;
 
 std::string describe(const Style& s) {
     std::ostringstream out;
@@ -58,7 +58,7 @@ void diff_sheet(const Sheet& e, const Sheet& a, const DiffOptions& o, std::vecto
             const Cell& x = ec ? *ec : blank;
             const Cell& y = ac ? *ac : blank;
             if (!same_cell(x, y, o))
-                out.push_back(where + wb::column_name(c) + std::to_string(r + 1) + " expected " + describe(x) +
+                out.push_back(where + workbook::column_name(c) + std::to_string(r + 1) + " expected " + describe(x) +
                               ", got " + describe(y));
         }
     }
@@ -74,7 +74,7 @@ void diff_sheet(const Sheet& e, const Sheet& a, const DiffOptions& o, std::vecto
 
 }  // namespace
 
-std::vector<std::string> diff_workbooks(const wb::Workbook& expected, const wb::Workbook& actual,
+std::vector<std::string> diff_workbooks(const workbook::Workbook& expected, const workbook::Workbook& actual,
                                         const DiffOptions& options) {
     std::vector<std::string> out;
     std::vector<std::string> en, an;
@@ -91,7 +91,7 @@ std::vector<std::string> diff_workbooks(const wb::Workbook& expected, const wb::
         return out;
     }
     for (const auto& es : expected.sheets) diff_sheet(es, *actual.find(es.name), options, out);
-    const auto active_name = [](const wb::Workbook& b) {
+    const auto active_name = [](const workbook::Workbook& b) {
         return b.active >= 0 && b.active < static_cast<int>(b.sheets.size()) ? b.sheets[b.active].name : "";
     };
     if (active_name(expected) != active_name(actual)) out.push_back("active sheet differs");

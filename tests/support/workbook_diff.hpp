@@ -15,7 +15,7 @@ struct DiffOptions {
 };
 
 // Human-readable differences; empty when the workbooks are equal.
-std::vector<std::string> diff_workbooks(const wb::Workbook& expected, const wb::Workbook& actual,
+std::vector<std::string> diff_workbooks(const workbook::Workbook& expected, const workbook::Workbook& actual,
                                         const DiffOptions& options = {});
 
 }  // namespace dalmiro::testing

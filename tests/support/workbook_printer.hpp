@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 
 inline const char* border_name(Border b) {
     return b == Border::thin ? "thin" : b == Border::medium ? "medium" : "none";
@@ -67,4 +67,4 @@ inline void PrintTo(const Cell& c, std::ostream* os) {
     PrintTo(c.style, os);
 }
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

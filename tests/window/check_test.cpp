@@ -31,18 +31,19 @@ bool has_workbook(const fs::path& folder) {
 // The rows `check` prints for the folder: file, period, folio, rows, message.
 std::vector<QStringList> check_rows(const fs::path& folder, bool latest_amendment = false) {
     std::vector<QStringList> rows;
-    const FolderCheck check = check_folder(utf8_from_path(folder), CheckOptions{.latest_amendment = latest_amendment});
+    const run::FolderCheck check =
+        run::check_folder(text::utf8_from_path(folder), run::CheckOptions{.latest_amendment = latest_amendment});
     const auto text = [](const std::optional<std::string>& t) {
         return t ? QString::fromStdString(*t) : QStringLiteral("-");
     };
-    for (const FileCheck& file : check.files)
+    for (const run::FileCheck& file : check.files)
         rows.push_back({QString::fromStdString(file.file), text(file.periodo), text(file.folio),
                         file.rows ? QString::number(static_cast<qulonglong>(*file.rows)) : QStringLiteral("-"),
                         QString::fromStdString(file.message())});
     return rows;
 }
 
-std::vector<QStringList> table_rows(const MainWindow& window, std::size_t folder = 0) {
+std::vector<QStringList> table_rows(const window::MainWindow& window, std::size_t folder = 0) {
     std::vector<QStringList> rows;
     for (int r = 0; r < window.check_table->row_count(folder); ++r)
         rows.push_back(window.check_table->row_texts(folder, r));
@@ -68,7 +69,7 @@ TEST_F(WindowTest, AMessyFolderShowsEveryProblemAtOnceAndNothingIsWrittenUntilTh
     ASSERT_EQ(window->check_table->row_count(0), 6);
     int problems = 0;
     for (int r = 0; r < 6; ++r)
-        if (window->check_table->row_state(0, r) == CheckTable::RowState::problem) ++problems;
+        if (window->check_table->row_state(0, r) == window::CheckTable::RowState::problem) ++problems;
     EXPECT_EQ(problems, 3);
 
     // The start button says why it cannot start, and a press writes nothing.
@@ -103,8 +104,8 @@ TEST_F(WindowTest, AnotherTaxpayersFileIsNamedWhereverItIsListed) {
     EXPECT_EQ(table_rows(*window), check_rows(folder));
     for (int r = 0; r < window->check_table->row_count(0); ++r) {
         const QStringList row = window->check_table->row_texts(0, r);
-        EXPECT_EQ(window->check_table->row_state(0, r) == CheckTable::RowState::problem,
-                  row[CheckTable::kFile] == QStringLiteral("A_otro.pdf"))
+        EXPECT_EQ(window->check_table->row_state(0, r) == window::CheckTable::RowState::problem,
+                  row[window::CheckTable::kFile] == QStringLiteral("A_otro.pdf"))
             << row.join(QStringLiteral(" | ")).toStdString();
     }
     EXPECT_FALSE(window->btn_run->isEnabled());
@@ -114,7 +115,7 @@ TEST_F(WindowTest, TheAmendmentBoxSetsTheOriginalAsideAndTheRunKeepsTheAmendment
     const fs::path folder = make_clean_folder("rectificatoria", 2);
     write_declaration(folder / "F29_202302_rect.pdf", "202302", {}, {}, "9123456790");
     auto window = main_screen();
-    window->set_message_function([](MessageKind, const QString&, const QString&) {});
+    window->set_message_function([](window::MessageKind, const QString&, const QString&) {});
     window->set_reveal([](const std::string&) {});
     choose(*window, folder);
     EXPECT_TRUE(window->amendment_box->isVisible());
@@ -127,11 +128,11 @@ TEST_F(WindowTest, TheAmendmentBoxSetsTheOriginalAsideAndTheRunKeepsTheAmendment
     EXPECT_EQ(table_rows(*window), check_rows(folder, true));
     bool set_aside = false;
     for (int r = 0; r < window->check_table->row_count(0); ++r) {
-        if (window->check_table->row_state(0, r) != CheckTable::RowState::set_aside) continue;
+        if (window->check_table->row_state(0, r) != window::CheckTable::RowState::set_aside) continue;
         set_aside = true;
-        EXPECT_EQ(window->check_table->row_texts(0, r)[CheckTable::kFile], QStringLiteral("F29_202302.pdf"));
-        EXPECT_TRUE(
-            window->check_table->row_texts(0, r)[CheckTable::kStatus].contains(QStringLiteral("F29_202302_rect.pdf")));
+        EXPECT_EQ(window->check_table->row_texts(0, r)[window::CheckTable::kFile], QStringLiteral("F29_202302.pdf"));
+        EXPECT_TRUE(window->check_table->row_texts(0, r)[window::CheckTable::kStatus].contains(
+            QStringLiteral("F29_202302_rect.pdf")));
     }
     EXPECT_TRUE(set_aside);
     ASSERT_TRUE(window->btn_run->isEnabled());
@@ -139,7 +140,7 @@ TEST_F(WindowTest, TheAmendmentBoxSetsTheOriginalAsideAndTheRunKeepsTheAmendment
     window->btn_run->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 20000));
     ASSERT_EQ(window->last_run().size(), 1u);
-    EXPECT_EQ(window->last_run()[0].outcome, Outcome::Success);
+    EXPECT_EQ(window->last_run()[0].outcome, window::Outcome::Success);
     EXPECT_EQ(window->last_run()[0].sheets, 2u);  // one sheet per period
 }
 
@@ -151,12 +152,13 @@ TEST_F(WindowTest, AParentFolderStandsForItsClientsEachWithItsOwnWorkbook) {
     fs::create_directories(parent / "vacía");
     auto window = main_screen();
     QString summary;
-    window->set_message_function([&](MessageKind, const QString& title, const QString& text) {
+    window->set_message_function([&](window::MessageKind, const QString& title, const QString& text) {
         summary = title + QStringLiteral(" | ") + text;
     });
     window->set_reveal([](const std::string&) {});
     choose(*window, parent);
-    EXPECT_EQ(window->chosen_folders, (std::vector<std::string>{utf8_from_path(quillay), utf8_from_path(tolten)}));
+    EXPECT_EQ(window->chosen_folders,
+              (std::vector<std::string>{text::utf8_from_path(quillay), text::utf8_from_path(tolten)}));
     EXPECT_EQ(window->check_table->folder_count(), 2u);
     EXPECT_EQ(window->check_table->row_count(0), 2);
     EXPECT_EQ(window->check_table->row_count(1), 1);
@@ -176,7 +178,7 @@ TEST_F(WindowTest, AParentFolderStandsForItsClientsEachWithItsOwnWorkbook) {
 TEST_F(WindowTest, TheStatusLineNeverContradictsWhatHappened) {
     auto window = main_screen();
     std::string opened, shown;
-    window->set_message_function([](MessageKind, const QString&, const QString&) {});
+    window->set_message_function([](window::MessageKind, const QString&, const QString&) {});
     window->set_reveal([](const std::string&) {});
     window->set_open_workbook([&](const std::string& path) { opened = path; });
     window->set_show_in_folder([&](const std::string& path) { shown = path; });
@@ -186,7 +188,7 @@ TEST_F(WindowTest, TheStatusLineNeverContradictsWhatHappened) {
     choose(*window, folder);
     window->btn_run->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 20000));
-    const std::string workbook = utf8_from_path(folder / "Kestrova.xlsx");
+    const std::string workbook = text::utf8_from_path(folder / "Kestrova.xlsx");
     EXPECT_EQ(window->progress_label->text(), QStringLiteral("✅ Proceso finalizado con éxito."));
     EXPECT_EQ(window->progress_fraction(), 1.0);
     EXPECT_TRUE(window->result_row->isVisible());
@@ -235,8 +237,8 @@ TEST_F(WindowTest, RunOnShowStartsOnlyWhenTheCheckFindsNothingInTheWay) {
         SCOPED_TRACE(test_case.name);
         fs::path folder = make_clean_folder(std::string("al mostrar ") + test_case.name, 2);
         if (test_case.messy) make_messy_folder(*this, folder);
-        MainWindow window(0);
-        window.set_message_function([](MessageKind, const QString&, const QString&) {});
+        window::MainWindow window(0);
+        window.set_message_function([](window::MessageKind, const QString&, const QString&) {});
         window.set_reveal([](const std::string&) {});
         window.choose_on_show({q(folder)}, true);
         window.show();
@@ -252,13 +254,13 @@ TEST_F(WindowTest, AnsweringNoToTheStopQuestionKeepsTheRunGoing) {
     auto window = main_screen();
     choose(*window, make_clean_folder("seguir"));
     std::atomic<bool> release{false};
-    window->set_run_function([&](const std::string&, RunListener& listener, const RunOptions&) {
+    window->set_run_function([&](const std::string&, run::RunListener& listener, const run::RunOptions&) {
         listener.on_progress("a.pdf", 0.5);
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         listener.on_finished("Kestrova.xlsx", "Archivo generado: Kestrova.xlsx");
         listener.on_reset();
     });
-    window->set_message_function([](MessageKind, const QString&, const QString&) {});
+    window->set_message_function([](window::MessageKind, const QString&, const QString&) {});
     int asked = 0;
     window->set_question_function([&](const QString&, const QString&) {
         ++asked;
@@ -290,7 +292,8 @@ TEST_F(WindowTest, TabReachesEveryControlAndEnterPressesTheFocusedButton) {
         EXPECT_NE(std::find(reached.begin(), reached.end(), control), reached.end())
             << control->objectName().toStdString();
     // Each shows a plain focus ring.
-    const QString ring = QStringLiteral("focus { border: 3px solid ") + colours::focus_ring.pick(false);
+    const QString ring =
+        QStringLiteral("focus { border: 3px solid ") + dalmiro::window::colours::focus_ring.pick(false);
     for (QPushButton* button : {window->btn_folder.data(), window->btn_recheck.data(), window->btn_run.data()})
         EXPECT_TRUE(button->styleSheet().contains(ring)) << button->objectName().toStdString();
 
@@ -317,16 +320,16 @@ double contrast(const QColor& a, const QColor& b) {
 TEST(WindowColours, TextOnColouredButtonsMeetsAaContrastInLightAndDark) {
     struct Pair {
         const char* name;
-        ColourPair background, text;
+        window::ColourPair background, text;
     };
     const Pair pairs[] = {
-        {"carpeta", colours::folder_button, colours::button_text},
-        {"carpeta, puntero encima", colours::button_hover, colours::button_text},
-        {"iniciar", colours::glow, colours::glow_text},
-        {"iniciar, puntero encima", colours::glow_hover, colours::glow_text},
-        {"iniciar, gris", colours::run_grey, colours::button_text},
-        {"problema en la tabla", colours::card, colours::problem_text},
-        {"texto en la tarjeta", colours::card, colours::text},
+        {"carpeta", dalmiro::window::colours::folder_button, dalmiro::window::colours::button_text},
+        {"carpeta, puntero encima", dalmiro::window::colours::button_hover, dalmiro::window::colours::button_text},
+        {"iniciar", dalmiro::window::colours::glow, dalmiro::window::colours::glow_text},
+        {"iniciar, puntero encima", dalmiro::window::colours::glow_hover, dalmiro::window::colours::glow_text},
+        {"iniciar, gris", dalmiro::window::colours::run_grey, dalmiro::window::colours::button_text},
+        {"problema en la tabla", dalmiro::window::colours::card, dalmiro::window::colours::problem_text},
+        {"texto en la tarjeta", dalmiro::window::colours::card, dalmiro::window::colours::text},
     };
     for (const Pair& pair : pairs)
         for (const bool dark : {false, true})

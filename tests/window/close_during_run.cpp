@@ -20,30 +20,31 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    dalmiro::prepare_application(application);
+    dalmiro::window::prepare_application(application);
 
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("dalmiro-cerrar-" + std::to_string(QCoreApplication::applicationPid()));
     std::filesystem::create_directories(folder);
     dalmiro::testing::write_declaration(folder / "F29_202301.pdf", "202301");
 
-    dalmiro::MainWindow window(0);
-    window.set_run_function([](const std::string&, dalmiro::RunListener& listener, const dalmiro::RunOptions& options) {
-        for (unsigned long long i = 1; !options.stop.stop_requested(); ++i) {
-            listener.on_progress("lento.pdf", 0.5);
-            std::this_thread::sleep_for(std::chrono::microseconds(200 + i % 100));
-        }
-        listener.on_stopped();
-        listener.on_reset();
-    });
+    dalmiro::window::MainWindow window(0);
+    window.set_run_function(
+        [](const std::string&, dalmiro::run::RunListener& listener, const dalmiro::run::RunOptions& options) {
+            for (unsigned long long i = 1; !options.stop.stop_requested(); ++i) {
+                listener.on_progress("lento.pdf", 0.5);
+                std::this_thread::sleep_for(std::chrono::microseconds(200 + i % 100));
+            }
+            listener.on_stopped();
+            listener.on_reset();
+        });
     window.set_question_function([](const QString& title, const QString&) {
         std::cout << title.toStdString() << std::endl;
         return true;
     });
-    window.set_message_function([](dalmiro::MessageKind, const QString& title, const QString& text) {
+    window.set_message_function([](dalmiro::window::MessageKind, const QString& title, const QString& text) {
         std::cout << title.toStdString() << ": " << text.toStdString() << std::endl;
     });
-    window.choose_on_show({QString::fromStdString(dalmiro::utf8_from_path(folder))}, true);
+    window.choose_on_show({QString::fromStdString(dalmiro::text::utf8_from_path(folder))}, true);
     window.show();
 
     // Close once the run is visibly under way.

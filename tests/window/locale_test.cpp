@@ -39,7 +39,7 @@ TEST_F(WindowTest, WholeRunUnderChileanSpanish) {
     QObject::connect(window->p_bar, &QProgressBar::valueChanged, window->p_bar,
                      [&] { progress.emplace_back(window->progress_label->text(), window->progress_fraction()); });
     std::vector<QString> messages;
-    window->set_message_function([&](MessageKind, const QString& title, const QString& text) {
+    window->set_message_function([&](window::MessageKind, const QString& title, const QString& text) {
         messages.push_back(title + QStringLiteral(" | ") + text);
     });
     std::vector<std::string> revealed;
@@ -61,7 +61,7 @@ TEST_F(WindowTest, WholeRunUnderChileanSpanish) {
         EXPECT_EQ(seen, pdfs);
         EXPECT_EQ(messages,
                   std::vector<QString>{QStringLiteral("Éxito | Archivo generado: ") + QString::fromLatin1(name)});
-        EXPECT_EQ(revealed, std::vector<std::string>{utf8_from_path(folder / name)});
+        EXPECT_EQ(revealed, std::vector<std::string>{text::utf8_from_path(folder / name)});
         EXPECT_GT(fs::file_size(folder / name), 0u);
         EXPECT_TRUE(window->btn_run->isEnabled());
         EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");

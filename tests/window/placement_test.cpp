@@ -27,7 +27,8 @@ TEST(CenteredGeometry, FloorHalvesAndKeepsNegativeOffsets) {
         {1, 1, 3, 3, -1, -1},
     };
     for (const Case& c : cases) {
-        const dalmiro::Geometry g = dalmiro::centred_geometry(c.screen_width, c.screen_height, c.width, c.height);
+        const dalmiro::window::Geometry g =
+            dalmiro::window::centred_geometry(c.screen_width, c.screen_height, c.width, c.height);
         EXPECT_EQ(g.width, c.width) << c.screen_width << "x" << c.screen_height;
         EXPECT_EQ(g.height, c.height) << c.screen_width << "x" << c.screen_height;
         EXPECT_EQ(g.x, c.x) << c.screen_width << "x" << c.screen_height;
@@ -54,14 +55,14 @@ TEST(ResourceFolder, BundleThenInstallThenWorkingDirectory) {
         {"", false, {"/share/dalmiro"}, "/cwd"},  // no QApplication yet
     };
     for (const Case& c : cases) {
-        const fs::path dir = dalmiro::resource_folder(
+        const fs::path dir = dalmiro::window::resource_folder(
             c.program, "/cwd", c.is_macos, [&](const fs::path& p) { return c.existing.count(p.generic_string()) > 0; });
         EXPECT_EQ(dir.generic_string(), c.expected) << c.program;
     }
 }
 
 TEST(ResourcePath, JoinsTheWorkingDirectoryWithoutAnApplication) {
-    EXPECT_EQ(fs::path(dalmiro::resource_path("icon.png")), fs::current_path() / "icon.png");
+    EXPECT_EQ(fs::path(dalmiro::window::resource_path("icon.png")), fs::current_path() / "icon.png");
 }
 
 }  // namespace

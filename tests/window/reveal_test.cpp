@@ -11,21 +11,22 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using dalmiro::Command;
+using dalmiro::window::Command;
 
 namespace {
 
 TEST(RevealMacos, PathBecomesAnAppleScriptLiteral) {
-    const std::vector<Command> commands = dalmiro::macos_reveal_commands("/Users/ana/F29 \"2023\"\\x/Kestrova.xlsx");
+    const std::vector<dalmiro::window::Command> commands =
+        dalmiro::window::macos_reveal_commands("/Users/ana/F29 \"2023\"\\x/Kestrova.xlsx");
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_EQ(
         commands[0],
-        (Command{
+        (dalmiro::window::Command{
             "osascript",
             {"-e", R"(tell application "Finder" to reveal POSIX file "/Users/ana/F29 \"2023\"\\x/Kestrova.xlsx")"}}));
-    EXPECT_EQ(commands[1], (Command{"osascript", {"-e", R"(tell application "Finder" to activate)"}}));
-    EXPECT_EQ(dalmiro::literal_applescript(R"(a"b\c)"), R"("a\"b\\c")");
-    EXPECT_EQ(dalmiro::literal_applescript("/Users/ñandú/informe.xlsx"), "\"/Users/ñandú/informe.xlsx\"");
+    EXPECT_EQ(commands[1], (dalmiro::window::Command{"osascript", {"-e", R"(tell application "Finder" to activate)"}}));
+    EXPECT_EQ(dalmiro::window::literal_applescript(R"(a"b\c)"), R"("a\"b\\c")");
+    EXPECT_EQ(dalmiro::window::literal_applescript("/Users/ñandú/informe.xlsx"), "\"/Users/ñandú/informe.xlsx\"");
 }
 
 TEST(RevealWindows, PathInNormalForm) {
@@ -38,7 +39,8 @@ TEST(RevealWindows, PathInNormalForm) {
         {"C:relativo/./x.xlsx", R"(C:relativo\x.xlsx)"},
         {"./", "."},
     };
-    for (const auto& [entry, expected] : cases) EXPECT_EQ(dalmiro::windows_normal_path(entry), expected) << entry;
+    for (const auto& [entry, expected] : cases)
+        EXPECT_EQ(dalmiro::window::windows_normal_path(entry), expected) << entry;
 }
 
 TEST(RevealWindows, ExplorerCommandLineQuotesThePathWhole) {
@@ -49,7 +51,8 @@ TEST(RevealWindows, ExplorerCommandLineQuotesThePathWhole) {
         {"C:/F29 & Cía, 50% (copia)/Kestrova.xlsx",
          R"(explorer.exe /select,"C:\F29 & Cía, 50% (copia)\Kestrova.xlsx")"},
     };
-    for (const auto& [path, expected] : cases) EXPECT_EQ(dalmiro::explorer_select_command_line(path), expected) << path;
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(dalmiro::window::explorer_select_command_line(path), expected) << path;
 }
 
 class RevealInFinder : public ::testing::Test {
@@ -57,9 +60,9 @@ protected:
     void SetUp() override { dalmiro::testing::write_file(file_, "x"); }
 
     // Records what would be started; `can_start` answers for every program.
-    std::vector<Command> reveal(const std::string& path, const char* system, bool can_start = true) {
-        std::vector<Command> started;
-        dalmiro::reveal_in_finder(path, system, [&](const Command& c) {
+    std::vector<dalmiro::window::Command> reveal(const std::string& path, const char* system, bool can_start = true) {
+        std::vector<dalmiro::window::Command> started;
+        dalmiro::window::reveal_in_finder(path, system, [&](const dalmiro::window::Command& c) {
             started.push_back(c);
             return can_start;
         });
@@ -72,10 +75,10 @@ protected:
 };
 
 TEST_F(RevealInFinder, StartsThePlatformProgramsOnlyForAnExistingEntry) {
-    const std::vector<Command> mac = reveal(file_, "Darwin");
+    const std::vector<dalmiro::window::Command> mac = reveal(file_, "Darwin");
     ASSERT_EQ(mac.size(), 2u);
     EXPECT_EQ(mac[0].arguments[1],
-              "tell application \"Finder\" to reveal POSIX file " + dalmiro::literal_applescript(file_));
+              "tell application \"Finder\" to reveal POSIX file " + dalmiro::window::literal_applescript(file_));
     EXPECT_EQ(mac[1].arguments[1], "tell application \"Finder\" to activate");
 
     EXPECT_TRUE(reveal(file_, "Linux").empty());
@@ -87,11 +90,11 @@ TEST_F(RevealInFinder, MacosUsesTheAbsoluteNormalisedPath) {
     fs::create_directory(folder_ / "sub");
     const fs::path anterior = fs::current_path();
     fs::current_path(folder_);
-    const std::vector<Command> mac = reveal("./sub/../Kestrova.xlsx", "Darwin");
+    const std::vector<dalmiro::window::Command> mac = reveal("./sub/../Kestrova.xlsx", "Darwin");
     fs::current_path(anterior);
     ASSERT_EQ(mac.size(), 2u);
     EXPECT_EQ(mac[0].arguments[1], "tell application \"Finder\" to reveal POSIX file " +
-                                       dalmiro::literal_applescript((folder_ / "Kestrova.xlsx").string()));
+                                       dalmiro::window::literal_applescript((folder_ / "Kestrova.xlsx").string()));
 }
 
 TEST_F(RevealInFinder, NoActivateWhenTheFirstProgramCannotStart) {

@@ -42,14 +42,14 @@ struct Record {
     bool revealed = false;
     Clock::time_point revealed_at;
 
-    void connect(MainWindow& window) {
+    void connect(window::MainWindow& window) {
         QObject::connect(window.p_bar, &QProgressBar::valueChanged, window.p_bar, [this, v = &window](int) {
             events.push_back(v->progress_label->text() + QStringLiteral(" | ") + fraction(v->progress_fraction()));
         });
-        window.set_message_function([this](MessageKind kind, const QString& title, const QString& text) {
-            const char* name = kind == MessageKind::Warning       ? "aviso"
-                               : kind == MessageKind::Information ? "informacion"
-                                                                  : "error";
+        window.set_message_function([this](window::MessageKind kind, const QString& title, const QString& text) {
+            const char* name = kind == window::MessageKind::Warning       ? "aviso"
+                               : kind == window::MessageKind::Information ? "informacion"
+                                                                          : "error";
             events.push_back(QString::fromLatin1(name) + QStringLiteral(" | ") + title + QStringLiteral(" | ") + text);
         });
         window.set_reveal([this, v = &window](const std::string& path) {
@@ -65,13 +65,13 @@ struct Record {
 
 TEST_F(WindowTest, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayedReveal) {
     const fs::path folder = make_clean_folder("cuatro");
-    const std::string output = utf8_from_path(folder / "Kestrova.xlsx");
+    const std::string output = text::utf8_from_path(folder / "Kestrova.xlsx");
     auto window = main_screen();
     choose(*window, folder);
 
     std::atomic<Clock::rep> reveal_posted{0};
     std::string seen_folder;
-    window->set_run_function([&](const std::string& c, RunListener& listener, const RunOptions&) {
+    window->set_run_function([&](const std::string& c, run::RunListener& listener, const run::RunOptions&) {
         seen_folder = c;
         const char* names[] = {"a.pdf", "b.PDF", "c.Pdf", "d.pdf"};
         for (int i = 0; i < 4; ++i) listener.on_progress(names[i], (i + 1) / 4.0);
@@ -90,7 +90,7 @@ TEST_F(WindowTest, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayedRev
     window->btn_run->click();  // disabled: no second run
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return record.revealed; }, 5000));
-    EXPECT_EQ(seen_folder, utf8_from_path(folder));
+    EXPECT_EQ(seen_folder, text::utf8_from_path(folder));
     const std::vector<QString> expected = {
         QStringLiteral("Procesando: a.pdf | 0.25"),
         QStringLiteral("Procesando: b.PDF | 0.5"),
@@ -111,10 +111,10 @@ TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
     auto window = main_screen();
     choose(*window, make_clean_folder("falla"));
     int run = 0;
-    window->set_run_function([&](const std::string&, RunListener& listener, const RunOptions&) {
+    window->set_run_function([&](const std::string&, run::RunListener& listener, const run::RunOptions&) {
         if (++run == 1) {
             for (int i = 0; i < 3; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", (i + 1) / 5.0);
-            listener.on_error(Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
+            listener.on_error(run::Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
         } else {
             listener.on_no_pdf("No hay archivos PDF en la carpeta.");
         }
@@ -138,7 +138,7 @@ TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
     EXPECT_EQ(record.events.size(), 5u);
 }
 
-void progress(RunListener& listener, int to, int total) {
+void progress(run::RunListener& listener, int to, int total) {
     for (int i = 1; i <= to; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", double(i) / total);
 }
 
@@ -147,76 +147,77 @@ void progress(RunListener& listener, int to, int total) {
 TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
     struct Run {
         const char* name;
-        std::function<void(RunListener&)> body;
+        std::function<void(run::RunListener&)> body;
         QString label;
         double bar;
     };
     const Run runs[] = {
         {"falla en el PDF 2 de 4",
-         [](RunListener& l) {
+         [](run::RunListener& l) {
              progress(l, 2, 4);
-             l.on_error(Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
+             l.on_error(run::Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
              l.on_reset();
          },
          failure_at("p2.pdf"), 0.5},
         {"éxito con 4 PDF",
-         [](RunListener& l) {
+         [](run::RunListener& l) {
              progress(l, 4, 4);
              l.on_finished("Kestrova.xlsx", "Archivo generado: Kestrova.xlsx");
              l.on_reset();
          },
          kSuccess, 1.0},
         {"carpeta sin PDF",
-         [](RunListener& l) {
+         [](run::RunListener& l) {
              l.on_no_pdf("No hay archivos PDF en la carpeta.");
              l.on_reset();
          },
          kNoPdf, 1.0},
         {"falla en la hoja Detalle, tras el último PDF",
-         [](RunListener& l) {
+         [](run::RunListener& l) {
              progress(l, 3, 3);
-             l.on_error(Failure{.text = "Fallo en proceso: disco lleno"});
+             l.on_error(run::Failure{.text = "Fallo en proceso: disco lleno"});
              l.on_reset();
          },
          failure_at("p3.pdf"), 1.0},
         {"la corrida lanza una excepción",
-         [](RunListener& l) {
+         [](run::RunListener& l) {
              progress(l, 1, 2);
              throw std::runtime_error("sin memoria");
          },
          failure_at("p1.pdf"), 0.5},
         {"la carpeta no se puede leer",
-         [](RunListener& l) {
-             l.on_error(Failure{.text = "Fallo en proceso: No se puede leer la carpeta"});
+         [](run::RunListener& l) {
+             l.on_error(run::Failure{.text = "Fallo en proceso: No se puede leer la carpeta"});
              l.on_reset();
          },
          QStringLiteral("❌ Proceso detenido. No se escribió ningún Excel."), 0.5},
         {"carpeta de solo lectura: el Excel no se puede crear",
-         [](RunListener& l) {
+         [](run::RunListener& l) {
              progress(l, 1, 2);
-             l.on_error(Failure{.kind = FailureKind::workbook_write,
-                                .text = "Fallo en proceso: No se pudo guardar Kestrova.xlsx: permiso denegado"});
+             l.on_error(run::Failure{.kind = run::FailureKind::workbook_write,
+                                     .text = "Fallo en proceso: No se pudo guardar Kestrova.xlsx: permiso denegado"});
              l.on_reset();
          },
          QStringLiteral("❌ No se pudo escribir el Excel en la carpeta: cópiela a una carpeta donde pueda escribir (por "
                         "ejemplo, Documentos) y elíjala allí."),
          0.5},
         {"falla al escribir tras hojas ya escritas",
-         [](RunListener& l) {
+         [](run::RunListener& l) {
              progress(l, 1, 2);
              l.on_sheet_written("/tmp/Kestrova.xlsx");
              progress(l, 2, 2);
-             l.on_error(Failure{.kind = FailureKind::workbook_write, .text = "Fallo en proceso: disco lleno"});
+             l.on_error(
+                 run::Failure{.kind = run::FailureKind::workbook_write, .text = "Fallo en proceso: disco lleno"});
              l.on_reset();
          },
          QStringLiteral("❌ Proceso detenido en p2.pdf. Lo procesado antes del error quedó en el Excel."), 1.0},
     };
     auto window = main_screen();
     choose(*window, make_clean_folder("finales"));
-    window->set_message_function([](MessageKind, const QString&, const QString&) {});
+    window->set_message_function([](window::MessageKind, const QString&, const QString&) {});
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        window->set_run_function([&](const std::string&, RunListener& l, const RunOptions&) { run.body(l); });
+        window->set_run_function([&](const std::string&, run::RunListener& l, const run::RunOptions&) { run.body(l); });
         window->btn_run->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 5000));
         window->centralWidget()->layout()->activate();
@@ -260,7 +261,7 @@ TEST_F(WindowTest, MessageBoxesNeverHoldTheWorker) {
     auto window = main_screen();
     choose(*window, make_clean_folder("libre"));
     std::atomic<bool> worker_done{false};
-    window->set_run_function([&](const std::string&, RunListener& listener, const RunOptions&) {
+    window->set_run_function([&](const std::string&, run::RunListener& listener, const run::RunOptions&) {
         listener.on_finished("Kestrova.xlsx", "Archivo generado: Kestrova.xlsx");
         listener.on_reset();
         worker_done = true;
@@ -288,11 +289,12 @@ TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWr
         asked = title;
         return true;
     });
-    window->set_message_function(
-        [&](MessageKind, const QString& title, const QString& text) { told = title + QStringLiteral(" | ") + text; });
+    window->set_message_function([&](window::MessageKind, const QString& title, const QString& text) {
+        told = title + QStringLiteral(" | ") + text;
+    });
 
     // Holds the run at the third PDF until the window asks it to stop.
-    class HoldAtThird final : public RunListener {
+    class HoldAtThird final : public dalmiro::run::RunListener {
     public:
         HoldAtThird(RunListener& window_listener, const std::stop_token& stop)
             : window_listener_(window_listener), stop_(stop) {}
@@ -304,7 +306,7 @@ TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWr
         void on_line(const std::string& text) override { window_listener_.on_line(text); }
         void on_no_pdf(const std::string& x) override { window_listener_.on_no_pdf(x); }
         void on_finished(const std::string& w, const std::string& x) override { window_listener_.on_finished(w, x); }
-        void on_error(const Failure& failure) override { window_listener_.on_error(failure); }
+        void on_error(const run::Failure& failure) override { window_listener_.on_error(failure); }
         void on_sheet_written(const std::string& workbook) override { window_listener_.on_sheet_written(workbook); }
         void on_stopped() override {
             stopped = true;
@@ -319,9 +321,9 @@ TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWr
         int seen_ = 0;
     };
     std::atomic<bool> stopped{false}, returned{false};
-    window->set_run_function([&](const std::string& c, RunListener& listener, const RunOptions& options) {
+    window->set_run_function([&](const std::string& c, run::RunListener& listener, const run::RunOptions& options) {
         HoldAtThird hold(listener, options.stop);
-        RunOptions one_reader = options;
+        run::RunOptions one_reader = options;
         one_reader.threads = 1;
         run_folder(c, hold, one_reader);
         stopped = hold.stopped.load();
@@ -337,9 +339,9 @@ TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWr
               QStringLiteral("Proceso detenido | Lo procesado quedó en %1 (3 hojas de período, sin la hoja Detalle).")
                   .arg(q(folder / "Kestrova.xlsx")));
 
-    const wb::Workbook workbook = wb::load(utf8_from_path(folder / "Kestrova.xlsx"));
+    const workbook::Workbook workbook = workbook::load(text::utf8_from_path(folder / "Kestrova.xlsx"));
     std::vector<std::string> names;
-    for (const wb::Sheet& sheet : workbook.sheets) names.push_back(sheet.name);
+    for (const workbook::Sheet& sheet : workbook.sheets) names.push_back(sheet.name);
     // The third PDF was under way when the stop came: its sheet is written,
     // the fourth is not, and neither is the summary.
     EXPECT_EQ(names.size(), 3u);

@@ -58,7 +58,7 @@ bool is_helvetica(const QFont& f, int pixels, bool bold) {
 }
 
 // Sends a drag-and-drop of `urls` onto the window; true when it was taken.
-bool drop(MainWindow& window, const QList<QUrl>& urls) {
+bool drop(window::MainWindow& window, const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
     QDragEnterEvent entry(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -71,7 +71,7 @@ bool drop(MainWindow& window, const QList<QUrl>& urls) {
 
 TEST_F(WindowTest, StartupScreenShowsLogoWaitLineAndAnimatedBar) {
     copy_icon();
-    MainWindow window;
+    window::MainWindow window;
     window.show();
     activate_layout(window);
 
@@ -80,7 +80,7 @@ TEST_F(WindowTest, StartupScreenShowsLogoWaitLineAndAnimatedBar) {
     EXPECT_EQ(window.app_height, 700);
     EXPECT_EQ(window.size(), QSize(550, 700));
     const QSize screen = window.screen()->geometry().size();
-    const Geometry g = centred_geometry(screen.width(), screen.height(), 550, 700);
+    const window::Geometry g = window::centred_geometry(screen.width(), screen.height(), 550, 700);
     EXPECT_EQ(window.pos(), QPoint(g.x, g.y));
     ASSERT_TRUE(window.loading_frame);
     EXPECT_EQ(window.centralWidget(), window.loading_frame.data());
@@ -145,7 +145,7 @@ TEST_F(WindowTest, LogoFallsBackToTolvenaAndOnlyABrokenIconIsReported) {
         if (test_case.icon) write_file(work_ / window_icon, *test_case.icon);
         ::testing::internal::CaptureStdout();
         {
-            MainWindow window;
+            window::MainWindow window;
             auto* logo = window.findChild<QLabel*>(QStringLiteral("logo"));
             ASSERT_NE(logo, nullptr);
             EXPECT_EQ(logo->text(), QStringLiteral("TOLVENA"));
@@ -166,7 +166,7 @@ TEST_F(WindowTest, LogoFallsBackToTolvenaAndOnlyABrokenIconIsReported) {
 TEST_F(WindowTest, MainScreenFollowsFiveSecondsAfterTheStartupScreen) {
     QElapsedTimer clock;
     clock.start();
-    MainWindow window;
+    window::MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.main_screen_visible(); }, 10000));
     EXPECT_GE(clock.elapsed(), 5000);
@@ -182,7 +182,7 @@ TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Dalmiro - Tolvena"));
     EXPECT_EQ(window->size(), QSize(640, 760));
     const QSize screen = window->screen()->geometry().size();
-    const Geometry g = centred_geometry(screen.width(), screen.height(), 640, 760);
+    const window::Geometry g = window::centred_geometry(screen.width(), screen.height(), 640, 760);
     EXPECT_EQ(window->pos(), QPoint(g.x, g.y));
 
     struct Text {
@@ -206,14 +206,14 @@ TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
     }
     EXPECT_EQ(window->progress_label, window->findChild<QLabel*>(QStringLiteral("progress_label")));
     EXPECT_TRUE(window->label_folder->styleSheet().contains(QStringLiteral("color: gray")));
-    auto* wrapped = qobject_cast<WrapLabel*>(window->label_folder.data());
+    auto* wrapped = qobject_cast<window::WrapLabel*>(window->label_folder.data());
     ASSERT_NE(wrapped, nullptr);
     EXPECT_EQ(wrapped->wrap_width(), 480);
 
     EXPECT_EQ(window->btn_folder->text(), QStringLiteral("Seleccionar Carpeta"));
     EXPECT_EQ(window->btn_folder->height(), 40);
     EXPECT_TRUE(window->btn_folder->isEnabled());
-    EXPECT_TRUE(window->btn_folder->styleSheet().contains(colours::folder_button.pick(false)));
+    EXPECT_TRUE(window->btn_folder->styleSheet().contains(window::colours::folder_button.pick(false)));
     EXPECT_EQ(window->btn_recheck->text(), QStringLiteral("Revisar de nuevo"));
     EXPECT_FALSE(window->btn_recheck->isEnabled());  // nothing to check yet
     EXPECT_FALSE(window->amendment_box->isVisible());
@@ -226,21 +226,21 @@ TEST_F(WindowTest, MainScreenTextsFontsPlacementAndStartingStates) {
     EXPECT_FALSE(window->btn_run->isEnabled());
     // Disabled, the start button is grey on grey.
     for (const QString& part :
-         {QStringLiteral("background-color: ") + colours::run_grey.pick(false),
-          QStringLiteral(":disabled { background-color: ") + colours::disabled_button.pick(false) +
-              QStringLiteral("; color: ") + colours::disabled_button_text.pick(false)})
+         {QStringLiteral("background-color: ") + dalmiro::window::colours::run_grey.pick(false),
+          QStringLiteral(":disabled { background-color: ") + dalmiro::window::colours::disabled_button.pick(false) +
+              QStringLiteral("; color: ") + dalmiro::window::colours::disabled_button_text.pick(false)})
         EXPECT_TRUE(window->btn_run->styleSheet().contains(part)) << part.toStdString();
 
     EXPECT_EQ(window->p_bar->value(), 0);
     EXPECT_EQ(window->progress_fraction(), 0.0);
     EXPECT_EQ(window->p_bar->height(), 10);
-    EXPECT_TRUE(window->p_bar->styleSheet().contains(colours::run_bar.pick(false)));
+    EXPECT_TRUE(window->p_bar->styleSheet().contains(window::colours::run_bar.pick(false)));
     for (QFrame* card : {window->action_card.data(), window->progress_card.data()}) {
         EXPECT_TRUE(card->styleSheet().contains(
-            QStringLiteral("background-color: %1; border-radius: 12px").arg(colours::card.pick(false))));
+            QStringLiteral("background-color: %1; border-radius: 12px").arg(window::colours::card.pick(false))));
     }
     EXPECT_FALSE(window->dark_mode_active());
-    EXPECT_TRUE(window->styleSheet().contains(colours::window_background.pick(false)));
+    EXPECT_TRUE(window->styleSheet().contains(window::colours::window_background.pick(false)));
 
     // Top to bottom: title, the folder card, the check's table, the progress
     // card, the start button; the table takes the height left over.
@@ -282,23 +282,24 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
         wait_for_check(*window);
 
         EXPECT_EQ(initial, QString());  // no remembered folder: the chooser's own default place
-        EXPECT_EQ(window->chosen_folders, std::vector<std::string>{utf8_from_path(folder)});
-        EXPECT_EQ(window->last_folder_cache, utf8_from_path(folder));
+        EXPECT_EQ(window->chosen_folders, std::vector<std::string>{text::utf8_from_path(folder)});
+        EXPECT_EQ(window->last_folder_cache, text::utf8_from_path(folder));
         EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
         EXPECT_TRUE(is_helvetica(window->label_folder->font(), 12, true));
         EXPECT_TRUE(window->label_folder->styleSheet().contains(QStringLiteral("color: ") +
-                                                                colours::loaded_folder.pick(false)));
+                                                                window::colours::loaded_folder.pick(false)));
         EXPECT_TRUE(window->btn_run->isEnabled());
-        for (const QString& part : {QStringLiteral("background-color: ") + colours::glow.pick(false),
-                                    QStringLiteral("color: ") + colours::glow_text.pick(false),
-                                    QStringLiteral("border: 2px solid ") + colours::glow_border.pick(false),
-                                    QStringLiteral(":hover:enabled { background-color: ") +
-                                        colours::glow_hover.pick(false) + QStringLiteral("; }")})
+        for (const QString& part :
+             {QStringLiteral("background-color: ") + dalmiro::window::colours::glow.pick(false),
+              QStringLiteral("color: ") + dalmiro::window::colours::glow_text.pick(false),
+              QStringLiteral("border: 2px solid ") + dalmiro::window::colours::glow_border.pick(false),
+              QStringLiteral(":hover:enabled { background-color: ") + dalmiro::window::colours::glow_hover.pick(false) +
+                  QStringLiteral("; }")})
             EXPECT_TRUE(window->btn_run->styleSheet().contains(part)) << part.toStdString();
         EXPECT_TRUE(is_helvetica(window->btn_run->font(), 16, true));
         EXPECT_EQ(window->btn_run->height(), 56);
         // Only the first state file is created, holding the single member; ó as \u00f3.
-        std::string written = json_inside(utf8_from_path(folder));
+        std::string written = json_inside(text::utf8_from_path(folder));
         written.replace(written.find("ó"), std::string("ó").size(), "\\u00f3");
         EXPECT_EQ(file_bytes(state_), "{\"ultima_ruta\": \"" + written + "\"}");
     }
@@ -306,7 +307,7 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
     // The next start remembers the folder, shows nothing of it, and offers it
     // to the chooser; cancelling changes nothing at all.
     auto window = main_screen();
-    EXPECT_EQ(window->last_folder_cache, utf8_from_path(folder));
+    EXPECT_EQ(window->last_folder_cache, text::utf8_from_path(folder));
     EXPECT_TRUE(window->chosen_folders.empty());
     EXPECT_FALSE(window->btn_run->isEnabled());
     EXPECT_EQ(window->label_folder->text(), QStringLiteral("Esperando selección de archivos..."));
@@ -322,8 +323,8 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
     answer_dialog(*window, QString(), &initial);
     window->btn_folder->click();
     EXPECT_EQ(initial, q(other));
-    EXPECT_EQ(window->chosen_folders, std::vector<std::string>{utf8_from_path(other)});
-    EXPECT_EQ(window->last_folder_cache, utf8_from_path(other));
+    EXPECT_EQ(window->chosen_folders, std::vector<std::string>{text::utf8_from_path(other)});
+    EXPECT_EQ(window->last_folder_cache, text::utf8_from_path(other));
     EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(other));
     EXPECT_EQ(window->btn_run->styleSheet(), style_sheet);
     EXPECT_TRUE(window->btn_run->isEnabled());
@@ -332,8 +333,8 @@ TEST_F(WindowTest, ChoosingAFolderShowsItRemembersItAndLightsTheRunButton) {
 
 TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
     const fs::path folder = make_clean_folder("nueva");
-    const std::string removed = utf8_from_path(root_ / "borrada");
-    const std::string chosen = json_inside(utf8_from_path(folder));
+    const std::string removed = text::utf8_from_path(root_ / "borrada");
+    const std::string chosen = json_inside(text::utf8_from_path(folder));
     struct Case {
         const char* name;
         std::string original;
@@ -360,7 +361,7 @@ TEST_F(WindowTest, StateFileCasesAtAFolderChoice) {
         EXPECT_EQ(initial, QString());  // a folder that is gone is not offered
         EXPECT_EQ(file_bytes(state_), test_case.after.value_or(test_case.original));
         // The choice takes full effect on screen whatever became of the file.
-        EXPECT_EQ(window->chosen_folders, std::vector<std::string>{utf8_from_path(folder)});
+        EXPECT_EQ(window->chosen_folders, std::vector<std::string>{text::utf8_from_path(folder)});
         EXPECT_EQ(window->label_folder->text(), kLoadedFolder + q(folder));
         EXPECT_TRUE(window->btn_run->isEnabled());
     }
@@ -392,10 +393,10 @@ TEST_F(WindowTest, SymbolsOfTheTextsMeasureAsLettersAndTheCarriedFontsAreThere) 
     EXPECT_TRUE(carried.contains(QString::fromLatin1(kSymbolsFamily))) << carried.join(u',').toStdString();
 #else
     // Elsewhere the system's colour emoji draw the symbols.
-    EXPECT_FALSE(carried.contains(QString::fromLatin1(kSymbolsFamily))) << carried.join(u',').toStdString();
+    EXPECT_FALSE(carried.contains(QString::fromLatin1(window::kSymbolsFamily))) << carried.join(u',').toStdString();
 #endif
     for (const int pixels : {11, 12, 16}) {
-        const QFontMetricsF metrics(helvetica(pixels, pixels == 16));
+        const QFontMetricsF metrics(window::helvetica(pixels, pixels == 16));
         for (const QString& symbol : {QStringLiteral("✅"), QStringLiteral("❌"), QStringLiteral("⚠️")}) {
             const qreal width = metrics.horizontalAdvance(symbol);
             EXPECT_GT(width, 0.0) << symbol.toStdString() << " at " << pixels;
@@ -416,7 +417,7 @@ TEST_F(WindowTest, LongPdfNameIsShortenedInTheMiddleAndTheWindowKeepsItsSize) {
     name = name.left(190) + QStringLiteral(" final.pdf");
     ASSERT_EQ(name.size(), 200);
     auto window = main_screen();
-    ElidedLabel& label = *window->progress_label;
+    window::ElidedLabel& label = *window->progress_label;
 
     window->update_progress(name, 0.5);
     activate_layout(*window);
@@ -480,7 +481,7 @@ TEST_F(WindowTest, QtsOwnDialogsSpeakSpanish) {
     EXPECT_TRUE(window->chosen_folders.empty());  // closed without a choice
 
     close_when_open<QMessageBox>([&](QMessageBox& box) { buttons = button_texts(box); });
-    window->show_message(MessageKind::Error, QStringLiteral("Error"), QStringLiteral("Fallo en proceso: x"));
+    window->show_message(window::MessageKind::Error, QStringLiteral("Error"), QStringLiteral("Fallo en proceso: x"));
     EXPECT_EQ(buttons, QStringList{QStringLiteral("Aceptar")});
 }
 
@@ -492,13 +493,13 @@ TEST_F(WindowTest, MessageBoxesTakeTheDesktopsIcons) {
     write_file(themes / "prueba" / "index.theme",
                "[Icon Theme]\nName=prueba\nDirectories=48x48/status\n\n[48x48/status]\nSize=48\nType=Fixed\n");
     struct Icon {
-        MessageKind kind;
+        window::MessageKind kind;
         const char* name;
         QColor color;
     };
-    const Icon icons[] = {{MessageKind::Warning, "dialog-warning", Qt::yellow},
-                          {MessageKind::Information, "dialog-information", Qt::blue},
-                          {MessageKind::Error, "dialog-error", Qt::red}};
+    const Icon icons[] = {{window::MessageKind::Warning, "dialog-warning", Qt::yellow},
+                          {window::MessageKind::Information, "dialog-information", Qt::blue},
+                          {window::MessageKind::Error, "dialog-error", Qt::red}};
     for (const Icon& icon : icons) {
         QImage image(48, 48, QImage::Format_ARGB32);
         image.fill(icon.color);
@@ -530,7 +531,7 @@ TEST_F(WindowTest, DropsTakeFoldersAndTheFoldersOfPdfFiles) {
     const fs::path second = make_clean_folder("segunda");
     write_file(root_ / "nota.txt", "x");
     {
-        MainWindow start(60000);  // still on the start-up screen
+        window::MainWindow start(60000);  // still on the start-up screen
         EXPECT_FALSE(drop(start, {QUrl::fromLocalFile(q(folder))}));
         EXPECT_TRUE(start.chosen_folders.empty());
     }
@@ -541,7 +542,7 @@ TEST_F(WindowTest, DropsTakeFoldersAndTheFoldersOfPdfFiles) {
         bool taken;
         std::vector<std::string> folders;  // what is chosen after the drop
     };
-    const std::string one = utf8_from_path(folder), two = utf8_from_path(second);
+    const std::string one = text::utf8_from_path(folder), two = text::utf8_from_path(second);
     const Case cases[] = {
         {"un archivo que no es PDF", {QUrl::fromLocalFile(q(root_ / "nota.txt"))}, false, {}},
         {"una dirección web", {QUrl(QStringLiteral("https://example.com/carpeta"))}, false, {}},
@@ -578,22 +579,22 @@ TEST_F(WindowTest, ColoursFollowTheSystemAppearanceWhileRunning) {
 
     struct Par {
         QWidget* widget;
-        ColourPair colour;
+        window::ColourPair colour;
     };
     const std::vector<Par> pares = {
-        {window.get(), colours::window_background},
-        {window->action_card, colours::card},
-        {window->progress_card, colours::card},
-        {window->btn_folder, colours::folder_button},
-        {window->label_folder, colours::loaded_folder},
-        {window->p_bar, colours::run_bar},
-        {window->btn_run, colours::glow},
-        {window->btn_run, colours::glow_hover},
-        {window->progress_label, colours::text},
-        {window->check_table, colours::card},
+        {window.get(), dalmiro::window::colours::window_background},
+        {window->action_card, dalmiro::window::colours::card},
+        {window->progress_card, dalmiro::window::colours::card},
+        {window->btn_folder, dalmiro::window::colours::folder_button},
+        {window->label_folder, dalmiro::window::colours::loaded_folder},
+        {window->p_bar, dalmiro::window::colours::run_bar},
+        {window->btn_run, dalmiro::window::colours::glow},
+        {window->btn_run, dalmiro::window::colours::glow_hover},
+        {window->progress_label, dalmiro::window::colours::text},
+        {window->check_table, dalmiro::window::colours::card},
     };
     for (const bool dark : {true, false}) {
-        QApplication::setPalette(dark ? forced_palette(true) : original);
+        QApplication::setPalette(dark ? window::forced_palette(true) : original);
         QCoreApplication::processEvents();
         EXPECT_EQ(window->dark_mode_active(), dark);
         for (const Par& par : pares) {
@@ -605,7 +606,8 @@ TEST_F(WindowTest, ColoursFollowTheSystemAppearanceWhileRunning) {
         }
     }
     window->label_folder->ensurePolished();
-    EXPECT_EQ(window->label_folder->palette().color(QPalette::WindowText), QColor(colours::loaded_folder.pick(false)));
+    EXPECT_EQ(window->label_folder->palette().color(QPalette::WindowText),
+              QColor(window::colours::loaded_folder.pick(false)));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace dalmiro::testing {
 
 namespace fs = std::filesystem;
 
-inline QString q(const fs::path& p) { return QString::fromStdString(utf8_from_path(p)); }
+inline QString q(const fs::path& p) { return QString::fromStdString(text::utf8_from_path(p)); }
 
 #ifdef DALMIRO_RESOURCES_DIR
 // Made absolute as the program starts, in the folder it starts in: on Windows
@@ -40,10 +40,10 @@ protected:
         anterior_ = fs::current_path();
         fs::current_path(work_);
         state_ = work_ / "estado.json";
-        set_state_path(utf8_from_path(state_));
+        window::set_state_path(text::utf8_from_path(state_));
     }
     void TearDown() override {
-        set_state_path("");
+        window::set_state_path("");
         fs::current_path(anterior_);
     }
 
@@ -55,14 +55,14 @@ protected:
 #endif
 
     fs::path make_folder(const std::string& utf8_name) {
-        const fs::path folder = root_ / path_from_utf8(utf8_name);
+        const fs::path folder = root_ / text::path_from_utf8(utf8_name);
         fs::create_directories(folder);
         return folder;
     }
 
     // The main screen, reached without waiting five seconds.
-    static std::unique_ptr<MainWindow> main_screen() {
-        auto window = std::make_unique<MainWindow>(0);
+    static std::unique_ptr<window::MainWindow> main_screen() {
+        auto window = std::make_unique<window::MainWindow>(0);
         window->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->main_screen_visible(); }, 5000));
         return window;
@@ -70,7 +70,7 @@ protected:
 
     // The folder chooser answers `answer` (empty: cancelled) and remembers
     // the starting folder it was given.
-    static void answer_dialog(MainWindow& window, const QString& answer, QString* initial = nullptr) {
+    static void answer_dialog(window::MainWindow& window, const QString& answer, QString* initial = nullptr) {
         window.set_folder_dialog([answer, initial](QWidget*, const QString& from) {
             if (initial) *initial = from;
             return answer;
@@ -78,13 +78,13 @@ protected:
     }
 
     // Chooses `folder` with the folder button and waits for its check.
-    static void choose(MainWindow& window, const fs::path& folder) {
+    static void choose(window::MainWindow& window, const fs::path& folder) {
         answer_dialog(window, q(folder));
         window.btn_folder->click();
         wait_for_check(window);
     }
 
-    static void wait_for_check(MainWindow& window) {
+    static void wait_for_check(window::MainWindow& window) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window.checking(); }, 20000));
     }
 

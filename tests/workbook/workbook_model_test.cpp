@@ -21,7 +21,7 @@
 #include <zip.h>
 
 namespace fs = std::filesystem;
-using namespace dalmiro::wb;
+using namespace dalmiro::workbook;
 using dalmiro::testing::file_bytes;
 using dalmiro::testing::header_style;
 using dalmiro::testing::TempDir;

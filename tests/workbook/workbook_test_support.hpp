@@ -9,12 +9,12 @@
 namespace dalmiro::testing {
 
 // Bold, framed and centred, as the header cells of a period sheet are.
-inline wb::Style header_style() {
-    wb::Style s;
+inline workbook::Style header_style() {
+    workbook::Style s;
     s.bold = true;
-    s.top = s.right = s.bottom = s.left = wb::Border::thin;
-    s.halign = wb::HAlign::center;
-    s.valign = wb::VAlign::top;
+    s.top = s.right = s.bottom = s.left = workbook::Border::thin;
+    s.halign = workbook::HAlign::center;
+    s.valign = workbook::VAlign::top;
     return s;
 }
 

@@ -28,7 +28,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using namespace dalmiro::wb;
+using namespace dalmiro::workbook;
 using dalmiro::testing::file_bytes;
 using dalmiro::testing::header_style;
 using dalmiro::testing::TempDir;
@@ -425,10 +425,11 @@ TEST(XlsxAppend, ReadsStylesAndRelationshipsAsLoadDoes) {
 TEST(XlsxAppend, TakenNameIsRefusedWithTheUsualMessage) {
     TempDir dir;
     const std::string path = (dir / "Kestrova.xlsx").string();
-    const dalmiro::RowList rows = {dalmiro::CodeRow::identity("Folio", "1"), dalmiro::CodeRow::identity("RUT", "2"),
-                                   dalmiro::CodeRow::identity("Periodo", "3")};
-    ASSERT_TRUE(dalmiro::create_with_period_sheet(dalmiro::period_sheet(rows, "Año"), path));
-    dalmiro::add_period_sheet(dalmiro::period_sheet(rows, "202302"), path);
+    const dalmiro::f29::RowList rows = {dalmiro::f29::CodeRow::identity("Folio", "1"),
+                                        dalmiro::f29::CodeRow::identity("RUT", "2"),
+                                        dalmiro::f29::CodeRow::identity("Periodo", "3")};
+    ASSERT_TRUE(dalmiro::report::create_with_period_sheet(dalmiro::report::period_sheet(rows, "Año"), path));
+    dalmiro::report::add_period_sheet(dalmiro::report::period_sheet(rows, "202302"), path);
     const std::string bytes = file_bytes(path);
 
     std::vector<std::string> seen;
@@ -441,7 +442,7 @@ TEST(XlsxAppend, TakenNameIsRefusedWithTheUsualMessage) {
     EXPECT_EQ(seen, (std::vector<std::string>{"Año", "202302"}));
     for (const char* taken : {"202302", "AÑO"}) {
         try {
-            dalmiro::add_period_sheet(dalmiro::period_sheet(rows, taken), path);
+            dalmiro::report::add_period_sheet(dalmiro::report::period_sheet(rows, taken), path);
             ADD_FAILURE() << taken << " was added";
         } catch (const WorkbookError& e) {
             EXPECT_EQ(std::string(e.what()),

@@ -4,7 +4,7 @@
 #include <cwchar>
 #endif
 
-namespace dalmiro {
+namespace dalmiro::text {
 
 std::filesystem::path path_from_utf8(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -27,4 +27,4 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
 #endif
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::text

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace dalmiro {
+namespace dalmiro::window {
 namespace {
 
 constexpr int kStateRole = Qt::UserRole;
@@ -18,7 +18,7 @@ constexpr int kStateRole = Qt::UserRole;
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString q(const std::optional<std::string>& text) { return text ? q(*text) : QStringLiteral("-"); }
 
-CheckTable::RowState state_of(const FileCheck& file) {
+CheckTable::RowState state_of(const run::FileCheck& file) {
     if (file.failure) return CheckTable::RowState::problem;
     // A file set aside by a later amendment is named with the one that replaces it.
     if (file.set_aside) return CheckTable::RowState::set_aside;
@@ -91,7 +91,7 @@ void CheckTable::add_reading(std::size_t folder, const std::string& file) {
     add_row(folder, {q(file), QString(), QString(), QString(), QStringLiteral("leyendo…")}, RowState::reading);
 }
 
-void CheckTable::show_check(std::size_t folder, const FolderCheck& check) {
+void CheckTable::show_check(std::size_t folder, const run::FolderCheck& check) {
     if (folder >= folders_.size()) return;
     if (!groups_.empty()) {
         qDeleteAll(groups_[folder]->takeChildren());
@@ -101,7 +101,7 @@ void CheckTable::show_check(std::size_t folder, const FolderCheck& check) {
     // The folder's rows go in at once: one layout for all of them.
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(check.files.size()));
-    for (const FileCheck& file : check.files) {
+    for (const run::FileCheck& file : check.files) {
         rows.push_back(new_row(
             {q(file.file), q(file.periodo), q(file.folio),
              file.rows ? QString::number(static_cast<qulonglong>(*file.rows)) : QStringLiteral("-"), q(file.message())},
@@ -181,4 +181,4 @@ void CheckTable::paint_row(QTreeWidgetItem& row, RowState state) const {
     }
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

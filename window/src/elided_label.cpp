@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace dalmiro {
+namespace dalmiro::window {
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* padre) : QLabel(padre) { show(text); }
 
@@ -48,4 +48,4 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), visible_text(), foregroundRole());
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

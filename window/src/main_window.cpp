@@ -55,7 +55,7 @@
 
 namespace fs = std::filesystem;
 
-namespace dalmiro {
+namespace dalmiro::window {
 namespace {
 
 constexpr int kBarScale = 1000;  // QProgressBar counts in whole steps
@@ -125,7 +125,7 @@ QString status_of_one(const FolderRun& run) {
                                         : QStringLiteral("⚠️ Proceso detenido. Lo procesado quedó en el Excel.");
         case Outcome::Failure: break;
     }
-    if (run.failure && run.failure->kind == FailureKind::workbook_write && run.workbook.empty())
+    if (run.failure && run.failure->kind == run::FailureKind::workbook_write && run.workbook.empty())
         return QStringLiteral(
             "❌ No se pudo escribir el Excel en la carpeta: cópiela a una carpeta donde pueda escribir (por ejemplo, "
             "Documentos) y elíjala allí.");
@@ -146,7 +146,7 @@ QString summary_of(const std::vector<FolderRun>& runs) {
             case Outcome::Success:
                 ++succeeded;
                 lines += QStringLiteral("  %1: con éxito (%2)\n")
-                             .arg(folder, QString::fromStdString(utf8_file_name(run.workbook)));
+                             .arg(folder, QString::fromStdString(text::utf8_file_name(run.workbook)));
                 break;
             case Outcome::NoPdf: lines += QStringLiteral("  %1: sin PDF\n").arg(folder); break;
             case Outcome::Stopped: lines += QStringLiteral("  %1: detenida\n").arg(folder); break;
@@ -170,12 +170,12 @@ QString kept_by(const std::vector<FolderRun>& runs) {
 
 // Among the readable declarations of the check, two folios for one RUT and
 // one period: an original and its amendment.
-bool has_amendment_pairs(const FolderCheck& check) {
+bool has_amendment_pairs(const run::FolderCheck& check) {
     std::set<std::pair<std::string, std::string>> periods;
     std::set<std::tuple<std::string, std::string, std::string>> folios;
-    for (const FileCheck& file : check.files) {
+    for (const run::FileCheck& file : check.files) {
         if (!file.rut || !file.periodo || !file.folio) continue;
-        const std::string rut = rut_comparable(*file.rut);
+        const std::string rut = run::rut_comparable(*file.rut);
         const bool seen = !periods.insert({rut, *file.periodo}).second;
         const bool new_folio = folios.insert({rut, *file.periodo, *file.folio}).second;
         if (seen && new_folio) return true;
@@ -188,16 +188,16 @@ bool has_amendment_pairs(const FolderCheck& check) {
 std::vector<std::string> folders_behind(const std::string& folder) {
     std::error_code ec;
     try {
-        if (!list_pdfs(folder).empty()) return {folder};
+        if (!run::list_pdfs(folder).empty()) return {folder};
     } catch (const std::exception&) {
         return {folder};  // the check says why it cannot be read
     }
     std::vector<std::string> with_pdfs;
-    for (fs::directory_iterator it(path_from_utf8(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(text::path_from_utf8(folder), ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_directory(ec)) continue;
-        const std::string sub = utf8_from_path(it->path());
+        const std::string sub = text::utf8_from_path(it->path());
         try {
-            if (!list_pdfs(sub).empty()) with_pdfs.push_back(sub);
+            if (!run::list_pdfs(sub).empty()) with_pdfs.push_back(sub);
         } catch (const std::exception&) {}
     }
     std::sort(with_pdfs.begin(), with_pdfs.end());
@@ -228,7 +228,7 @@ void post_to(const QPointer<MainWindow>& window, Action action) {
 
 // Records one folder's run and shows its progress. The run's thread never
 // touches a widget: progress is posted to the UI thread.
-class WindowListener final : public RunListener {
+class WindowListener final : public run::RunListener {
 public:
     WindowListener(QPointer<MainWindow> window, std::shared_ptr<RunRecord> record, std::size_t index, std::size_t count)
         : window_(std::move(window)), record_(std::move(record)), index_(index), count_(count) {}
@@ -246,7 +246,7 @@ public:
         update([&](FolderRun& run) { run.workbook = workbook; });
         end(Outcome::Success, "Éxito", text);
     }
-    void on_error(const Failure& failure) override {
+    void on_error(const run::Failure& failure) override {
         update([&](FolderRun& run) { run.failure = failure; });
         end(Outcome::Failure, "Error", failure.text);
     }
@@ -288,14 +288,14 @@ Geometry centred_geometry(int screen_width, int screen_height, int width, int he
 MainWindow::MainWindow(int delay_ms)
     : QMainWindow(nullptr),
       self_(this),
-      run_function_([](const std::string& folder, RunListener& listener, const RunOptions& options) {
-          ::dalmiro::run_folder(folder, listener, options);
+      run_function_([](const std::string& folder, run::RunListener& listener, const run::RunOptions& options) {
+          ::dalmiro::run::run_folder(folder, listener, options);
       }),
       folder_dialog_([](QWidget* padre, const QString& initial) {
           return QFileDialog::getExistingDirectory(padre, QString(), initial);
       }),
-      reveal_([](const std::string& path) { ::dalmiro::open_explorer(path); }),
-      show_in_folder_([](const std::string& path) { ::dalmiro::show_in_folder(path); }),
+      reveal_([](const std::string& path) { ::dalmiro::window::open_explorer(path); }),
+      show_in_folder_([](const std::string& path) { ::dalmiro::window::show_in_folder(path); }),
       open_workbook_([](const std::string& path) { open_with_system(path); }) {
     setWindowTitle(QStringLiteral("Tolvena - SII"));
     app_width = 550;
@@ -499,7 +499,7 @@ void MainWindow::choose_folder() {
     QString initial;
     if (last_folder_cache) {
         std::error_code ec;
-        if (fs::is_directory(path_from_utf8(*last_folder_cache), ec))
+        if (fs::is_directory(text::path_from_utf8(*last_folder_cache), ec))
             initial = QString::fromStdString(*last_folder_cache);
     }
     const QString chosen = folder_dialog_(this, initial);
@@ -526,7 +526,7 @@ void MainWindow::choose_folders(const std::vector<QString>& folders) {
     if (chosen_folders.size() > 1) {
         shown = QStringLiteral("✅ %1 CARPETAS CARGADAS ").arg(chosen_folders.size());
         for (const std::string& folder : chosen_folders)
-            shown += QLatin1Char('\n') + QString::fromStdString(utf8_file_name(folder));
+            shown += QLatin1Char('\n') + QString::fromStdString(text::utf8_file_name(folder));
     } else {
         shown = QStringLiteral("✅ CARPETA CARGADA ") + QLatin1Char('\n') + shown;
     }
@@ -556,7 +556,7 @@ void MainWindow::start_check() {
     btn_recheck->setEnabled(false);
     checking_ = true;
     const unsigned generation = ++check_generation_;
-    checks_.assign(chosen_folders.size(), FolderCheck{});
+    checks_.assign(chosen_folders.size(), run::FolderCheck{});
     check_table->reset(chosen_folders);
 
     const std::vector<std::string> folders = chosen_folders;
@@ -565,8 +565,8 @@ void MainWindow::start_check() {
     // Assigning stops the previous check, if any, and waits for it.
     check_thread_ = std::jthread([folders, latest_amendment, window, generation](std::stop_token stop) {
         for (std::size_t i = 0; i < folders.size() && !stop.stop_requested(); ++i) {
-            FolderCheck check = check_folder(
-                folders[i], CheckOptions{.latest_amendment = latest_amendment, .stop = stop},
+            run::FolderCheck check = run::check_folder(
+                folders[i], run::CheckOptions{.latest_amendment = latest_amendment, .stop = stop},
                 [&](const std::string& file) {
                     post_to(window, [generation, i, file](MainWindow& app) { app.file_read(generation, i, file); });
                 });
@@ -583,7 +583,7 @@ void MainWindow::file_read(unsigned generation, std::size_t folder, const std::s
     if (generation == check_generation_) check_table->add_reading(folder, file);
 }
 
-void MainWindow::folder_checked(unsigned generation, std::size_t folder, FolderCheck check) {
+void MainWindow::folder_checked(unsigned generation, std::size_t folder, run::FolderCheck check) {
     if (generation != check_generation_ || folder >= checks_.size()) return;
     check_table->show_check(folder, check);
     checks_[folder] = std::move(check);
@@ -604,7 +604,7 @@ void MainWindow::show_check_verdict() {
     std::size_t problems = 0, pdfs = 0;
     bool pairs = false;
     QString folder_error, empty_folder;
-    for (const FolderCheck& check : checks_) {
+    for (const run::FolderCheck& check : checks_) {
         problems += check.problems();
         pdfs += check.files.size();
         pairs = pairs || has_amendment_pairs(check);
@@ -660,9 +660,9 @@ void MainWindow::start_processing() {
                     continue;
                 }
                 try {
-                    run(folders[i], listener, RunOptions{.latest_amendment = latest_amendment, .stop = stop});
+                    run(folders[i], listener, run::RunOptions{.latest_amendment = latest_amendment, .stop = stop});
                 } catch (const std::exception& e) {
-                    listener.on_error(Failure{.text = std::string("Fallo en proceso: ") + e.what()});
+                    listener.on_error(run::Failure{.text = std::string("Fallo en proceso: ") + e.what()});
                 }
             }
             // The reveal's delay counts from the end of the run.
@@ -824,7 +824,7 @@ void MainWindow::set_icon() {
     const std::string icon_path = resource_path("icon.png");
 #endif
     std::error_code ec;
-    if (!fs::exists(path_from_utf8(icon_path), ec)) return;  // no picture, no icon, nothing to say
+    if (!fs::exists(text::path_from_utf8(icon_path), ec)) return;  // no picture, no icon, nothing to say
     const QString path = QString::fromStdString(icon_path);
     QImageReader reader(path);
     const QImage image = reader.read();
@@ -969,4 +969,4 @@ void MainWindow::dropEvent(QDropEvent* event) {
     choose_folders(dropped.folders);
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 
-namespace dalmiro {
+namespace dalmiro::window {
 
 fs::path resource_folder(const fs::path& program_folder, const fs::path& cwd, bool is_macos,
                          const std::function<bool(const fs::path&)>& exists) {
@@ -27,7 +27,7 @@ std::string resource_path(const std::string& relative_path) {
     const fs::path cwd = fs::current_path(ec);
     fs::path program;
     if (QCoreApplication::instance() != nullptr)
-        program = path_from_utf8(QCoreApplication::applicationDirPath().toStdString());
+        program = text::path_from_utf8(QCoreApplication::applicationDirPath().toStdString());
 #if defined(__APPLE__)
     constexpr bool is_macos = true;
 #else
@@ -37,7 +37,7 @@ std::string resource_path(const std::string& relative_path) {
         std::error_code error;
         return fs::is_directory(p, error);
     });
-    return utf8_from_path(directory / path_from_utf8(relative_path));
+    return text::utf8_from_path(directory / text::path_from_utf8(relative_path));
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

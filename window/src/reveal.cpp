@@ -19,19 +19,19 @@
 
 namespace fs = std::filesystem;
 
-namespace dalmiro {
+namespace dalmiro::window {
 namespace {
 
 // The absolute, lexically normalised path without a trailing separator.
 std::string normal_absolute_path(const std::string& path) {
-    fs::path normal = fs::absolute(path_from_utf8(path)).lexically_normal();
+    fs::path normal = fs::absolute(text::path_from_utf8(path)).lexically_normal();
     if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
-    return utf8_from_path(normal);
+    return text::utf8_from_path(normal);
 }
 
 bool entry_exists(const std::string& path) {
     std::error_code ec;
-    const fs::file_status state = fs::symlink_status(path_from_utf8(path), ec);
+    const fs::file_status state = fs::symlink_status(text::path_from_utf8(path), ec);
     return !ec && state.type() != fs::file_type::not_found;
 }
 
@@ -141,7 +141,7 @@ void open_explorer(const std::string& file_path) {
 
 std::string folder_to_show(const std::string& file_path, std::string_view system) {
     if (system == "Darwin" || system == "Windows") return {};
-    return utf8_from_path(path_from_utf8(file_path).parent_path());
+    return text::utf8_from_path(text::path_from_utf8(file_path).parent_path());
 }
 
 void show_in_folder(const std::string& file_path) {
@@ -156,4 +156,4 @@ void open_with_system(const std::string& file_path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file_path)));
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

@@ -12,7 +12,7 @@
 
 #include <clocale>
 
-namespace dalmiro {
+namespace dalmiro::window {
 namespace {
 
 // The fonts the window carries: Liberation Sans (Helvetica's and Arial's
@@ -74,4 +74,4 @@ void prepare_application(QApplication& application) {
     translate_qt(application);
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace dalmiro {
+namespace dalmiro::window {
 namespace {
 
 constexpr const char* kStateFileName = "dalmiro_estado.json";
@@ -27,7 +27,7 @@ std::string& saved_state_path() {
 }
 
 std::optional<std::string> file_contents(const std::string& file_path) {
-    std::ifstream entry(path_from_utf8(file_path), std::ios::binary);
+    std::ifstream entry(text::path_from_utf8(file_path), std::ios::binary);
     if (!entry) return std::nullopt;
     std::string bytes((std::istreambuf_iterator<char>(entry)), std::istreambuf_iterator<char>());
     if (entry.bad()) return std::nullopt;
@@ -101,9 +101,10 @@ std::string system_name() {
 
 fs::path user_data_folder(std::string_view system, const char* home, const char* localappdata,
                           const fs::path& user_data) {
-    if (system == "Darwin") return path_from_utf8(home ? home : "") / "Library" / "Application Support" / "Kestrova";
+    if (system == "Darwin")
+        return text::path_from_utf8(home ? home : "") / "Library" / "Application Support" / "Kestrova";
     if (system == "Windows")
-        return localappdata ? path_from_utf8(localappdata) / "Kestrova" : fs::path(".") / "Kestrova";
+        return localappdata ? text::path_from_utf8(localappdata) / "Kestrova" : fs::path(".") / "Kestrova";
     return (user_data.empty() ? fs::path(".") : user_data) / "Kestrova";
 }
 
@@ -111,7 +112,7 @@ std::string find_state_path() {
     std::error_code ec;
     // Needs no QCoreApplication: this runs before the window exists.
     const fs::path user_data =
-        path_from_utf8(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString());
+        text::path_from_utf8(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString());
     // Through Qt: on Windows it reads the UTF-16 environment, so that a user
     // name with letters outside the ANSI code page survives.
     const std::string localappdata = qEnvironmentVariable("LOCALAPPDATA").toStdString();
@@ -120,7 +121,7 @@ std::string find_state_path() {
     // A directory that cannot be made leaves a state file that cannot be
     // written, which the window already treats as absent.
     fs::create_directories(directory, ec);
-    saved_state_path() = utf8_from_path(directory / kStateFileName);
+    saved_state_path() = text::utf8_from_path(directory / kStateFileName);
     return saved_state_path();
 }
 
@@ -141,7 +142,7 @@ std::optional<std::string> read_last_folder(const std::string& file_path) {
 bool save_last_folder(const std::string& file_path, const std::string& folder) {
     try {
         std::error_code ec;
-        const fs::file_status state = fs::status(path_from_utf8(file_path), ec);
+        const fs::file_status state = fs::status(text::path_from_utf8(file_path), ec);
         nlohmann::ordered_json object = nlohmann::ordered_json::object();
         if (state.type() != fs::file_type::not_found) {
             if (ec) return false;
@@ -162,4 +163,4 @@ std::string json_ascii(const nlohmann::ordered_json& valor) {
     return output;
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

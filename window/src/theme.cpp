@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QPalette>
 
-namespace dalmiro {
+namespace dalmiro::window {
 
 bool dark_mode(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
@@ -135,4 +135,4 @@ QPalette forced_palette(bool dark) {
     return palette;
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

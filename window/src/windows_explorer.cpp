@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace dalmiro {
+namespace dalmiro::window {
 namespace {
 
 // COM for the calling thread, released on the way out only when this took it
@@ -63,4 +63,4 @@ bool select_in_windows_explorer(const std::string& absolute_path) {
            select_with_explorer_command(wide_from_utf8(explorer_select_command_line(absolute_path)));
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dalmiro {
+namespace dalmiro::window {
 namespace {
 
 // Longest start of `word` that fits in `width` (at least one character,
@@ -85,4 +85,4 @@ void WrapLabel::paintEvent(QPaintEvent*) {
     }
 }
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

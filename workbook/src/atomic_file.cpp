@@ -23,11 +23,11 @@
 #include <cstdio>  // renameat2 (Linux), renamex_np (macOS)
 #endif
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 namespace fs = std::filesystem;
 
 std::string save_failure(const fs::path& target, const std::string& reason) {
-    return "No se pudo guardar el libro " + utf8_from_path(target.filename()) + ": " + reason;
+    return "No se pudo guardar el libro " + text::utf8_from_path(target.filename()) + ": " + reason;
 }
 
 namespace {
@@ -50,7 +50,7 @@ std::string random_suffix() {
 
 fs::path temporary_name(const fs::path& target) {
     fs::path name = target;
-    name += path_from_utf8(std::string(kTempMarker) + random_suffix());
+    name += text::path_from_utf8(std::string(kTempMarker) + random_suffix());
     return name;
 }
 
@@ -73,10 +73,10 @@ fs::path folder_of(const fs::path& target) { return target.has_parent_path() ? t
 // its temporary files; what may be removed is the platform's to say.
 template <typename Remove>
 void for_each_temporary_of(const fs::path& target, Remove&& remove) {
-    const std::string extension = utf8_from_path(target.extension());
+    const std::string extension = text::utf8_from_path(target.extension());
     std::error_code ec;
     for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec))
-        if (is_temporary_name(utf8_from_path(it->path().filename()), extension)) remove(it->path());
+        if (is_temporary_name(text::utf8_from_path(it->path().filename()), extension)) remove(it->path());
 }
 
 [[noreturn]] void fail(const fs::path& target, const std::string& reason) {
@@ -390,4 +390,4 @@ bool AtomicReplace::commit_as_new() {
     return temp_->create_target();
 }
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 
 Cell& Sheet::at(int row, int col) {
     if (row < 0 || col < 0) throw WorkbookError("Celda fuera de la hoja " + name + ": fila o columna negativa");
@@ -48,4 +48,4 @@ std::string column_name(int col) {
     return name;
 }
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

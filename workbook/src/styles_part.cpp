@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 namespace {
 
 constexpr std::string_view main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -165,4 +165,4 @@ std::optional<std::string> StylesPart::border_id(const Style& style) {
     return std::to_string(index_of(list, border, "border"));
 }
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

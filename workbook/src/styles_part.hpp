@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 
 class StylesPart {
 public:
@@ -45,4 +45,4 @@ private:
     bool changed_ = false;
 };
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

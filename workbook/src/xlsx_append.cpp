@@ -25,7 +25,7 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 namespace fs = std::filesystem;
 
 namespace {
@@ -457,7 +457,7 @@ std::optional<std::string> read_file(const fs::path& path) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec || size > max_package_size) return std::nullopt;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(open_file(path, "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(text::open_file(path, "rb"), std::fclose);
     if (!f) return std::nullopt;
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() || std::fgetc(f.get()) != EOF)
@@ -611,4 +611,4 @@ bool insert_sheet(const fs::path& path, const Sheet& sheet, const SheetNameCheck
     return add_sheet(path, sheet, check_names, position, false);
 }
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

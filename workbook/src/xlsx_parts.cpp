@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 
 std::string cell_name(int row, int col) { return column_name(col) + std::to_string(row + 1); }
 
@@ -169,4 +169,4 @@ std::string decode_escapes(const std::string& s) {
     return out;
 }
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 
 constexpr int max_rows = 1048576;
 constexpr int max_cols = 16384;
@@ -67,4 +67,4 @@ std::string escape_for_xlsx(const std::string& s);
 // The text a cell holds, with every "_xHHHH_" turned back into its character.
 std::string decode_escapes(const std::string& s);
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,20 +62,21 @@ private:
     };
 
     [[noreturn]] void invalid(const std::string& reason) const {
-        throw WorkbookError("El archivo " + utf8_from_path(path_.filename()) +
+        throw WorkbookError("El archivo " + text::utf8_from_path(path_.filename()) +
                             " no es un libro XLSX válido: " + reason);
     }
 
     void open_zip() {
         int error = 0;
-        zip_t* z = zip_open(utf8_from_path(path_).c_str(), ZIP_RDONLY, &error);
+        zip_t* z = zip_open(text::utf8_from_path(path_).c_str(), ZIP_RDONLY, &error);
         if (!z) {
             zip_error_t ze;
             zip_error_init_with_code(&ze, error);
             std::string reason = zip_error_strerror(&ze);
             zip_error_fini(&ze);
             if (error == ZIP_ER_OPEN || error == ZIP_ER_NOENT || error == ZIP_ER_READ)
-                throw WorkbookError("No se pudo abrir el libro " + utf8_from_path(path_.filename()) + ": " + reason);
+                throw WorkbookError("No se pudo abrir el libro " + text::utf8_from_path(path_.filename()) + ": " +
+                                    reason);
             invalid(reason);
         }
         zip_.reset(z);
@@ -374,9 +375,9 @@ Workbook load(const fs::path& path) {
     try {
         return Reader(path).read();
     } catch (const std::bad_alloc&) {
-        throw WorkbookError("El archivo " + utf8_from_path(path.filename()) +
+        throw WorkbookError("El archivo " + text::utf8_from_path(path.filename()) +
                             " no es un libro XLSX válido: no cabe en memoria");
     }
 }
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

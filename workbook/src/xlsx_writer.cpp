@@ -23,7 +23,7 @@
 #include <unistd.h>
 #endif
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 namespace fs = std::filesystem;
 
 namespace {
@@ -316,7 +316,7 @@ public:
     LibraryOutput(const LibraryOutput&) = delete;
     LibraryOutput& operator=(const LibraryOutput&) = delete;
 
-    std::string name() const { return utf8_from_path(path_); }
+    std::string name() const { return text::utf8_from_path(path_); }
 
     void copy_to(AtomicReplace& file) const {
         std::ifstream in(path_, std::ios::binary);
@@ -379,4 +379,4 @@ bool save_as_new(const Workbook& book, const fs::path& path) {
     return file.commit_as_new();
 }
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

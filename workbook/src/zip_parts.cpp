@@ -2,7 +2,7 @@
 
 #include "xlsx_parts.hpp"
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 
 std::optional<std::string> read_part(zip_t* zip, const std::string& name) {
     const zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
@@ -30,4 +30,4 @@ std::optional<std::string> read_part(zip_t* zip, const std::string& name) {
     return bytes;
 }
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

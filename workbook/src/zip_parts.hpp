@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 
 struct ZipDiscard {
     void operator()(zip_t* zip) const { zip_discard(zip); }
@@ -27,4 +27,4 @@ struct UnreadablePart : std::runtime_error {
 // Throws UnreadablePart.
 std::optional<std::string> read_part(zip_t* zip, const std::string& name);
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

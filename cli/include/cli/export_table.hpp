@@ -22,7 +22,7 @@ struct ExportRow {
 
 // The rows of a declaration whose identity and tables were read: the right
 // halves' rows, then the left halves', in reading order.
-std::vector<ExportRow> export_rows(const std::string& folder, const std::string& file, const Declaration& d);
+std::vector<ExportRow> export_rows(const std::string& folder, const std::string& file, const f29::Declaration& d);
 
 // The byte order mark (so that spreadsheet programs read UTF-8) and the
 // column names, comma-separated, ending in CRLF.

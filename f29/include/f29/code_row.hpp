@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 
 struct CodeRow {
     std::string codigo;  // never empty
@@ -31,4 +31,4 @@ struct Sections {
     RowList right, left;
 };
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 
 // What one reading found. Each part holds its result or, when it failed, the
 // kind and reason of its failure, so that a caller can report either.
@@ -37,4 +37,4 @@ struct Declaration {
 // propagates.
 Declaration read_declaration(const std::string& path);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 
 // A period of the form: year and month.
 struct Periodo {
@@ -28,4 +28,4 @@ std::optional<double> parse_amount(std::string_view text);
 // or two digits ("202301", "20231"), nothing else.
 std::optional<Periodo> parse_periodo(std::string_view name);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 
 struct Identity {
     std::string folio;
@@ -20,4 +20,4 @@ inline constexpr const char* kNoIdentity = "No se detectan Folio/RUT/Periodo. El
 // "Fallo en <base name of path>: <reason>"
 std::string failure_in(const std::string& path, const std::string& reason);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 
 struct Identity;
 
@@ -45,4 +45,4 @@ IdentityFields search_identity(const std::string& corner_text, const std::functi
 // with kNoIdentity otherwise.
 Identity complete_identity(const IdentityFields& campos);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 
 // Every ruled table of every page, one list per page, found on the whole page
 // from all of its objects (also those reaching past its edges), with the same
 // rules as the halves. For diagnosing a new layout or a PDF from a new writer.
 // Throws PdfError like the section readers.
-std::vector<std::vector<tables::Table>> extract_page_tables(const std::string& path);
+std::vector<std::vector<Table>> extract_page_tables(const std::string& path);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace dalmiro {
+namespace dalmiro::f29 {
 
 // What went wrong in a reading. The kinds follow what the reader finds, so
 // that a caller can say what to do about each.
@@ -39,4 +39,4 @@ struct PdfError : std::runtime_error {
     ReadFailureKind kind;
 };
 
-}  // namespace dalmiro
+}  // namespace dalmiro::f29

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dalmiro::tables {
+namespace dalmiro::f29 {
 
 struct Box {
     double x0 = 0, top = 0, x1 = 0, bottom = 0;
@@ -114,4 +114,4 @@ std::vector<Table> find_tables(const PageObjects& page, const Box& box);
 // Tables found from the ruling lines of all the objects given, wherever they lie.
 std::vector<Table> find_tables(const PageObjects& objects);
 
-}  // namespace dalmiro::tables
+}  // namespace dalmiro::f29

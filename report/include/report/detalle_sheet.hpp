@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::report {
 
 struct CodeLabel {
     std::string_view codigo;  // three digits, e.g. "020"
@@ -34,24 +34,24 @@ using Valor = std::variant<std::monostate, double, std::string>;
 // of each catalogue code (of the first row whose Código is that number).
 struct PeriodRecord {
     std::string sheet;
-    Periodo periodo;  // set from the name when the Detalle sheet is built
+    f29::Periodo periodo;  // set from the name when the Detalle sheet is built
     std::array<Valor, 22> valores;
 };
 
 // Reads a period sheet (from a file or just built) by its header texts.
-// Throws wb::WorkbookError when it has no Código and Valor columns.
-PeriodRecord read_period_sheet(const wb::Sheet& sheet);
+// Throws workbook::WorkbookError when it has no Código and Valor columns.
+PeriodRecord read_period_sheet(const workbook::Sheet& sheet);
 
 // The whole Detalle sheet of these periods, derived columns included, built
-// in memory. Throws wb::WorkbookError when a name is no period.
-wb::Sheet detalle_sheet(std::vector<PeriodRecord> records);
+// in memory. Throws workbook::WorkbookError when a name is no period.
+workbook::Sheet detalle_sheet(std::vector<PeriodRecord> records);
 
 // Writes detalle_sheet(records) in front of the period sheets of the
 // workbook at excel_path, as its active sheet, with one save. Throws
-// wb::WorkbookError with a message.
+// workbook::WorkbookError with a message.
 void write_detalle(const std::vector<PeriodRecord>& records, const std::string& excel_path);
 
 // "enero 2023": the month's name in Spanish and the year.
-std::string period_name(const Periodo& periodo);
+std::string period_name(const f29::Periodo& periodo);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::report

@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-namespace dalmiro {
+namespace dalmiro::report {
 
 // A code cell: a whole number when the code is all decimal digits, else text.
 // Whole numbers beyond what a double holds exactly still convert (value as a
@@ -19,9 +19,9 @@ using CodeValue = std::variant<double, std::string>;
 CodeValue convert_code(const std::string& codigo);
 
 // The sheet of one declaration, in memory: a header row, then the rows
-// sorted by code (numbers first). Throws wb::WorkbookError for a name or a
+// sorted by code (numbers first). Throws workbook::WorkbookError for a name or a
 // text that an XLSX file cannot hold.
-wb::Sheet period_sheet(const RowList& data, const std::string& sheet_name);
+workbook::Sheet period_sheet(const f29::RowList& data, const std::string& sheet_name);
 
 // Why `name` cannot name a sheet of an XLSX file (too long, a forbidden
 // character, ...), or nothing when it can.
@@ -35,12 +35,12 @@ std::string sheet_name_key(const std::string& name);
 // there is none: in front of the first sheet of a later period (read from the
 // sheets' names, as the Detalle sheet reads them), else last; the active sheet
 // stays so. A name already taken there (letter case
-// aside) is refused with a wb::WorkbookError.
-void add_period_sheet(const wb::Sheet& sheet, const std::string& excel_path);
+// aside) is refused with a workbook::WorkbookError.
+void add_period_sheet(const workbook::Sheet& sheet, const std::string& excel_path);
 
 // Creates the workbook `excel_path` holding `sheet` alone. Returns false,
 // with nothing written, when an entry exists at that path already (another
 // run on the folder may have taken the name since it was chosen).
-bool create_with_period_sheet(const wb::Sheet& sheet, const std::string& excel_path);
+bool create_with_period_sheet(const workbook::Sheet& sheet, const std::string& excel_path);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::report

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::run {
 
 // What a run reports, as it happens, with the texts the user sees. How to
 // show them (boxes and their titles, revealing the workbook) is the front
@@ -40,7 +40,7 @@ std::vector<std::string> list_pdfs(const std::string& folder);
 // A period sheet's rows: the identity rows, then the right halves' rows,
 // then the left halves'. Throws PdfError with the identity's failure, which
 // counts first, or the tables'.
-RowList rows_of(const Declaration& declaration);
+f29::RowList rows_of(const f29::Declaration& declaration);
 
 struct RunOptions {
     unsigned threads = 0;  // PDF readers; 0 for one per core
@@ -68,4 +68,4 @@ void prepare_process();
 // period that already has a sheet; nothing written before is removed.
 void run_folder(const std::string& folder, RunListener& listener, const RunOptions& options = {});
 
-}  // namespace dalmiro
+}  // namespace dalmiro::run

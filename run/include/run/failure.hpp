@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::run {
 
 // The kinds, for the run and the folder check alike. The codes
 // (failure_code) are stable: check --json prints them.
@@ -33,7 +33,7 @@ enum class FailureKind {
 const char* failure_code(FailureKind kind);
 
 // The kind of a run's failure when the reading of a file failed.
-FailureKind failure_kind(ReadFailureKind kind);
+FailureKind failure_kind(f29::ReadFailureKind kind);
 
 struct Failure {
     // Empty for what is no file's nor the workbook's: a folder that cannot be
@@ -49,7 +49,7 @@ struct Failure {
 };
 
 // A file whose reading failed, shown as `text`.
-Failure reading_failure(const std::string& file, const ReadFailure& failure, std::string text);
+Failure reading_failure(const std::string& file, const f29::ReadFailure& failure, std::string text);
 
 // Carries a failure from where it happens to the run's top; what() is its text.
 struct FailureError : std::runtime_error {
@@ -57,4 +57,4 @@ struct FailureError : std::runtime_error {
     Failure failure;
 };
 
-}  // namespace dalmiro
+}  // namespace dalmiro::run

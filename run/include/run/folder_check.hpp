@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::run {
 
 struct FileCheck {
     std::string file;  // the file name
@@ -50,4 +50,4 @@ struct CheckOptions {
 FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
                          const std::function<void(const std::string& file)>& read_done = {});
 
-}  // namespace dalmiro
+}  // namespace dalmiro::run

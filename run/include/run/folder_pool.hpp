@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace dalmiro {
+namespace dalmiro::run {
 
 // Calls work(index, readers) once for each of `folders` folders, up to
 // `threads` folders at a time (0: one per core); `readers` is the number of
@@ -14,4 +14,4 @@ namespace dalmiro {
 // has returned; `work` must not throw.
 void for_each_folder(std::size_t folders, unsigned threads, const std::function<void(std::size_t, unsigned)>& work);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::run

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::run {
 
 // A declaration of the folder, as the rules see it: which file and what it declares.
 struct Declared {
@@ -22,7 +22,7 @@ struct Declared {
 };
 
 // What the reading of `file` declares, when its identity was read.
-std::optional<Declared> declared_of(const std::string& file, const Declaration& reading);
+std::optional<Declared> declared_of(const std::string& file, const f29::Declaration& reading);
 
 // A failure of the declaration `d`, with its file, period, folio and RUT.
 Failure declaration_failure(FailureKind kind, const Declared& d, std::string reason, std::string text);
@@ -47,7 +47,7 @@ std::string other_rut_message(const Declared& added, const std::string& folder_r
 
 // What a file whose reading failed is and what to do about it: the check's
 // finding, and the run's for the tax office's error page.
-std::string reading_advice(const ReadFailure& failure);
+std::string reading_advice(const f29::ReadFailure& failure);
 
 // The run's failure when the period of `added` already has a sheet in the
 // workbook `workbook`, written from `written`.
@@ -72,4 +72,4 @@ std::vector<std::optional<std::size_t>> replacements_by_amendment(const std::vec
 // The line that names a declaration set aside and the one that replaces it.
 std::string replaced_line(const Declared& set_aside, const Declared& replacement);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::run

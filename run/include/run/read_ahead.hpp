@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::run {
 
 class ReadAhead {
 public:
@@ -31,11 +31,11 @@ public:
     // running out of memory, which read_declaration lets through as
     // std::bad_alloc for the caller's top to report. What is wrong with the
     // file is in the result, with its kind.
-    Declaration take(std::size_t index);
+    f29::Declaration take(std::size_t index);
 
 private:
     struct Slot {
-        std::optional<Declaration> reading;
+        std::optional<f29::Declaration> reading;
         std::exception_ptr failure;
     };
 
@@ -56,4 +56,4 @@ private:
 // Readers for a run: one per core unless `requested` says otherwise.
 unsigned reader_threads(unsigned requested);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::run

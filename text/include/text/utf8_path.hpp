@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace dalmiro {
+namespace dalmiro::text {
 
 std::filesystem::path path_from_utf8(std::string_view utf8);
 
@@ -23,4 +23,4 @@ std::string utf8_file_name(std::string_view utf8_path);
 // take the name in the narrow code page.
 std::FILE* open_file(const std::filesystem::path& path, const char* mode);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::text

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::window {
 
 class CheckTable : public QTreeWidget {
     Q_OBJECT
@@ -28,7 +28,7 @@ public:
     // A row for a file just read, its status still to come.
     void add_reading(std::size_t folder, const std::string& file);
     // The folder's rows as the check judged them, replacing the rows read so far.
-    void show_check(std::size_t folder, const FolderCheck& check);
+    void show_check(std::size_t folder, const run::FolderCheck& check);
     void set_dark(bool dark);
 
     std::size_t folder_count() const { return folders_.size(); }
@@ -48,4 +48,4 @@ private:
     bool dark_ = false;
 };
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

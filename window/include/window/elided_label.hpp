@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QString>
 
-namespace dalmiro {
+namespace dalmiro::window {
 
 class ElidedLabel : public QLabel {
     Q_OBJECT
@@ -36,4 +36,4 @@ private:
     QString elidable_;
 };
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

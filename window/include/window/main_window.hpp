@@ -31,7 +31,7 @@
 
 class QTimer;
 
-namespace dalmiro {
+namespace dalmiro::window {
 
 // A window of `width` x `height` centred on a screen of `screen_width` x
 // `screen_height`, at (x, y); an offset may fall below zero.
@@ -53,7 +53,7 @@ struct FolderRun {
     std::string last_file;  // the PDF under way when the run ended
     std::size_t sheets = 0;  // period sheets written
     QString title, text;  // the run's own closing message (box title and text)
-    std::optional<Failure> failure;  // what stopped a failed run, its kind and details
+    std::optional<run::Failure> failure;  // what stopped a failed run, its kind and details
 };
 
 struct RunRecord;
@@ -64,7 +64,7 @@ public:
     // The body of one folder's run, on the run's own thread; it honours
     // `options.stop` between two PDFs.
     using RunFunction =
-        std::function<void(const std::string& folder, RunListener& listener, const RunOptions& options)>;
+        std::function<void(const std::string& folder, run::RunListener& listener, const run::RunOptions& options)>;
     using FolderDialogFunction = std::function<QString(QWidget* parent, const QString& start_folder)>;
     using MessageFunction = std::function<void(MessageKind kind, const QString& title, const QString& text)>;
     // A yes-or-no question; true for yes.
@@ -124,7 +124,7 @@ public:
     bool checking() const { return checking_; }
     bool dark_mode_active() const { return dark_; }
     // The last check of each chosen folder, in the order chosen.
-    const std::vector<FolderCheck>& checks() const { return checks_; }
+    const std::vector<run::FolderCheck>& checks() const { return checks_; }
     // The ends of the last run, one per folder.
     const std::vector<FolderRun>& last_run() const { return last_run_; }
 
@@ -168,7 +168,7 @@ private:
     void set_status(const QString& text);
     void start_check();
     void file_read(unsigned generation, std::size_t folder, const std::string& file);
-    void folder_checked(unsigned generation, std::size_t folder, FolderCheck check);
+    void folder_checked(unsigned generation, std::size_t folder, run::FolderCheck check);
     void check_finished(unsigned generation);
     void show_check_verdict();
     void set_run_button(const QString& text, bool enabled);
@@ -191,7 +191,7 @@ private:
     bool applying_colours_ = false;
     std::vector<QString> pending_folders_;
     bool pending_start_ = false;
-    std::vector<FolderCheck> checks_;
+    std::vector<run::FolderCheck> checks_;
     std::vector<FolderRun> last_run_;
     unsigned check_generation_ = 0;
     // Copied by each run and check when it starts: posted closures reach the
@@ -213,4 +213,4 @@ private:
     std::jthread run_thread_;
 };
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace dalmiro {
+namespace dalmiro::window {
 
 // The resource directory for a program living in `program_folder`;
 // `exists` tells whether a directory exists.
@@ -17,4 +17,4 @@ std::filesystem::path resource_folder(const std::filesystem::path& program_folde
 // The resource directory joined with `relative_path`; the file need not exist.
 std::string resource_path(const std::string& relative_path);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dalmiro {
+namespace dalmiro::window {
 
 struct Command {
     std::string program;
@@ -56,4 +56,4 @@ void show_in_folder(const std::string& file_path);
 // "Abrir Excel": the file opened with the program the system has for it.
 void open_with_system(const std::string& file_path);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

@@ -5,7 +5,7 @@
 
 class QApplication;
 
-namespace dalmiro {
+namespace dalmiro::window {
 
 // LC_NUMERIC back to "C" (Qt takes the whole locale from the environment);
 // "Helvetica" mapped to a look-alike where the system lacks it; and, only when
@@ -14,4 +14,4 @@ namespace dalmiro {
 // Spanish translation, so the buttons of its dialogs speak Spanish.
 void prepare_application(QApplication& application);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

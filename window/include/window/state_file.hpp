@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace dalmiro {
+namespace dalmiro::window {
 
 // Name of the running system as the rest of the program compares it:
 // "Darwin", "Windows" or "Linux" (any other Unix reports "Linux" too).
@@ -46,4 +46,4 @@ bool save_last_folder(const std::string& file_path, const std::string& folder);
 // beyond U+FFFF), the slash left alone. Throws on text that is not UTF-8.
 std::string json_ascii(const nlohmann::ordered_json& valor);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

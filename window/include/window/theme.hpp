@@ -10,7 +10,7 @@
 class QApplication;
 class QPalette;
 
-namespace dalmiro {
+namespace dalmiro::window {
 
 struct ColourPair {
     const char* light;
@@ -88,4 +88,4 @@ QString table_style(bool dark);
 // A Fusion palette for the forced appearance used by the screenshot script.
 QPalette forced_palette(bool dark);
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QStringList>
 
-namespace dalmiro {
+namespace dalmiro::window {
 
 class WrapLabel : public QLabel {
     Q_OBJECT
@@ -26,4 +26,4 @@ private:
     int wrap_width_;
 };
 
-}  // namespace dalmiro
+}  // namespace dalmiro::window

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 
 class AtomicReplace {
 public:
@@ -55,4 +55,4 @@ void remove_stale_temporaries(const std::filesystem::path& target);
 // "No se pudo guardar el libro <name>: <reason>"
 std::string save_failure(const std::filesystem::path& target, const std::string& reason);
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

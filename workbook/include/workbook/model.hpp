@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 
 struct WorkbookError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -132,4 +132,4 @@ Workbook load(const std::filesystem::path& path);
 // "A", "B", ..., "Z", "AA" for 0, 1, ..., 25, 26.
 std::string column_name(int col);
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace dalmiro::wb {
+namespace dalmiro::workbook {
 
 // Called with the names of the sheets already in the file before anything
 // is written; it refuses a name by throwing.
@@ -45,4 +45,4 @@ using SheetPosition = std::function<std::size_t(const std::vector<std::string>& 
 bool insert_sheet(const std::filesystem::path& path, const Sheet& sheet, const SheetNameCheck& check_names,
                   const SheetPosition& position);
 
-}  // namespace dalmiro::wb
+}  // namespace dalmiro::workbook
