@@ -8,7 +8,10 @@
 #include "text/utf8_path.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -50,10 +53,25 @@ std::string file_start(const std::string& path, std::size_t bytes) {
     return out;
 }
 
+// Whether the file can be opened for reading: false only when the system
+// refuses it for lack of permission.
+bool can_open(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(text::path_from_utf8(path), ec);
+    if (ec || !std::filesystem::is_regular_file(status)) return true;
+    std::FILE* file = text::open_file(text::path_from_utf8(path), "rb");
+    if (file) {
+        std::fclose(file);
+        return true;
+    }
+    return errno != EACCES && errno != EPERM;
+}
+
 // What a file that gave no first page is, by its first bytes: a PDF says
 // "%PDF-" within its first kilobyte; the tax office's error page may come
 // saved as a web page.
 ReadFailureKind kind_by_content(const std::string& path) {
+    if (!can_open(path)) return ReadFailureKind::no_permission;
     const std::string start = file_start(path, 64 * 1024);
     if (start.substr(0, 1024).find("%PDF-") != std::string::npos) return ReadFailureKind::unreadable;
     return is_error_page(start) ? ReadFailureKind::download_error_page : ReadFailureKind::not_pdf;
@@ -67,7 +85,7 @@ ReadFailureKind kind_of_refusal(const std::string& path, Refusal refusal) {
         // Not opened, so not looked into either: a pipe nobody writes to
         // would block, a device might never end.
         case Refusal::pipe:
-        case Refusal::not_regular: return ReadFailureKind::not_pdf;
+        case Refusal::not_regular: return ReadFailureKind::not_regular;
         case Refusal::none:
         case Refusal::missing:
         case Refusal::no_pages: break;
@@ -203,6 +221,18 @@ Declaration read_declaration(const std::string& path) {
     }
     read_tables(*doc, *first_page, std::move(first_objects), d);
     return d;
+}
+
+Document read_document(const std::string& path, const ReadOptions&) {
+    Declaration d = read_declaration(path);
+    Document doc;
+    doc.page_count = 1;
+    if (d.identity_failure) {
+        doc.failure = d.identity_failure;
+        return doc;
+    }
+    doc.declarations.push_back(std::move(d));
+    return doc;
 }
 
 }  // namespace dalmiro::f29

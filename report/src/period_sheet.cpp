@@ -119,6 +119,17 @@ std::size_t calendar_place(const std::vector<std::string>& names, const std::str
 
 }  // namespace
 
+f29::RowList period_rows(const f29::Declaration& d) {
+    const f29::Identity& id = d.identity_or_throw();
+    const f29::Sections& lists = d.sections_or_throw();
+    f29::RowList rows{f29::CodeRow::identity("Folio", id.folio), f29::CodeRow::identity("RUT", id.rut),
+                      f29::CodeRow::identity("Periodo", id.periodo)};
+    rows.reserve(rows.size() + lists.right.size() + lists.left.size() + lists.payment.size());
+    for (const f29::RowList* list : {&lists.right, &lists.left, &lists.payment})
+        rows.insert(rows.end(), list->begin(), list->end());
+    return rows;
+}
+
 std::optional<std::string> sheet_name_problem(const std::string& name) {
     if (name.empty()) return "está vacío";
     if (!text::is_valid_utf8(name)) return "no es texto UTF-8 válido";

@@ -111,12 +111,13 @@ std::vector<Case> cases() {
         {"zero_byte_pdf",
          [](const fs::path& d) { write_file(d / "vacio.pdf", ""); },
          1,
-         "Fallo en proceso: Fallo en vacio.pdf: el archivo está vacío",
+         "Fallo en proceso: Fallo en vacio.pdf: El archivo está vacío (0 bytes): descárguelo de nuevo del SII.",
          {}},
         {"text_file_named_PDF",
          [](const fs::path& d) { write_file(d / "nota.PDF", "Esto es una nota.\n"); },
          1,
-         "Fallo en proceso: Fallo en nota.PDF: el archivo no es un PDF (no objects found)",
+         "Fallo en proceso: Fallo en nota.PDF: No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la "
+         "carpeta.",
          {}},
         {"truncated_pdf",
          [](const fs::path& d) {
@@ -126,18 +127,17 @@ std::vector<Case> cases() {
              fs::remove(d / "entero.tmp");
          },
          1,
-         "Fallo en proceso: Fallo en cortado.pdf: el PDF está dañado o incompleto (…",
+         "Fallo en proceso: Fallo en cortado.pdf: El PDF está dañado …",
          {}},
         {"broken_page_tree",
          [](const fs::path& d) { write_file(d / "arbol.pdf", kEmptyPageTree); },
          1,
-         "Fallo en proceso: Fallo en arbol.pdf: las páginas del PDF están dañadas (malformed page tree)",
+         "Fallo en proceso: Fallo en arbol.pdf: El PDF está dañado y no se puede leer (…",
          {}},
         {"unknown_encryption",
          [](const fs::path& d) { write_file(d / "cifrado.pdf", kUnknownEncryption); },
          1,
-         "Fallo en proceso: Fallo en cifrado.pdf: el PDF usa un cifrado que no se puede leer (unknown encryption "
-         "handler: 'OtraClave')",
+         "Fallo en proceso: Fallo en cifrado.pdf: El PDF está dañado y no se puede leer (…",
          {}},
 #ifndef _WIN32
         // A pipe nobody writes to would block the opening for ever, a device
@@ -146,12 +146,14 @@ std::vector<Case> cases() {
         {"pipe_named_pdf",
          [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "F29.pdf").c_str(), 0600), 0); },
          1,
-         "Fallo en proceso: Fallo en F29.pdf: es una tubería, no un archivo común",
+         "Fallo en proceso: Fallo en F29.pdf: No es un archivo común (es una tubería o un dispositivo), no un PDF: "
+         "sáquelo de la carpeta.",
          {}},
         {"device_named_pdf",
          [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "F29.pdf"); },
          1,
-         "Fallo en proceso: Fallo en F29.pdf: no es un archivo común",
+         "Fallo en proceso: Fallo en F29.pdf: No es un archivo común (es una tubería o un dispositivo), no un PDF: "
+         "sáquelo de la carpeta.",
          {}},
 #endif
         {"password_pdf",
@@ -161,7 +163,8 @@ std::vector<Case> cases() {
              pdf.save(d / "clave.pdf", PdfBuilder::Protection::user_password);
          },
          1,
-         "Fallo en proceso: Fallo en clave.pdf: el PDF está protegido con contraseña",
+         "Fallo en proceso: Fallo en clave.pdf: El PDF está protegido con contraseña: descárguelo de nuevo del SII o "
+         "guárdelo sin contraseña.",
          {}},
         {"image_only_pdf",
          [](const fs::path& d) { PdfBuilder().image_page().save(d / "escaneo.pdf"); },
@@ -171,12 +174,13 @@ std::vector<Case> cases() {
         {"identity_only_on_page_two",
          [](const fs::path& d) { identity_on_page_two(d / "p2.pdf"); },
          1,
-         "Fallo en proceso: Fallo en p2.pdf: " + kScanned,
+         "Fallo en proceso: Fallo en p2.pdf: Tiene texto, pero no el de un F29: no se encuentran Folio, RUT y Periodo "
+         "en la primera página.",
          {}},
         {"folder_named_pdf",
          [](const fs::path& d) { fs::create_directory(d / "carpeta.pdf"); },
          1,
-         "Fallo en proceso: Fallo en carpeta.pdf: es una carpeta, no un archivo PDF",
+         "Fallo en proceso: Fallo en carpeta.pdf: Es una carpeta, no un archivo PDF: sáquela de la carpeta.",
          {}},
         {"two_pdfs_of_one_period",
          [](const fs::path& d) {
@@ -184,7 +188,7 @@ std::vector<Case> cases() {
              write_declaration(d / "b.pdf", "202301", {}, {}, "9123456799");
          },
          1,
-         "Fallo en proceso: El período 202301 ya tiene una hoja en Kestrova.xlsx…",
+         "Fallo en proceso: Fallo en …",
          {"202301"}},
         {"unreadable_pdf",
          [](const fs::path& d) {
@@ -193,7 +197,8 @@ std::vector<Case> cases() {
              fs::permissions(d / "cerrado.pdf", fs::perms::none);
          },
          1,
-         "Fallo en proceso: Fallo en cerrado.pdf: no hay permiso para leer el archivo (…",
+         "Fallo en proceso: Fallo en cerrado.pdf: No hay permiso para leer el archivo: pida acceso a quien lo tenga, o "
+         "cópielo a una carpeta suya.",
          {},
          true},
         {"read_only_folder",

@@ -1,5 +1,6 @@
 // One folder per kind of failure: the run's failure and the check's finding
-// carry the same kind, told apart by the kind itself, never by a message.
+// carry the same kind, told apart by the kind itself, never by a message, and
+// say it in the same sentence.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,11 @@
 #endif
 
 #include "recording_listener.hpp"
-#include "run/engine.hpp"
 #include "run/failure.hpp"
 #include "run/folder_check.hpp"
+#include "run/folders.hpp"
+#include "run/job.hpp"
+#include "run/messages.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
 
@@ -60,9 +63,7 @@ struct KindCase {
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
-std::string code(const std::optional<dalmiro::run::FailureKind>& kind) {
-    return kind ? dalmiro::run::failure_code(*kind) : "(sin tipo)";
-}
+std::string code(dalmiro::run::FailureKind kind) { return dalmiro::run::failure_code(kind); }
 
 std::vector<KindCase> cases() {
     const auto one_page = [](const fs::path& path, const std::string& text) {
@@ -162,7 +163,7 @@ protected:
     const fs::path& dir = temp_.path();
 };
 
-TEST_P(FailureKinds, TheRunAndTheCheckTellTheSameKind) {
+TEST_P(FailureKinds, TheRunAndTheCheckTellTheSameKindInTheSameSentence) {
     const KindCase& c = GetParam();
     c.make(dir);
     const dalmiro::run::FolderCheck check = dalmiro::run::check_folder(dir.string(), {});
@@ -178,17 +179,19 @@ TEST_P(FailureKinds, TheRunAndTheCheckTellTheSameKind) {
     ASSERT_EQ(listener.failures.size(), 1u) << ::testing::PrintToString(listener.events);
     const dalmiro::run::Failure& run = listener.failures.front();
     EXPECT_EQ(code(run.kind), dalmiro::run::failure_code(c.kind));
-    std::vector<const dalmiro::run::FileCheck*> stopped;
-    for (const dalmiro::run::FileCheck& file : check.files)
-        if (file.failure) stopped.push_back(&file);
+    std::vector<const dalmiro::run::EntryCheck*> stopped;
+    for (const dalmiro::run::EntryCheck& entry : check.entries)
+        if (entry.failure) stopped.push_back(&entry);
     if (c.full_disk) {
         EXPECT_TRUE(stopped.empty()) << "the check writes nothing: a workbook that cannot be written escapes it";
         return;
     }
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_EQ(code(stopped[0]->failure->kind), code(run.kind));
-    EXPECT_EQ(stopped[0]->failure->file, stopped[0]->file);
-    EXPECT_EQ(run.file, stopped[0]->file) << "both stop at the same file";
+    EXPECT_EQ(stopped[0]->failure->source, stopped[0]->source);
+    EXPECT_EQ(run.source, stopped[0]->source) << "both stop at the same file";
+    EXPECT_EQ(dalmiro::run::run_error_text(run),
+              "Fallo en proceso: Fallo en " + run.source.file + ": " + stopped[0]->message());
 }
 
 INSTANTIATE_TEST_SUITE_P(OnePerKind, FailureKinds, ::testing::ValuesIn(cases()),

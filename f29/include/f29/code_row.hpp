@@ -26,9 +26,10 @@ struct CodeRow {
 
 using RowList = std::vector<CodeRow>;
 
-// The rows of the right halves and of the left halves of a declaration's pages.
+// The rows of a declaration's code lists: the right lists of every page, the
+// left lists, then the payment block; a period sheet takes them in this order.
 struct Sections {
-    RowList right, left;
+    RowList right, left, payment;
 };
 
 }  // namespace dalmiro::f29

@@ -8,16 +8,28 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dalmiro::f29 {
 
 // What one reading found. Each part holds its result or, when it failed, the
 // kind and reason of its failure, so that a caller can report either.
+// The form's line on its filing: "Tipo de Declaración" as printed
+// ("Primitiva", "Rectificatoria") and the folios under "Corrige a Folio(s)";
+// empty where the form does not print them.
+struct Filing {
+    std::string tipo;
+    std::vector<std::string> corrected_folios;
+    bool operator==(const Filing&) const = default;
+};
+
 struct Declaration {
+    int first_page = 1, last_page = 1;  // the pages of the document it fills, from 1
     std::optional<Identity> identity;
     std::optional<ReadFailure> identity_failure;  // when identity is empty
     std::optional<Sections> sections;
     std::optional<ReadFailure> tables_failure;  // when sections is empty
+    Filing filing;
 
     // The failure that stops a run at this file, if any: the identity's, which
     // counts first, or the tables'.
@@ -36,5 +48,30 @@ struct Declaration {
 // their kind. Running out of memory is not the file's: std::bad_alloc
 // propagates.
 Declaration read_declaration(const std::string& path);
+
+// A month of a Carpeta Tributaria that says "No se registra declaración para
+// este período".
+struct MissingMonth {
+    std::string periodo;  // yyyymm
+    int page = 0;
+};
+
+// What one PDF holds: one declaration, or several (a Carpeta Tributaria).
+struct Document {
+    int page_count = 0;
+    // The file's own failure: it cannot be opened, it holds no declaration;
+    // `declarations` is then empty.
+    std::optional<ReadFailure> failure;
+    std::vector<Declaration> declarations;  // in page order
+    std::vector<MissingMonth> missing_months;
+    std::optional<std::string> emitter_rut;  // a Carpeta's "RUT del Emisor"
+    bool carpeta = false;
+};
+
+struct ReadOptions {
+    unsigned threads = 1;  // the pages of a long document are read by up to this many threads
+};
+
+Document read_document(const std::string& path, const ReadOptions& options = {});
 
 }  // namespace dalmiro::f29

@@ -12,7 +12,9 @@ namespace dalmiro::f29 {
 enum class ReadFailureKind {
     empty_file,  // zero bytes
     folder,  // a folder whose name ends in .pdf
-    not_pdf,  // bytes that are not a PDF; a pipe or a device; a file gone since it was listed
+    not_pdf,  // bytes that are not a PDF; a file gone since it was listed
+    not_regular,  // a pipe or a device: not opened, so never waited on
+    no_permission,  // the file cannot be opened for lack of permission
     password,  // needs a password to be opened
     download_error_page,  // the tax office's page for a failed download, as a PDF or as a page saved under .pdf
     unreadable,  // a PDF that does not open, has no pages or whose first page does not load
@@ -20,6 +22,8 @@ enum class ReadFailureKind {
     no_text_layer,  // no text on the first page: a scan
     no_declaration,  // text, but no folio, RUT and period on the first page
     tables_unreadable,  // the code tables cannot be read
+    damaged,  // MuPDF had to repair the file to read it: cut short or damaged
+    lost_lines,  // code lines of the page's text that no table gave
 };
 
 struct ReadFailure {

@@ -2,6 +2,7 @@
 // One period sheet per declaration: its code rows sorted by code.
 
 #include "f29/code_row.hpp"
+#include "f29/declaration.hpp"
 #include "workbook/model.hpp"
 
 #include <cstdint>
@@ -17,6 +18,11 @@ namespace dalmiro::report {
 using CodeValue = std::variant<double, std::string>;
 
 CodeValue convert_code(const std::string& codigo);
+
+// A period sheet's rows: the identity rows (Folio, RUT, Periodo), then the
+// right lists' rows, the left lists' and the payment block's. The declaration
+// must have its identity and its sections.
+f29::RowList period_rows(const f29::Declaration& declaration);
 
 // The sheet of one declaration, in memory: a header row, then the rows
 // sorted by code (numbers first). Throws workbook::WorkbookError for a name or a
