@@ -24,6 +24,14 @@ std::string folder_message(const run::FolderCheck& check) {
     return {};
 }
 
+// What is wrong with the folder itself, if anything: it cannot be read, it
+// holds no PDF, or no workbook can be written in it.
+nlohmann::ordered_json folder_problem_json(const run::FolderCheck& check) {
+    if (const std::string message = folder_message(check); !message.empty()) return message;
+    if (check.write_failure) return run::describe(*check.write_failure);
+    return nullptr;
+}
+
 // "Primitiva", "Rectificatoria de 7993448946", or "-".
 std::string tipo_column(const run::EntryCheck& e) {
     if (e.tipo.empty()) return "-";
@@ -50,6 +58,7 @@ std::string table(const run::FolderCheck& check) {
             text += row[c] + std::string(widths[c] - columns(row[c]) + 2, ' ');
         text += row.back() + "\n";
     }
+    if (check.write_failure) text += run::describe(*check.write_failure) + "\n";
     const std::size_t problems = check.problems();
     text += std::to_string(check.pdfs) + " PDF, " + run::problems_phrase(problems) +
             (problems == 0 ? ": la carpeta está lista para procesar.\n" : ".\n");
@@ -91,9 +100,7 @@ nlohmann::ordered_json folder_json(const run::FolderCheck& check) {
     nlohmann::ordered_json folder;
     folder["folder"] = check.folder;
     folder["ok"] = check.ok();
-    // What is wrong with the folder itself, if anything.
-    const std::string message = folder_message(check);
-    folder["message"] = message.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(message);
+    folder["message"] = folder_problem_json(check);
     folder["files"] = std::move(files);
     return folder;
 }

@@ -25,6 +25,7 @@ const char* failure_code(FailureKind kind) {
         case FailureKind::duplicate_period: return "duplicate_period";
         case FailureKind::workbook_write: return "workbook_write";
         case FailureKind::folder_unreadable: return "folder_unreadable";
+        case FailureKind::folder_not_writable: return "folder_not_writable";
         case FailureKind::out_of_memory: return "out_of_memory";
         case FailureKind::unexpected: return "unexpected";
     }

@@ -2,6 +2,9 @@
 
 #include "folder_run.hpp"
 #include "folder_walk.hpp"
+#include "run/folders.hpp"
+#include "text/utf8_path.hpp"
+#include "workbook/atomic_file.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -56,6 +59,17 @@ std::vector<EntryCheck> read_entries(FolderWalk& walk, std::size_t i, const f29:
     return entries;
 }
 
+// Whether a workbook can be written in the folder, tried as a save tries it:
+// a temporary file in the folder, made and thrown away.
+std::optional<Failure> workbook_write_problem(const std::string& folder) {
+    try {
+        workbook::AtomicReplace probe(text::path_from_utf8(free_workbook_path(folder)));
+    } catch (const workbook::WorkbookError& e) {
+        return Failure{.kind = FailureKind::folder_not_writable, .folder = folder, .detail = e.what()};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string EntryCheck::message() const {
@@ -65,8 +79,9 @@ std::string EntryCheck::message() const {
 }
 
 std::size_t FolderCheck::problems() const {
-    return static_cast<std::size_t>(
-        std::count_if(entries.begin(), entries.end(), [](const EntryCheck& e) { return e.failure.has_value(); }));
+    return (write_failure ? 1 : 0) +
+           static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(),
+                                                  [](const EntryCheck& e) { return e.failure.has_value(); }));
 }
 
 FolderCheck check_one_folder(std::size_t index, const std::string& folder, CheckListener& listener,
@@ -75,6 +90,7 @@ FolderCheck check_one_folder(std::size_t index, const std::string& folder, Check
     try {
         FolderWalk walk(folder, readers, options.latest_amendment);
         check.pdfs = walk.pdfs().size();
+        if (check.pdfs > 0) check.write_failure = workbook_write_problem(folder);
         // Every PDF is read first, so that the rules see the whole folder.
         std::vector<f29::Document> documents;
         for (std::size_t i = 0; i < walk.pdfs().size(); ++i) {

@@ -106,6 +106,7 @@ bool names_the_file(const Failure& f) {
     switch (f.kind) {
         case FailureKind::workbook_write:
         case FailureKind::folder_unreadable:
+        case FailureKind::folder_not_writable:
         case FailureKind::out_of_memory:
         case FailureKind::unexpected: return false;
         default: return !f.source.empty();
@@ -152,6 +153,9 @@ std::string describe(const Failure& f) {
         case FailureKind::workbook_write: return f.detail;
         case FailureKind::duplicate_period: return duplicate_period_sentence(f);
         case FailureKind::folder_unreadable: return "No se puede leer la carpeta " + f.folder + ": " + f.detail;
+        case FailureKind::folder_not_writable:
+            return "No se puede escribir el Excel en la carpeta " + f.folder + in_parentheses(f.detail) +
+                   ": cópiela a una carpeta donde pueda escribir (por ejemplo, Documentos) y elíjala allí.";
         case FailureKind::out_of_memory: return "No hay memoria suficiente para terminar el proceso.";
         case FailureKind::unexpected: return f.detail.empty() ? "error desconocido" : f.detail;
     }

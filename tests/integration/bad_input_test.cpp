@@ -306,3 +306,38 @@ INSTANTIATE_TEST_SUITE_P(WholeRun, BadInput, ::testing::ValuesIn(cases()),
                          [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A folder where no workbook can be written does not pass the check: the run
+// would fail there, so the check names it before anything is read in vain.
+TEST(CheckWritable, AReadOnlyFolderIsAProblemOfTheFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the case takes POSIX permission bits away, which Windows does not have";
+#else
+    std::string run_as;
+    if (geteuid() == 0) {
+        if (dalmiro::testing::run_program("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", DALMIRO_CLI},
+                                          true)
+                .exit_status != 2)
+            GTEST_SKIP() << "cannot run the command line as an unprivileged user here";
+        run_as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    dalmiro::testing::TempDir temp{"dalmiro-readonly"};
+    const fs::path folder = temp.path() / "solo lectura";
+    fs::create_directories(folder);
+    write_declaration(folder / "F29.pdf", "202301");
+    fs::permissions(temp.path(), fs::perms::all);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const auto r = dalmiro::testing::run_program(DALMIRO_CLI, {"check", folder.string()}, true, run_as);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(r.exit_status, 1) << r.output;
+    EXPECT_NE(r.output.find("No se puede escribir el Excel en la carpeta " + folder.string()), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("1 PDF, 1 problema."), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("lista para procesar"), std::string::npos) << r.output;
+#endif
+}
+
+}  // namespace

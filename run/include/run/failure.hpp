@@ -35,6 +35,7 @@ enum class FailureKind {
     duplicate_period,  // a period already declared by another declaration
     workbook_write,  // the workbook could not be written
     folder_unreadable,  // the folder itself cannot be listed
+    folder_not_writable,  // no workbook can be written in the folder
     out_of_memory,  // the machine ran out of memory
     unexpected,  // anything else: a fault of the program
 };

@@ -35,11 +35,13 @@ struct FolderCheck {
     std::string folder;
     std::vector<EntryCheck> entries;  // in listing order, a file's declarations in page order
     std::optional<Failure> folder_failure;  // the folder itself cannot be listed
+    std::optional<Failure> write_failure;  // no workbook can be written in it
     std::size_t pdfs = 0;  // PDF files listed
 
+    // The entries that stop a run, and the folder's own write failure.
     std::size_t problems() const;
     bool no_pdf() const { return !folder_failure && pdfs == 0; }
-    // A run of the folder would write its workbook (disk and permissions aside).
+    // A run of the folder would write its workbook (a full disk aside).
     bool ok() const { return !folder_failure && pdfs > 0 && problems() == 0; }
 };
 
