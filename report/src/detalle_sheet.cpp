@@ -49,7 +49,7 @@ constexpr std::string_view kHasDetalle = "El libro ya tiene una hoja llamada «D
 
 constexpr const char* kThousandsFormat = "#,##0";
 constexpr const char* kTextFormat = "@";
-constexpr std::uint32_t kAmarillo = 0xFFFF00;
+constexpr std::uint32_t kYellow = 0xFFFF00;
 constexpr double kColumnWidth = 14;
 constexpr double kVatRate = 0.19;
 
@@ -109,7 +109,7 @@ Valor valor_of(const workbook::Cell* cell) {
 
 // The Valor of the first row whose Código is a number equal to `wanted`.
 // A Código held as text never matches, whatever it reads.
-Valor primer_valor(const workbook::Sheet& sheet, int col_codigo, int col_valor, double wanted) {
+Valor first_valor(const workbook::Sheet& sheet, int col_codigo, int col_valor, double wanted) {
     for (int row = 1; row < sheet.row_count(); ++row) {
         const workbook::Cell* codigo = sheet.find(row, col_codigo);
         if (codigo && codigo->kind == workbook::Cell::Kind::number && codigo->number == wanted)
@@ -127,7 +127,7 @@ PeriodRecord read_period_sheet(const workbook::Sheet& sheet) {
         throw workbook::WorkbookError("La hoja «" + sheet.name + "» no tiene las columnas Código y Valor");
     PeriodRecord record{sheet.name, {}, {}};
     for (std::size_t i = 0; i < kCatalogue.size(); ++i)
-        record.valores[i] = primer_valor(sheet, *col_codigo, *col_valor, numeric_value(kCatalogue[i].codigo));
+        record.valores[i] = first_valor(sheet, *col_codigo, *col_valor, numeric_value(kCatalogue[i].codigo));
     return record;
 }
 
@@ -310,7 +310,7 @@ void write_derived(workbook::Cell& cell, double valor) {
     cell.style.num_format = kThousandsFormat;
     cell.style.halign = workbook::HAlign::right;
     cell.style.valign = workbook::VAlign::bottom;
-    cell.style.fill = kAmarillo;
+    cell.style.fill = kYellow;
 }
 
 void write_note(workbook::Sheet& sheet, int row) {
