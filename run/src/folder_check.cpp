@@ -2,6 +2,7 @@
 
 #include "folder_run.hpp"
 #include "folder_walk.hpp"
+#include "run/folder_rules.hpp"
 #include "run/folders.hpp"
 #include "text/utf8_path.hpp"
 #include "workbook/atomic_file.hpp"
@@ -9,6 +10,9 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <set>
+#include <tuple>
+#include <utility>
 
 namespace dalmiro::run {
 namespace {
@@ -76,6 +80,20 @@ std::string EntryCheck::message() const {
     if (failure) return describe(*failure);
     if (note) return describe(*note);
     return "ok";
+}
+
+bool has_amendments(const FolderCheck& check) {
+    std::set<std::pair<std::string, std::string>> periods;
+    std::set<std::tuple<std::string, std::string, std::string>> folios;
+    for (const EntryCheck& e : check.entries) {
+        if (!e.rut || !e.periodo || !e.folio) continue;
+        if (e.note && e.note->kind == NoteKind::missing_month) continue;
+        const std::string rut = rut_comparable(*e.rut);
+        const bool period_seen = !periods.insert({rut, *e.periodo}).second;
+        const bool new_folio = folios.insert({rut, *e.periodo, *e.folio}).second;
+        if (period_seen && new_folio) return true;
+    }
+    return false;
 }
 
 std::size_t FolderCheck::problems() const {

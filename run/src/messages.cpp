@@ -4,6 +4,7 @@
 #include "run/job.hpp"
 #include "text/utf8_path.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -203,45 +204,43 @@ std::string problems_phrase(std::size_t problems) {
     return std::to_string(problems) + (problems == 1 ? " problema" : " problemas");
 }
 
-std::string run_summary(const std::vector<FolderOutcome>& outcomes) {
-    std::size_t succeeded = 0;
-    std::string lines;
-    for (const FolderOutcome& o : outcomes) {
-        lines += "  " + o.folder + ": ";
-        switch (o.ending) {
-            case Ending::success:
-                ++succeeded;
-                lines += "con éxito (" + text::utf8_file_name(o.workbook) + ")";
-                break;
-            case Ending::no_pdf: lines += "sin PDF"; break;
-            case Ending::stopped: lines += "detenida"; break;
-            case Ending::failure:
-                lines += "con error";
-                if (o.failure) {
-                    lines += ": ";
-                    if (!o.failure->source.empty() && o.failure->kind != FailureKind::workbook_write)
-                        lines += source_name(o.failure->source) + ": ";
-                    lines += describe(*o.failure);
-                }
-                break;
-        }
-        lines += "\n";
+std::string outcome_text(const FolderOutcome& o) {
+    switch (o.ending) {
+        case Ending::success: return "con éxito (" + text::utf8_file_name(o.workbook) + ")";
+        case Ending::no_pdf: return "sin PDF";
+        case Ending::stopped: return "detenida";
+        case Ending::failure: break;
     }
+    std::string text = "con error";
+    if (o.failure) {
+        text += ": ";
+        if (!o.failure->source.empty() && o.failure->kind != FailureKind::workbook_write)
+            text += source_name(o.failure->source) + ": ";
+        text += describe(*o.failure);
+    }
+    return text;
+}
+
+std::string check_text(const FolderCheck& c) {
+    if (c.folder_failure) return "no se puede leer";
+    if (c.no_pdf()) return "sin PDF";
+    if (c.ok()) return "sin problemas";
+    return problems_phrase(c.problems());
+}
+
+std::string run_summary(const std::vector<FolderOutcome>& outcomes) {
+    const auto succeeded = std::count_if(outcomes.begin(), outcomes.end(),
+                                         [](const FolderOutcome& o) { return o.ending == Ending::success; });
+    std::string lines;
+    for (const FolderOutcome& o : outcomes) lines += "  " + o.folder + ": " + outcome_text(o) + "\n";
     return "Resumen: " + std::to_string(succeeded) + " de " + std::to_string(outcomes.size()) +
            " carpetas terminadas con éxito.\n" + lines;
 }
 
 std::string check_summary(const std::vector<FolderCheck>& checks) {
-    std::size_t ready = 0;
+    const auto ready = std::count_if(checks.begin(), checks.end(), [](const FolderCheck& c) { return c.ok(); });
     std::string lines;
-    for (const FolderCheck& c : checks) {
-        if (c.ok()) ++ready;
-        const std::string how = c.folder_failure ? "no se puede leer"
-                                : c.no_pdf()     ? "sin PDF"
-                                : c.ok()         ? "sin problemas"
-                                                 : problems_phrase(c.problems());
-        lines += "  " + c.folder + ": " + how + "\n";
-    }
+    for (const FolderCheck& c : checks) lines += "  " + c.folder + ": " + check_text(c) + "\n";
     return "Resumen: " + std::to_string(ready) + " de " + std::to_string(checks.size()) +
            " carpetas listas para procesar.\n" + lines;
 }

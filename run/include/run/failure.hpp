@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,7 @@ struct Failure {
     std::string folder;  // folder_unreadable, workbook_write: the folder
     std::string workbook;  // workbook_write: the workbook's name
     std::string detail;  // the library's or the system's own words, when they gave some
+    std::error_code system_error;  // folder_unreadable: why the system would not list it
     bool operator==(const Failure&) const = default;
 };
 

@@ -45,4 +45,10 @@ struct FolderCheck {
     bool ok() const { return !folder_failure && pdfs > 0 && problems() == 0; }
 };
 
+// Among the folder's declarations, two folios for one RUT and one period: an
+// original and its amendment, which only the latest-amendment choice lets
+// through. The same declaration twice (one folio) is a copy, counted once,
+// and no amendment.
+bool has_amendments(const FolderCheck& check);
+
 }  // namespace dalmiro::run

@@ -97,6 +97,14 @@ std::string run_summary(const std::vector<FolderOutcome>& outcomes);
 // "Resumen: 1 de 2 carpetas listas para procesar." and a line per folder.
 std::string check_summary(const std::vector<FolderCheck>& checks);
 
+// What each line of run_summary says of its folder: "con éxito
+// (Kestrova.xlsx)", "sin PDF", "detenida", "con error: FILE: <sentence>".
+std::string outcome_text(const FolderOutcome& outcome);
+
+// What each line of check_summary says of its folder: "no se puede leer",
+// "sin PDF", "sin problemas", "3 problemas".
+std::string check_text(const FolderCheck& check);
+
 // "ningún problema", "1 problema", "3 problemas".
 std::string problems_phrase(std::size_t problems);
 
