@@ -4,8 +4,10 @@
 
 #include "run/folder_check.hpp"
 #include "run/messages.hpp"
+#include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 #include "window/check_view.hpp"
+#include "window/status_lines.hpp"
 #include "window/theme.hpp"
 #include "window_test_support.hpp"
 
@@ -423,6 +425,169 @@ TEST_F(WindowTest, TabReachesEveryControlAndEnterPressesTheFocusedButton) {
         EXPECT_EQ(window->focusWidget(), &recheck_button(*window));
     }
     EXPECT_EQ(services_.dialog_start, QStringLiteral("sin llamar"));
+}
+
+// A Carpeta Tributaria is listed declaration by declaration, each with its
+// page and its type, the months it registers no declaration as such, copies
+// and amendments named with their notes.
+TEST(CheckModelOfACarpeta, ListsEachDeclarationItsPageTypeAndTheMonthsWithout) {
+    const std::string carpeta = "Carpeta Tributaria 76154263-K.pdf";
+    const auto declaration = [&](int page, const char* periodo, const char* folio, const char* tipo) {
+        return run::EntryCheck{.source = run::Source{carpeta, page},
+                               .folio = folio,
+                               .rut = "76.154.263-K",
+                               .periodo = periodo,
+                               .rows = 21,
+                               .tipo = tipo};
+    };
+    run::FolderCheck check{.folder = "/clientes/quillay", .pdfs = 2};
+    check.entries.push_back(declaration(3, "202509", "7993448946", "Primitiva"));
+    run::EntryCheck amendment = declaration(5, "202509", "8037589796", "Rectificatoria");
+    amendment.corrected_folios = {"7993448946"};
+    check.entries.push_back(amendment);
+    check.entries.back().note.reset();
+    check.entries[0].note = run::Note{.kind = run::NoteKind::set_aside,
+                                      .source = check.entries[0].source,
+                                      .other = amendment.source,
+                                      .folio = "7993448946",
+                                      .other_folio = "8037589796",
+                                      .periodo = "202509",
+                                      .by_form = true};
+    const run::Source month_page{carpeta, 7};
+    check.entries.push_back(run::EntryCheck{
+        .source = month_page,
+        .periodo = "202510",
+        .note = run::Note{.kind = run::NoteKind::missing_month, .source = month_page, .periodo = "202510"}});
+    run::EntryCheck single = declaration(0, "202508", "7961244896", "Primitiva");
+    single.source = run::Source{"F29 agosto 2025.pdf"};
+    run::EntryCheck copy = declaration(2, "202508", "7961244896", "Primitiva");
+    copy.note = run::Note{.kind = run::NoteKind::copy,
+                          .source = copy.source,
+                          .other = single.source,
+                          .folio = "7961244896",
+                          .periodo = "202508"};
+    check.entries.push_back(single);
+    check.entries.push_back(copy);
+
+    Model model;
+    model.reset({check.folder});
+    model.set_check(0, check);
+    ASSERT_EQ(model.row_count(0), 5);
+    struct Row {
+        const char* file;
+        const char* periodo;
+        const char* tipo;
+        Model::RowState state;
+        std::string status;
+    };
+    // Calendar order; a period's rows by file, then page.
+    const Row rows[] = {
+        {"Carpeta Tributaria 76154263-K.pdf, pág. 2", "202508", "Primitiva", Model::RowState::noted,
+         run::describe(*copy.note)},
+        {"F29 agosto 2025.pdf", "202508", "Primitiva", Model::RowState::ok, "ok"},
+        {"Carpeta Tributaria 76154263-K.pdf, pág. 3", "202509", "Primitiva", Model::RowState::noted,
+         run::describe(*check.entries[0].note)},
+        {"Carpeta Tributaria 76154263-K.pdf, pág. 5", "202509", "Rectificatoria", Model::RowState::ok, "ok"},
+        {"Carpeta Tributaria 76154263-K.pdf, pág. 7", "202510", "-", Model::RowState::noted,
+         "Octubre 2025: la carpeta no registra declaración"},
+    };
+    for (int r = 0; r < 5; ++r) {
+        SCOPED_TRACE(r);
+        const QStringList texts = model.texts(0, r);
+        EXPECT_EQ(texts[Model::kFile], QString::fromUtf8(rows[r].file));
+        EXPECT_EQ(texts[Model::kPeriodo], QString::fromUtf8(rows[r].periodo));
+        EXPECT_EQ(texts[Model::kTipo], QString::fromUtf8(rows[r].tipo));
+        EXPECT_EQ(model.state(0, r), rows[r].state);
+        EXPECT_EQ(texts[Model::kStatus], QString::fromStdString(rows[r].status));
+    }
+    EXPECT_TRUE(model.texts(0, 2)[Model::kStatus].contains(QStringLiteral("lo rectifica")));
+    const QModelIndex tipo = model.index(3, Model::kTipo, model.folder_index(0));
+    EXPECT_EQ(model.data(tipo, Qt::ToolTipRole).toString(),
+              QStringLiteral("Rectificatoria: corrige el folio 7993448946"));
+    EXPECT_EQ(model.folder_status(0), QStringLiteral("2 PDF, sin problemas"));
+}
+
+// The SII's own samples, a Carpeta among them, listed as `check` says them.
+TEST_F(WindowTest, TheSiisOwnSamplesAreListedAsCheckSaysThem) {
+    const fs::path real_layout = fixtures_dir().parent_path() / "real_layout";
+    for (const char* sample : {"carpeta", "sii_amendment"}) {
+        SCOPED_TRACE(sample);
+        const fs::path folder = make_folder(std::string("muestra ") + sample);
+        for (const auto& entry : fs::directory_iterator(real_layout / sample))
+            fs::copy_file(entry.path(), folder / entry.path().filename());
+        auto window = main_screen();
+        choose(*window, folder);
+        EXPECT_EQ(model_lines(*window), check_lines(folder));
+        EXPECT_EQ(window->check_model().row_count(0), static_cast<int>(check_lines(folder).size()));
+    }
+}
+
+// Rows show as their PDFs are read, before their folder is judged, and the bar moves.
+TEST_F(WindowTest, RowsShowAsTheyAreReadAndTheBarMovesDuringTheCheck) {
+    const fs::path folder = make_folder("muchos");
+    for (int i = 0; i < 240; ++i)
+        write_declaration(folder / ("F29_" + std::to_string(i) + ".pdf"),
+                          std::to_string(200001 + (i % 12) + 100 * (i / 12)));
+    auto window = main_screen();
+    int batches = 0, read_before_judged = 0;
+    double largest_fraction_before_end = 0;
+    const Model& model = window->check_model();
+    QObject::connect(&window->controller(), &window::Controller::filesRead, window.get(), [&] {
+        ++batches;
+        if (model.row_count(0) > 0 && model.state(0, 0) == Model::RowState::reading) ++read_before_judged;
+    });
+    QObject::connect(&window->controller(), &window::Controller::progress, window.get(),
+                     [&](const window::JobProgress& p) {
+                         if (window->controller().checking())
+                             largest_fraction_before_end = std::max(largest_fraction_before_end, p.fraction);
+                     });
+    choose(*window, folder);
+    EXPECT_GE(batches, 1);
+    EXPECT_GE(read_before_judged, 1);
+    EXPECT_GT(largest_fraction_before_end, 0.0);
+    EXPECT_EQ(model.row_count(0), 240);
+}
+
+TEST(StatusLines, ManyFoldersOrPdfsAreCountedBeforeReading) {
+    struct Case {
+        std::size_t folders, pdfs;
+        const char* line;
+    };
+    const Case cases[] = {
+        {1, 300, ""},
+        {12, 300, ""},
+        {1, 301, "Se revisarán 301 PDF."},
+        {18, 2340, "Se revisarán 18 carpetas con 2.340 PDF."},
+        {13, 40, "Se revisarán 13 carpetas con 40 PDF."},
+        {2, 1234567, "Se revisarán 2 carpetas con 1.234.567 PDF."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(window::count_line(c.folders, c.pdfs), QString::fromUtf8(c.line)) << c.folders << " " << c.pdfs;
+}
+
+// A folder where no workbook can be written holds the run back, in the
+// check's own words, before anything says "todo en orden".
+TEST(StatusLines, AFolderThatCannotBeWrittenHoldsTheRunBack) {
+    const run::Failure unwritable{.kind = run::FailureKind::folder_not_writable,
+                                  .folder = "/solo/lectura",
+                                  .detail =
+                                      "No se pudo guardar el libro Kestrova.xlsx: no se pudo crear un archivo "
+                                      "temporal en la carpeta (Read-only file system)"};
+    run::FolderCheck check{.folder = "/solo/lectura",
+                           .entries = {run::EntryCheck{.source = run::Source{"a.pdf"}, .periodo = "202301"}},
+                           .write_failure = unwritable,
+                           .pdfs = 1};
+    const window::CheckVerdict one = window::check_verdict({check});
+    EXPECT_FALSE(one.ready);
+    EXPECT_EQ(one.status, QStringLiteral("❌ ") + QString::fromStdString(run::describe(unwritable)));
+    EXPECT_TRUE(one.status.startsWith(QStringLiteral("❌ No se puede escribir el Excel en la carpeta /solo/lectura (")));
+    EXPECT_EQ(one.run_button, QStringLiteral("Hay 1 problema: corríjalo y vuelva a revisar"));
+    run::FolderCheck fine{.folder = "/bien", .entries = check.entries, .pdfs = 1};
+    const window::CheckVerdict two = window::check_verdict({fine, check});
+    EXPECT_FALSE(two.ready);
+    EXPECT_EQ(two.status,
+              QStringLiteral("❌ No se puede escribir el Excel en 1 de las carpetas: la lista dice en cuáles."));
+    EXPECT_TRUE(window::check_verdict({fine}).ready);
 }
 
 // WCAG's contrast ratio of two sRGB colours.
