@@ -16,6 +16,10 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <set>
