@@ -3,7 +3,9 @@
 // folder's choice to its check's end with every row in the list, on Qt's
 // offscreen platform. Also the longest the window's UI thread went without
 // answering during the check. Medians of several runs.
-//   dalmiro_window_check_bench [--pdfs 1500] [--runs 5]
+// Then one run from the window of a folder of 500 (a workbook of 1,500 period
+// sheets is not what a folder holds), with the longest pause of its UI thread.
+//   dalmiro_window_check_bench [--pdfs 1500] [--runs 5] [--run-pdfs 500]
 
 #include "support/example_declarations.hpp"
 #include "support/files.hpp"
@@ -25,8 +27,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -53,17 +57,11 @@ double cli_check(const fs::path& folder) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-struct WindowFigures {
-    double seconds;
-    double longest_pause;  // of the UI thread
-};
-
-WindowFigures window_check(dalmiro::window::MainWindow& window, const fs::path& folder) {
-    bool finished = false;
-    const auto connection = QObject::connect(&window.controller(), &dalmiro::window::Controller::checkFinished,
-                                             [&finished] { finished = true; });
-    // A timer that should fire every 5 ms: the longest gap between two is how
-    // long the UI thread kept the window from answering.
+// Calls `step` while a timer that should fire every 5 ms measures the longest
+// gap between two of its beats: how long the UI thread kept the window from
+// answering. Returns the seconds `step` ran until `done` held.
+template <class Done>
+std::pair<double, double> timed_with_beat(const std::function<void()>& step, const Done& done) {
     QElapsedTimer since;
     double longest = 0;
     QTimer beat;
@@ -75,21 +73,44 @@ WindowFigures window_check(dalmiro::window::MainWindow& window, const fs::path& 
     const auto t0 = Clock::now();
     since.start();
     beat.start(5);
-    window.choose_paths({QString::fromStdString(folder.string())});
-    while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    step();
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     beat.stop();
+    return {seconds, longest};
+}
+
+struct WindowFigures {
+    double seconds;
+    double longest_pause;  // of the UI thread
+};
+
+WindowFigures window_check(dalmiro::window::MainWindow& window, const fs::path& folder) {
+    bool finished = false;
+    const auto connection = QObject::connect(&window.controller(), &dalmiro::window::Controller::checkFinished,
+                                             [&finished] { finished = true; });
+    const auto [seconds, longest] = timed_with_beat(
+        [&] { window.choose_paths({QString::fromStdString(folder.string())}); }, [&] { return finished; });
     QObject::disconnect(connection);
+    return {seconds, longest};
+}
+
+// A run of the folder from the window, after its check: the start button's press to the run's end.
+WindowFigures window_run(dalmiro::window::MainWindow& window, const fs::path& folder) {
+    window_check(window, folder);
+    const auto [seconds, longest] =
+        timed_with_beat([&] { window.start_run(); }, [&] { return !window.controller().running(); });
     return {seconds, longest};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int pdfs = 1500, runs = 5;
+    int pdfs = 1500, runs = 5, run_pdfs = 500;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--pdfs")) pdfs = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--run-pdfs")) run_pdfs = std::max(1, std::atoi(argv[i + 1]));
     }
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
     QApplication application(argc, argv);
@@ -99,7 +120,12 @@ int main(int argc, char** argv) {
     const fs::path folder = temp.path() / "carpeta";
     dalmiro::testing::write_example_declarations(folder, 2000, pdfs);
 
-    dalmiro::window::Services services;
+    // The program's services, without the boxes and the reveal at the run's end.
+    class Quiet final : public dalmiro::window::Services {
+        void show_message(QWidget*, dalmiro::window::MessageKind, const QString&, const QString&,
+                          const QString&) override {}
+        void reveal(const std::string&) override {}
+    } services;
     dalmiro::window::MainWindow window(services, 0);
     window.show();
     if (!QTest::qWaitFor([&] { return window.main_screen_visible(); }, 5000)) return 1;
@@ -123,5 +149,12 @@ int main(int argc, char** argv) {
     std::printf("| %-48s | %8.2f   |\n", "window / command line (target 1.5 at most)", ratio);
     std::printf("| %-48s | %7.0f ms |\n", "window: longest pause of the UI thread", median(pauses) * 1000);
     std::printf("| %-48s | %10zu |\n", "rows in the window's list", rows);
+    std::fflush(stdout);
+    const fs::path run_folder = temp.path() / "corrida";
+    dalmiro::testing::write_example_declarations(run_folder, 2000, run_pdfs);
+    const WindowFigures run = window_run(window, run_folder);
+    std::printf("| %-48s | %8.2f s |\n", ("window: a run of " + std::to_string(run_pdfs) + " PDFs, once").c_str(),
+                run.seconds);
+    std::printf("| %-48s | %7.0f ms |\n", "window: longest pause of the UI thread in it", run.longest_pause * 1000);
     return rows == static_cast<std::size_t>(pdfs) ? 0 : 1;
 }
