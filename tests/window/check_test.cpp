@@ -57,7 +57,7 @@ std::multiset<std::pair<std::string, std::string>> model_lines(const window::Mai
 
 // A folder of good months and three files that would stop a run.
 fs::path make_messy(const fs::path& folder) {
-    write_file(folder / "vacío.pdf", "");
+    write_file(folder / text::path_from_utf8("vacío.pdf"), "");
     write_file(folder / "nota.pdf", "Recordar pagar el IVA");
     PdfBuilder().image_page().save(folder / "escaneo.pdf");
     return folder;
@@ -91,7 +91,7 @@ TEST_F(WindowTest, AMessyFolderShowsEveryProblemFirstAndNothingIsWrittenUntilThe
     EXPECT_EQ(status(*window), QStringLiteral("❌ Corrija los archivos marcados y pulse «Revisar de nuevo»."));
 
     // Fixed: two files taken out, one left. "Revisar de nuevo" reads again.
-    fs::remove(folder / "vacío.pdf");
+    fs::remove(folder / text::path_from_utf8("vacío.pdf"));
     fs::remove(folder / "escaneo.pdf");
     recheck_button(*window).click();
     wait_for_check(*window);
@@ -124,6 +124,20 @@ TEST_F(WindowTest, AnotherTaxpayersFileShowsItsOwnRut) {
         }
     }
     EXPECT_FALSE(run_button(*window).isEnabled());
+}
+
+// One file of each of two taxpayers: a tie, said as a tie, never "la mayoría".
+TEST_F(WindowTest, ATieOfTwoTaxpayersIsSaidAsATie) {
+    const fs::path folder = make_clean_folder("empate", 1);
+    write_declaration(folder / "B_otro.pdf", "202302", {}, {}, "9123456799", "11.111.111-1");
+    auto window = main_screen();
+    choose(*window, folder);
+    const Model& model = window->check_model();
+    ASSERT_EQ(model.row_count(0), 2);
+    EXPECT_EQ(model.state(0, 0), Model::RowState::problem);
+    const QString said = model.texts(0, 0)[Model::kStatus];
+    EXPECT_TRUE(said.contains(QStringLiteral("tantos archivos"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("mayoría"))) << said.toStdString();
 }
 
 TEST_F(WindowTest, TheAmendmentBoxSetsTheOriginalAsideAndTheRunKeepsTheAmendment) {
@@ -256,7 +270,7 @@ TEST_F(WindowTest, AParentFolderStandsForItsClientsEachWithItsOwnWorkbook) {
 TEST_F(WindowTest, TheListSortsByEveryHeaderAndKeepsProblemsFirstByDefault) {
     const fs::path folder = make_clean_folder("orden", 3);
     write_declaration(folder / "A_otro.pdf", "202304", {}, {}, "9123456799", "11.111.111-1");
-    write_file(folder / "0 vacío.pdf", "");
+    write_file(folder / text::path_from_utf8("0 vacío.pdf"), "");
     auto window = main_screen();
     choose(*window, folder);
     Model& model = window->check_model();
