@@ -132,11 +132,6 @@ int link_unnamed(int fd, const fs::path& name) {
 }
 #endif
 
-bool entry_exists(const fs::path& p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0 || errno != ENOENT;
-}
-
 // rename() that fails with EEXIST instead of replacing an entry at `to`.
 int rename_without_replacing(const fs::path& from, const fs::path& to) {
 #if defined(__linux__)
@@ -154,7 +149,7 @@ int rename_without_replacing(const fs::path& from, const fs::path& to) {
     if (errno == EEXIST) return -1;
     // Nor hard links (FAT, some network shares): a check just before the
     // rename is the best there is.
-    if (entry_exists(to)) {
+    if (text::entry_exists(to)) {
         errno = EEXIST;
         return -1;
     }
