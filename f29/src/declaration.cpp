@@ -1,6 +1,6 @@
 #include "f29/declaration.hpp"
 
-#include "f29/identity_search.hpp"
+#include "identity_search.hpp"
 #include "mupdf_support.hpp"
 #include "page_objects.hpp"
 #include "page_text.hpp"

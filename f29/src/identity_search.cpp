@@ -1,5 +1,6 @@
-#include "f29/identity_search.hpp"
+#include "identity_search.hpp"
 
+#include "f29/identity.hpp"
 #include "text/white_space.hpp"
 
 #include <unicode/regex.h>
@@ -127,6 +128,11 @@ IdentityFields search_identity(const std::string& corner_text, const std::functi
     if (!campos.complete()) fill_from_candidates(campos, candidate_numbers(clean_text));
     if (!campos.complete()) fill_from_page(campos, collapse_spaces(whole_page_text()));
     return campos;
+}
+
+Identity complete_identity(const IdentityFields& campos) {
+    if (!campos.complete()) throw std::runtime_error(kNoIdentity);
+    return Identity{*campos.folio, *campos.rut, *campos.periodo};
 }
 
 }  // namespace dalmiro::f29

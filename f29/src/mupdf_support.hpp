@@ -122,9 +122,4 @@ void mupdf_call(fz_context* ctx, Work&& work) {
     if (failed) throw MupdfError(error);
 }
 
-// A device that passes every call on to `first` and then to `second`, so that
-// one interpretation of a page feeds two devices. It neither closes nor drops
-// them: their owner does. Must be dropped with fz_drop_device.
-fz_device* new_tee_device(fz_context* ctx, fz_device* first, fz_device* second);
-
 }  // namespace dalmiro::f29

@@ -2,6 +2,7 @@
 
 #include "f29/identity.hpp"
 #include "mupdf_support.hpp"
+#include "tee_device.hpp"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>

@@ -3,8 +3,8 @@
 
 #include "section_reader.hpp"
 
-#include "f29/table_finder.hpp"
 #include "page_objects.hpp"
+#include "table_finder.hpp"
 #include "text/white_space.hpp"
 
 #include <algorithm>
@@ -83,12 +83,6 @@ void append_rows_of_half(const PageContent& page, Half half, RowList& rows) {
 void append_page_sections(const PageContent& page, Sections& sections) {
     append_rows_of_half(page, Half::right, sections.right);
     append_rows_of_half(page, Half::left, sections.left);
-}
-
-std::vector<std::vector<Table>> extract_page_tables(const std::string& path) {
-    std::vector<std::vector<Table>> pages;
-    for (const PageContent& page : read_page_objects(path)) pages.push_back(find_tables(page.objects));
-    return pages;
 }
 
 }  // namespace dalmiro::f29

@@ -4,8 +4,8 @@
 
 #include "f29/code_row.hpp"
 #include "f29/page_tables.hpp"
-#include "f29/table_finder.hpp"
 #include "page_objects.hpp"
+#include "table_finder.hpp"
 
 #include <string>
 #include <vector>

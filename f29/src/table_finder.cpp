@@ -1,4 +1,4 @@
-#include "f29/table_finder.hpp"
+#include "table_finder.hpp"
 
 #include "text/white_space.hpp"
 

@@ -1,7 +1,7 @@
 // Identification of a declaration (folio, RUT, period) from its first page.
 #include "f29/declaration.hpp"
 #include "f29/identity.hpp"
-#include "f29/identity_search.hpp"
+#include "identity_search.hpp"
 #include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 

@@ -2,7 +2,7 @@
 // finder describe: the MuPDF object collector and the geometry together.
 
 #include "f29/identity.hpp"
-#include "f29/table_finder.hpp"
+#include "table_finder.hpp"
 #include "mupdf_support.hpp"
 #include "page_objects.hpp"
 #include "page_text.hpp"

@@ -3,7 +3,7 @@
 // and for the shared sample declarations.
 
 #include "f29/declaration.hpp"
-#include "f29/table_finder.hpp"
+#include "table_finder.hpp"
 #include "section_reader.hpp"
 #include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"

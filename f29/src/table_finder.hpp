@@ -7,6 +7,8 @@
 // of tables, rows and words) is deliberately exact: the header recognition of
 // the section readers depends on the precise cell texts.
 
+#include "f29/page_tables.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,12 +104,6 @@ std::vector<CellRow> table_rows(const std::vector<Box>& table_cells);
 // space and at gaps of more than 3 pt, lines more than 3 pt apart joined by
 // "\n".
 std::string chars_to_text(const std::vector<const Char*>& chars);
-
-// What the finder delivers: an entry is no cell (nullopt), empty text for a
-// cell without characters, or the cell's text.
-using Entry = std::optional<std::string>;
-using Row = std::vector<Entry>;
-using Table = std::vector<Row>;
 
 // Tables found from the ruling lines of the objects lying wholly inside `box`.
 std::vector<Table> find_tables(const PageObjects& page, const Box& box);
