@@ -1,79 +1,22 @@
 #include "f29/declaration.hpp"
 
+#include "file_kind.hpp"
 #include "identity_search.hpp"
 #include "mupdf_support.hpp"
 #include "page_objects.hpp"
 #include "page_text.hpp"
 #include "section_reader.hpp"
-#include "text/utf8_path.hpp"
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <new>
-#include <string_view>
 #include <utility>
 
 namespace dalmiro::f29 {
 namespace {
 
-// The one line of text the tax office's site serves, as a PDF or as a page
-// saved under the declaration's name, when it fails to make the form.
-constexpr std::string_view kSiiErrorPage = "ha ocurrido un error al generar documento pdf";
-
-// Lower-case ASCII letters and every run of blanks as one space, for
-// finding a sentence whatever its line breaks.
-std::string comparable_text(std::string_view text) {
-    std::string out;
-    bool blank = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) out += ' ';
-        blank = false;
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return out;
-}
-
-bool is_error_page(std::string_view text) { return comparable_text(text).find(kSiiErrorPage) != std::string::npos; }
-
-// The first bytes of the file (none when it cannot be read).
-std::string file_start(const std::string& path, std::size_t bytes) {
-    std::ifstream in(text::path_from_utf8(path), std::ios::binary);
-    std::string out(bytes, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(bytes));
-    out.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
-    return out;
-}
-
-// What a file that gave no first page is, by its first bytes: a PDF says
-// "%PDF-" within its first kilobyte; the tax office's error page may come
-// saved as a web page.
-ReadFailureKind kind_by_content(const std::string& path) {
-    const std::string start = file_start(path, 64 * 1024);
-    if (start.substr(0, 1024).find("%PDF-") != std::string::npos) return ReadFailureKind::unreadable;
-    return is_error_page(start) ? ReadFailureKind::download_error_page : ReadFailureKind::not_pdf;
-}
-
-ReadFailureKind kind_of_refusal(const std::string& path, Refusal refusal) {
-    switch (refusal) {
-        case Refusal::empty_file: return ReadFailureKind::empty_file;
-        case Refusal::folder: return ReadFailureKind::folder;
-        case Refusal::needs_password: return ReadFailureKind::password;
-        // Not opened, so not looked into either: a pipe nobody writes to
-        // would block, a device might never end.
-        case Refusal::pipe:
-        case Refusal::not_regular: return ReadFailureKind::not_pdf;
-        case Refusal::none:
-        case Refusal::missing:
-        case Refusal::no_pages: break;
-    }
-    return kind_by_content(path);
-}
+constexpr const char* kRepaired = "el PDF está dañado o incompleto (se tuvo que reparar para leerlo)";
 
 // The first page's text holds no identity: what the page is instead.
 ReadFailureKind kind_without_identity(const std::string& whole_page) {
@@ -88,11 +31,23 @@ ReadFailure file_failure(const std::string& path, ReadFailureKind kind, const st
 }
 
 // Nothing of the file can be read: both parts fail alike.
-Declaration unread(const std::string& path, ReadFailureKind kind, const std::string& reason) {
+Declaration unread(const std::string& path, ReadFailureKind kind, const std::string& reason,
+                   const std::string& mupdf_message = {}) {
     Declaration d;
     d.identity_failure = file_failure(path, kind, reason);
-    d.tables_failure = ReadFailure{kind, reason, reason};
+    d.identity_failure->mupdf_message = mupdf_message;
+    d.tables_failure = ReadFailure{kind, reason, reason, mupdf_message};
     return d;
+}
+
+Declaration unread(const std::string& path, const MupdfError& e) {
+    return unread(path, e.kind, e.what(), e.mupdf_message);
+}
+
+// MuPDF had to repair the file to read it: whatever was read, the file is at
+// fault, before anything else.
+void mark_damaged(const std::string& path, Declaration& d) {
+    d.identity_failure = file_failure(path, ReadFailureKind::damaged, kRepaired);
 }
 
 // The corner's text and the first page's objects from one interpretation of
@@ -157,7 +112,7 @@ Declaration read_declaration(const std::string& path) {
     try {
         doc = std::make_unique<PdfDocument>(thread_context(), path, PagesNeeded::may_be_none);
     } catch (const MupdfError& e) {
-        return unread(path, kind_of_refusal(path, e.refusal), e.what());
+        return unread(path, e);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -172,6 +127,8 @@ Declaration read_declaration(const std::string& path) {
     std::unique_ptr<PdfPage> first_page;
     try {
         first_page = std::make_unique<PdfPage>(*doc, 0);
+    } catch (const MupdfError& e) {
+        return unread(path, kind_by_content(path), e.what(), e.mupdf_message);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -202,6 +159,7 @@ Declaration read_declaration(const std::string& path) {
         d.identity_failure = file_failure(path, ReadFailureKind::first_page_unreadable, e.what());
     }
     read_tables(*doc, *first_page, std::move(first_objects), d);
+    if (doc->repaired()) mark_damaged(path, d);
     return d;
 }
 

@@ -24,11 +24,14 @@ FailureKind failure_kind(f29::ReadFailureKind kind) {
     switch (kind) {
         case f29::ReadFailureKind::empty_file: return FailureKind::empty_file;
         case f29::ReadFailureKind::folder:
+        case f29::ReadFailureKind::no_permission:
         case f29::ReadFailureKind::not_pdf: return FailureKind::not_pdf;
         case f29::ReadFailureKind::password: return FailureKind::password;
         case f29::ReadFailureKind::download_error_page: return FailureKind::download_error_page;
         case f29::ReadFailureKind::no_text_layer: return FailureKind::no_text_layer;
         case f29::ReadFailureKind::no_declaration: return FailureKind::no_declaration;
+        case f29::ReadFailureKind::damaged:
+        case f29::ReadFailureKind::lost_lines:
         case f29::ReadFailureKind::unreadable:
         case f29::ReadFailureKind::first_page_unreadable:
         case f29::ReadFailureKind::tables_unreadable: break;

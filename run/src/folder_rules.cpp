@@ -94,6 +94,14 @@ std::string reading_advice(const f29::ReadFailure& f) {
         case f29::ReadFailureKind::download_error_page:
             return "Es la página de error del SII («Ha ocurrido un Error al generar documento PDF»), no una "
                    "declaración: la descarga falló. Descárguelo de nuevo.";
+        case f29::ReadFailureKind::no_permission:
+            return "No hay permiso para leer el archivo (" + f.reason +
+                   "): pida acceso a él o cópielo a una carpeta suya.";
+        case f29::ReadFailureKind::damaged:
+            return "El PDF está dañado o incompleto (la descarga se cortó): descárguelo de nuevo del SII.";
+        case f29::ReadFailureKind::lost_lines:
+            return "No se leyeron en ninguna tabla " + f.reason +
+                   ": este PDF no se puede leer entero; no lo use sin revisarlo.";
         case f29::ReadFailureKind::unreadable:
             return "El PDF está dañado y no se puede leer (" + f.reason + "): descárguelo de nuevo.";
         case f29::ReadFailureKind::first_page_unreadable:

@@ -3,10 +3,10 @@
 // and for the shared sample declarations.
 
 #include "f29/declaration.hpp"
-#include "table_finder.hpp"
 #include "section_reader.hpp"
 #include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
+#include "table_finder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -402,19 +402,25 @@ TEST_F(SectionReader, FailuresPassThrough) {
     testing::write_file(dir_ / "empty.pdf", "");
     testing::write_file(dir_ / "text.pdf", "plain text, not a PDF\n");
 
-    const std::vector<std::pair<std::string, std::string>> failures{
-        {"missing.pdf", "el archivo no existe"},
-        {"empty.pdf", "el archivo está vacío"},
-        {"text.pdf", "el archivo no es un PDF (no objects found)"},
+    struct Failure {
+        const char* name;
+        ReadFailureKind kind;
+        const char* reason;
     };
-    for (const auto& [name, reason] : failures) {
-        const Declaration d = read_declaration((dir_ / name).string());
-        EXPECT_FALSE(d.sections) << name << " read";
-        EXPECT_EQ(tables_failure(d).rfind(reason, 0), 0u) << tables_failure(d);
+    const Failure failures[] = {
+        {"missing.pdf", ReadFailureKind::not_pdf, "el archivo no existe"},
+        {"empty.pdf", ReadFailureKind::empty_file, "el archivo está vacío"},
+        {"text.pdf", ReadFailureKind::not_pdf, "el archivo no es un PDF (no objects found)"},
+        {"locked.pdf", ReadFailureKind::password, "el PDF está protegido con contraseña"},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        const Declaration d = read_declaration((dir_ / f.name).string());
+        EXPECT_FALSE(d.sections);
+        ASSERT_TRUE(d.tables_failure);
+        EXPECT_EQ(d.tables_failure->kind, f.kind);
+        EXPECT_EQ(d.tables_failure->reason, f.reason);
     }
-    const Declaration locked_read = read_declaration((dir_ / "locked.pdf").string());
-    EXPECT_FALSE(locked_read.sections);
-    EXPECT_FALSE(tables_failure(locked_read).empty());
     const Declaration owner_only = read_declaration((dir_ / "owner_only.pdf").string());
     ASSERT_TRUE(owner_only.sections) << tables_failure(owner_only);
     EXPECT_EQ(owner_only.sections->right, (RowList{row("020", "E", "1")}));
