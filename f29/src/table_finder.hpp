@@ -105,9 +105,18 @@ std::vector<CellRow> table_rows(const std::vector<Box>& table_cells);
 // "\n".
 std::string chars_to_text(const std::vector<const Char*>& chars);
 
+// A table with where it stands: its box (the union of its cells) and, for
+// every entry of its rows, the cell it was read from.
+struct LocatedTable {
+    Box box;
+    std::vector<CellRow> cells;  // the shape of rows
+    Table rows;
+};
+
 // Tables found from the ruling lines of the objects lying wholly inside `box`.
 std::vector<Table> find_tables(const PageObjects& page, const Box& box);
 // Tables found from the ruling lines of all the objects given, wherever they lie.
 std::vector<Table> find_tables(const PageObjects& objects);
+std::vector<LocatedTable> find_located_tables(const PageObjects& objects);
 
 }  // namespace dalmiro::f29

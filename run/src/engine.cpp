@@ -200,9 +200,10 @@ f29::RowList rows_of(const f29::Declaration& d) {
     const f29::Sections& halves = d.sections_or_throw();
     f29::RowList rows{f29::CodeRow::identity("Folio", id.folio), f29::CodeRow::identity("RUT", id.rut),
                       f29::CodeRow::identity("Periodo", id.periodo)};
-    rows.reserve(rows.size() + halves.right.size() + halves.left.size());
+    rows.reserve(rows.size() + halves.right.size() + halves.left.size() + halves.payment.size());
     rows.insert(rows.end(), halves.right.begin(), halves.right.end());
     rows.insert(rows.end(), halves.left.begin(), halves.left.end());
+    rows.insert(rows.end(), halves.payment.begin(), halves.payment.end());
     return rows;
 }
 

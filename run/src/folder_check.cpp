@@ -64,7 +64,7 @@ FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
             file.rut = declared.back()->rut;
             file.periodo = declared.back()->periodo;
         }
-        if (d.sections) file.rows = d.sections->right.size() + d.sections->left.size();
+        if (d.sections) file.rows = d.sections->right.size() + d.sections->left.size() + d.sections->payment.size();
         if (const f29::ReadFailure* f = d.failure())
             file.failure = reading_failure(pdfs[i], *f, reading_advice(*f));
         else

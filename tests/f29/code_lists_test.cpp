@@ -2,8 +2,8 @@
 // tables, and the rows read_declaration gives for whole PDFs built in the test
 // and for the shared sample declarations.
 
+#include "code_lists.hpp"
 #include "f29/declaration.hpp"
-#include "section_reader.hpp"
 #include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 #include "table_finder.hpp"
@@ -110,8 +110,8 @@ std::vector<TableCase> table_cases() {
 TEST(CodeRowsOfTable, HeaderAndAdmissionRules) {
     for (const TableCase& c : table_cases()) {
         SCOPED_TRACE(c.name);
-        const RowList right = code_rows_of_table(c.table, Half::right);
-        const RowList left = code_rows_of_table(c.table, Half::left);
+        const RowList right = code_rows_of_table(c.table, Side::right);
+        const RowList left = code_rows_of_table(c.table, Side::left);
         EXPECT_EQ(right, c.right) << describe(right);
         EXPECT_EQ(left, c.left) << describe(left);
         for (const CodeRow& r : left) EXPECT_TRUE(r.has_glosa_member);
@@ -334,12 +334,13 @@ std::vector<PdfCase> pdf_cases() {
          },
          {row("538", "T", "2")},
          {row("142", "V", "5")}},
-        {"table_across_the_middle_lost_on_both_sides",
+        // Its columns' centre (335) lies right of the page's middle (306).
+        {"table_across_the_middle_read_whole",
          [](PdfBuilder& b) {
              b.page();
              draw(b, table({200, 240, 400, 470}, {HEADER, {"020", "E", "1"}}));
          },
-         {},
+         {row("020", "E", "1")},
          {}},
         {"multi_line_cells",
          [](PdfBuilder& b) {
@@ -373,7 +374,7 @@ std::vector<PdfCase> pdf_cases() {
 
 class SectionReader : public ::testing::Test {
 protected:
-    testing::TempDir temp_{"section_reader"};
+    testing::TempDir temp_{"code_lists"};
     fs::path dir_ = temp_.path();
 };
 
