@@ -8,7 +8,7 @@
 namespace dalmiro::f29 {
 namespace {
 
-// "503, 511, 519 del formulario (página 1)"
+// "no se leyeron en ninguna tabla las líneas 503, 511, 519 del formulario (página 1)"
 std::string lost_lines_reason(const std::vector<LostLine>& lost) {
     std::string codes;
     std::set<int> pages;
@@ -18,8 +18,9 @@ std::string lost_lines_reason(const std::vector<LostLine>& lost) {
     }
     std::string where;
     for (int p : pages) where += (where.empty() ? "" : ", ") + std::to_string(p);
-    return "no se leyeron en ninguna tabla las líneas " + codes + " del formulario (" +
-           (pages.size() == 1 ? "página " : "páginas ") + where + ")";
+    return std::string(lost.size() == 1 ? "no se leyó en ninguna tabla la línea "
+                                        : "no se leyeron en ninguna tabla las líneas ") +
+           codes + " del formulario (" + (pages.size() == 1 ? "página " : "páginas ") + where + ")";
 }
 
 template <typename Part>

@@ -100,8 +100,8 @@ std::string reading_advice(const f29::ReadFailure& f) {
         case f29::ReadFailureKind::damaged:
             return "El PDF está dañado o incompleto (la descarga se cortó): descárguelo de nuevo del SII.";
         case f29::ReadFailureKind::lost_lines:
-            return "No se leyeron en ninguna tabla " + f.reason +
-                   ": este PDF no se puede leer entero; no lo use sin revisarlo.";
+            // "no se leyeron en ninguna tabla las líneas 503, 511 del formulario (página 1)"
+            return "N" + f.reason.substr(1) + ": Dalmiro no puede leer este PDF entero; revíselo antes de usarlo.";
         case f29::ReadFailureKind::unreadable:
             return "El PDF está dañado y no se puede leer (" + f.reason + "): descárguelo de nuevo.";
         case f29::ReadFailureKind::first_page_unreadable:

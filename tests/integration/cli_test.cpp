@@ -64,7 +64,8 @@ TEST_F(CliTest, InspectPrintsIdentityAndRowsInOrder) {
     const auto expected = nlohmann::ordered_json::parse(R"({
       "folio": "9123456701", "rut": "76.543.210-K", "periodo": "202307",
       "right": [{"Código": "538", "Valor": "1.900", "Glosa": "Débito"}],
-      "left": [{"Código": "020", "Valor": "10.000", "Glosa": null}]})");
+      "left": [{"Código": "020", "Valor": "10.000", "Glosa": null}],
+      "payment": [], "tipo": null, "corrige_folios": [], "pages": 1})");
     EXPECT_EQ(j, expected);
 }
 
@@ -96,10 +97,12 @@ TEST_F(CliTest, InspectReportsIdentityAndTablesFailuresApart) {
         nlohmann::ordered_json right;
         std::string tables_error;
     };
-    const std::vector<std::string> identity_failed{"folio", "rut", "periodo", "error", "right", "left"};
+    const std::vector<std::string> identity_failed{"folio", "rut",     "periodo", "error",          "right",
+                                                   "left",  "payment", "tipo",    "corrige_folios", "pages"};
     const Case cases[] = {
         {"vacío.pdf",
-         {"folio", "rut", "periodo", "error", "right", "left", "tables_error"},
+         {"folio", "rut", "periodo", "error", "right", "left", "payment", "tables_error", "tipo", "corrige_folios",
+          "pages"},
          nullptr,
          "el archivo está vacío"},
         {"sin_texto.pdf", identity_failed, nlohmann::ordered_json::array(), ""},
@@ -178,7 +181,17 @@ TEST(CliFixtures, InspectMatchesTheRecordedReading) {
             ASSERT_TRUE(in) << json;
             const auto expected = nlohmann::ordered_json::parse(in);
             const auto r = run_program(DALMIRO_CLI, {"inspect", dalmiro::text::utf8_from_path(pdf.path())}, false);
-            const auto got = nlohmann::ordered_json::parse(r.output);
+            auto got = nlohmann::ordered_json::parse(r.output);
+            // What the samples record, then what inspect added since: none of
+            // them prints a payment block or a type line.
+            EXPECT_EQ(got.at("payment"), expected.contains("error") && expected.at("right").is_null()
+                                             ? nlohmann::ordered_json(nullptr)
+                                             : nlohmann::ordered_json::array())
+                << pdf.path();
+            EXPECT_TRUE(got.at("tipo").is_null());
+            EXPECT_EQ(got.at("corrige_folios"), nlohmann::ordered_json::array());
+            EXPECT_GE(got.at("pages").get<int>(), 1);
+            for (const char* added : {"payment", "tipo", "corrige_folios", "pages"}) got.erase(added);
             EXPECT_EQ(got, expected) << pdf.path();
             EXPECT_EQ(r.exit_status, expected.contains("error") ? 1 : 0);
             ++checked;
