@@ -143,7 +143,9 @@ RowList code_rows_of_table(const Table& table, Side side) {
 
 PageLists read_page_lists(const PageContent& page) {
     PageLists lists;
-    lists.tables = find_located_tables(within_bbox(page.objects, {0, 0, page.width, page.height}));
+    const Box whole{0, 0, page.width, page.height};
+    lists.tables = all_within(page.objects, whole) ? find_located_tables(page.objects)
+                                                   : find_located_tables(within_bbox(page.objects, whole));
     std::vector<Placed> placed = place_groups(lists.tables, page.width / 2);
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.start < b.start; });
     for (const Placed& p : placed) {

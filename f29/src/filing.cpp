@@ -43,7 +43,7 @@ void append_folios(std::string_view text, std::vector<std::string>& folios) {
 
 std::vector<Word> phrases_of(const TextLine& line) {
     std::vector<Word> phrases;
-    for (const Word& w : words_of(line)) {
+    for (const Word& w : line.words) {
         const double size = w.box.bottom - w.box.top;
         if (!phrases.empty() && w.box.x0 - phrases.back().box.x1 < size) {
             Word& p = phrases.back();

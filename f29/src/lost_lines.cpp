@@ -33,7 +33,7 @@ constexpr double kBandMargin = 3;
 
 std::vector<TextHeader> triples_of(const TextLine& line, std::size_t index) {
     std::array<std::vector<Box>, 3> found;
-    for (const Word& w : words_of(line))
+    for (const Word& w : line.words)
         for (std::size_t l = 0; l < kLabels.size(); ++l)
             if (w.text == kLabels[l]) found[l].push_back(w.box);
     const std::size_t n = std::min({found[0].size(), found[1].size(), found[2].size()});
@@ -143,7 +143,7 @@ void lines_under_text_header(const std::vector<TextLine>& lines, const std::vect
 
 void payment_lines(const std::vector<TextLine>& lines, std::vector<CodeLine>& out) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::vector<Word> w = words_of(lines[i]);
+        const std::vector<Word>& w = lines[i].words;
         const std::size_t n = w.size();
         if (n < 4 || !is_payment_sign(w[n - 1].text) || !is_amount(w[n - 2].text) || !is_payment_code(w[n - 3].text))
             continue;

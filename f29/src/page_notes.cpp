@@ -1,15 +1,16 @@
 #include "page_notes.hpp"
 
+#include <algorithm>
 #include <array>
-#include <regex>
 #include <string_view>
 
 namespace dalmiro::f29 {
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonths{"Enero",      "Febrero", "Marzo",     "Abril",
-                                                   "Mayo",       "Junio",   "Julio",     "Agosto",
-                                                   "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+// "Setiembre" is the other spelling of September.
+constexpr std::array<std::string_view, 13> kMonths{"Enero",     "Febrero",   "Marzo",    "Abril",      "Mayo",
+                                                   "Junio",     "Julio",     "Agosto",   "Septiembre", "Octubre",
+                                                   "Noviembre", "Diciembre", "Setiembre"};
 
 constexpr std::string_view kNoDeclaration = "No se registra declaración para este período";
 constexpr std::string_view kCarpetaTitle = "CARPETA TRIBUTARIA";
@@ -18,13 +19,25 @@ constexpr std::string_view kEmitter = "RUT del Emisor:";
 }  // namespace
 
 std::optional<std::string> month_header_periodo(const std::string& line) {
-    static const std::regex header(R"(^(\S+) (\d{4}) \d+ ?/ ?\d+$)");
-    std::smatch m;
-    if (!std::regex_match(line, m, header)) return std::nullopt;
-    for (std::size_t i = 0; i < kMonths.size(); ++i)
-        if (m[1].str() == kMonths[i]) return m[2].str() + (i < 9 ? "0" : "") + std::to_string(i + 1);
-    if (m[1].str() == "Setiembre") return m[2].str() + "09";
-    return std::nullopt;
+    const std::size_t name_end = line.find(' ');
+    if (name_end == std::string::npos) return std::nullopt;
+    const std::string_view name = std::string_view(line).substr(0, name_end);
+    const auto month = std::find(kMonths.begin(), kMonths.end(), name);
+    if (month == kMonths.end()) return std::nullopt;
+    // The year, then "k/N" (with a blank on either side of the slash or none).
+    std::string rest = line.substr(name_end + 1);
+    std::erase(rest, ' ');
+    const std::size_t slash = rest.find('/');
+    const bool digits =
+        std::all_of(rest.begin(), rest.end(), [](char c) { return (c >= '0' && c <= '9') || c == '/'; });
+    if (!digits || slash == std::string::npos || slash < 5 || slash + 1 == rest.size() ||
+        rest.find('/', slash + 1) != std::string::npos)
+        return std::nullopt;
+    // The year's four digits stand apart from the month's number in the line.
+    if (line.size() < name_end + 6 || line[name_end + 5] != ' ') return std::nullopt;
+    const auto at = static_cast<std::size_t>(month - kMonths.begin());
+    const std::size_t index = at == 12 ? 8 : at;
+    return rest.substr(0, 4) + (index < 9 ? "0" : "") + std::to_string(index + 1);
 }
 
 PageNotes read_page_notes(const std::vector<TextLine>& lines) {

@@ -366,6 +366,14 @@ PageObjects within_bbox(const PageObjects& page, const Box& box) {
     return kept;
 }
 
+bool all_within(const PageObjects& page, const Box& box) {
+    const auto in = [&](const Box& b) { return lies_within(b, box); };
+    return std::all_of(page.chars.begin(), page.chars.end(), [&](const Char& c) { return in(c.box); }) &&
+           std::all_of(page.lines.begin(), page.lines.end(), in) &&
+           std::all_of(page.rects.begin(), page.rects.end(), in) &&
+           std::all_of(page.curves.begin(), page.curves.end(), [&](const Curve& c) { return in(c.box()); });
+}
+
 std::vector<Edge> page_edges(const PageObjects& page) {
     std::vector<Edge> edges;
     for (const Box& line : page.lines) {

@@ -55,6 +55,9 @@ struct PageObjects {
 // single points; nothing is clipped. The order of each list is kept.
 PageObjects within_bbox(const PageObjects& page, const Box& box);
 
+// Whether within_bbox would keep every object (and so copy them all).
+bool all_within(const PageObjects& page, const Box& box);
+
 enum class Orientation { none, horizontal, vertical };
 
 struct Edge {

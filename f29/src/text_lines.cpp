@@ -46,19 +46,24 @@ std::vector<TextLine> text_lines(const PageObjects& objects, const Box& page) {
         line.chars.push_back(c);
         line.box = joined(line.box, c->box);
     }
-    for (TextLine& line : lines)
+    for (TextLine& line : lines) {
         std::stable_sort(line.chars.begin(), line.chars.end(),
                          [](const Char* a, const Char* b) { return a->box.x0 < b->box.x0; });
+        for (const Char* c : line.chars) line.blank.push_back(is_blank(*c));
+        line.words = words_of(line, -kNoLimit, kNoLimit);
+        for (const Word& w : line.words) line.text += (line.text.empty() ? "" : " ") + w.text;
+    }
     return lines;
 }
 
 std::vector<Word> words_of(const TextLine& line, double x0, double x1) {
     std::vector<Word> words;
     const Char* last = nullptr;
-    for (const Char* c : line.chars) {
+    for (std::size_t i = 0; i < line.chars.size(); ++i) {
+        const Char* c = line.chars[i];
         const double x = centre_x(c->box);
         if (x < x0 || x >= x1) continue;
-        if (is_blank(*c)) {
+        if (line.blank[i]) {
             last = nullptr;
             continue;
         }
@@ -72,15 +77,6 @@ std::vector<Word> words_of(const TextLine& line, double x0, double x1) {
         last = c;
     }
     return words;
-}
-
-std::string line_text(const TextLine& line) {
-    std::string text;
-    for (const Word& w : words_of(line)) {
-        if (!text.empty()) text += ' ';
-        text += w.text;
-    }
-    return text;
 }
 
 }  // namespace dalmiro::f29

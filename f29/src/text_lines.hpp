@@ -12,14 +12,17 @@
 
 namespace dalmiro::f29 {
 
-struct TextLine {
-    Box box;  // the union of its characters' boxes
-    std::vector<const Char*> chars;  // left to right, white space included
-};
-
 struct Word {
     std::string text;
     Box box;
+};
+
+struct TextLine {
+    Box box;  // the union of its characters' boxes
+    std::vector<const Char*> chars;  // left to right, white space included
+    std::vector<bool> blank;  // for each character, whether it is white space
+    std::vector<Word> words;  // of the whole line, as words_of cuts them
+    std::string text;  // its words joined by one space
 };
 
 // The lines of the upright characters lying wholly inside `page`, top to
@@ -30,11 +33,11 @@ inline constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
 // The words of a line made of its characters whose horizontal centre lies in
 // [x0, x1): a word ends at white space and at a gap wider than a fifth of the
-// font size.
-std::vector<Word> words_of(const TextLine& line, double x0 = -kNoLimit, double x1 = kNoLimit);
+// font size. (TextLine::words holds the whole line's.)
+std::vector<Word> words_of(const TextLine& line, double x0, double x1);
 
 // The line's words joined by one space.
-std::string line_text(const TextLine& line);
+inline const std::string& line_text(const TextLine& line) { return line.text; }
 
 // The centre of a box.
 double centre_x(const Box& b);

@@ -118,6 +118,39 @@ TEST(CodeRowsOfTable, HeaderAndAdmissionRules) {
     }
 }
 
+// The i-th "Código" of a header row pairs with its i-th "Glosa" and "Valor";
+// a header row over columns a group already spans is that group's data.
+TEST(HeaderGroups, PairedLeftToRightOncePerColumns) {
+    struct Case {
+        const char* name;
+        Table table;
+        std::vector<HeaderGroup> groups;
+    };
+    const std::vector<Entry> six = {"Código", "Glosa", "Valor", "Código", "Glosa", "Valor"};
+    const Case cases[] = {
+        {"two_lists_in_one_row", {six, {"503", "C", "4", "502", "D", "9"}}, {{0, 0, 1, 2}, {0, 3, 4, 5}}},
+        {"labels_missing_from_the_second_triple", {{"Código", "Glosa", "Valor", "Código", "Valor"}}, {{0, 0, 1, 2}}},
+        {"labels_in_another_order",
+         {{"Glosa", "Valor", "Código", "Glosa", "Código", "Valor"}},
+         {{0, 2, 0, 1}, {0, 4, 3, 5}}},
+        {"a_later_header_over_the_same_columns_is_data", {header, {"1", "g", "2"}, header}, {{0, 0, 1, 2}}},
+        {"a_later_header_over_other_columns_starts_a_group",
+         {{"Código", "Glosa", "Valor", NC, NC, NC},
+          {"1", "g", "2", NC, NC, NC},
+          {NC, NC, NC, "Código", "Glosa", "Valor"}},
+         {{0, 0, 1, 2}, {2, 3, 4, 5}}},
+        {"no_header", {{"Código", "Glosa", NC}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(header_groups(c.table), c.groups);
+    }
+    // Both groups of a six-column row give their rows, each group top to bottom.
+    const Table grid = {six, {"503", "C", "4", "502", "D", "9"}, {NC, NC, NC, "547", "T", "1"}};
+    EXPECT_EQ(code_rows_of_table(grid, Side::right),
+              (RowList{row("503", "C", "4"), row("502", "D", "9"), row("547", "T", "1")}));
+}
+
 // ---------------------------------------------------------------- PDF fixtures
 
 // How the rules of a table are drawn; PDF writers do all of these.
@@ -372,7 +405,7 @@ std::vector<PdfCase> pdf_cases() {
     };
 }
 
-class SectionReader : public ::testing::Test {
+class CodeLists : public ::testing::Test {
 protected:
     testing::TempDir temp_{"code_lists"};
     fs::path dir_ = temp_.path();
@@ -381,7 +414,7 @@ protected:
 // The failure text the reading carries when it found no code rows.
 std::string tables_failure(const Declaration& d) { return d.tables_failure ? d.tables_failure->message : ""; }
 
-TEST_F(SectionReader, BuiltPdfs) {
+TEST_F(CodeLists, BuiltPdfs) {
     for (const PdfCase& c : pdf_cases()) {
         SCOPED_TRACE(c.name);
         PdfBuilder pdf;
@@ -395,7 +428,7 @@ TEST_F(SectionReader, BuiltPdfs) {
     }
 }
 
-TEST_F(SectionReader, FailuresPassThrough) {
+TEST_F(CodeLists, FailuresPassThrough) {
     PdfBuilder locked;
     draw(locked.page(), table(RIGHT, {HEADER, {"020", "E", "1"}}));
     locked.save(dir_ / "locked.pdf", PdfBuilder::Protection::user_password);

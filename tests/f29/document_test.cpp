@@ -4,6 +4,7 @@
 
 #include "document_assembly.hpp"
 #include "f29/declaration.hpp"
+#include "page_notes.hpp"
 #include "support/files.hpp"
 #include "support/sii_documents.hpp"
 
@@ -135,6 +136,22 @@ TEST(DocumentAssembly, MonthsWithoutDeclarationTakeTheHeaderBeforeThem) {
     EXPECT_EQ(doc.missing_months, (std::vector<MissingMonth>{{"202302", 1}, {"202212", 3}, {"202211", 4}}));
     EXPECT_EQ(doc.emitter_rut, "76154263-K");
     EXPECT_TRUE(doc.carpeta);
+}
+
+TEST(MonthHeaders, PeriodOfEachHeaderAndNothingElse) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"Septiembre 2025 2/24", "202509"},
+        {"Enero 2023 2/12", "202301"},
+        {"Diciembre 2022 3 / 12", "202212"},
+        {"Setiembre 2021 1/ 2", "202109"},
+        {"Año Tributario 2022 1/ 2", std::nullopt},  // an F22's heading
+        {"Enero 2023", std::nullopt},
+        {"Enero 23 2/12", std::nullopt},
+        {"Enero 2023 2/12 PEL", std::nullopt},
+        {"enero 2023 2/12", std::nullopt},
+        {"Pág. 2 / 17", std::nullopt},
+    };
+    for (const auto& [line, periodo] : cases) EXPECT_EQ(month_header_periodo(line), periodo) << line;
 }
 
 // ---------------------------------------------------------------- Carpetas
