@@ -31,8 +31,9 @@ void append_part(RowList& to, const std::vector<const PageReading*>& pages, Part
     }
 }
 
-// The declaration of its pages, identified by the first of them. A page read
-// by no declaration that could not be read fails its tables too.
+// A declaration's pages, the first of them its identity's; and the pages
+// that could not be read, which went with no declaration, that fail its
+// tables too.
 struct DeclarationPages {
     std::vector<const PageReading*> pages;
     std::vector<const PageReading*> unread_elsewhere;
@@ -57,7 +58,9 @@ Declaration declaration_of(const std::string& path, const DeclarationPages& of) 
             d.filing = *p->filing;
             break;
         }
-    if (const PageReading* failed = first_unread(pages) ? first_unread(pages) : first_unread(of.unread_elsewhere)) {
+    const PageReading* failed = first_unread(pages);
+    if (!failed) failed = first_unread(of.unread_elsewhere);
+    if (failed) {
         d.tables_failure = *failed->failure;
         return d;
     }

@@ -173,11 +173,8 @@ std::vector<Case> cases() {
          {}},
         // A later page showing the identity box is a declaration of its own;
         // the first page, holding no code list, belongs to none.
-        {"identity_only_on_page_two",
-         [](const fs::path& d) { identity_on_page_two(d / "p2.pdf"); },
-         0,
-         "Archivo generado: Kestrova.xlsx",
-         year},
+        {"identity_only_on_page_two", [](const fs::path& d) { identity_on_page_two(d / "p2.pdf"); }, 0,
+         "Archivo generado: Kestrova.xlsx", year},
         {"folder_named_pdf",
          [](const fs::path& d) { fs::create_directory(d / "carpeta.pdf"); },
          1,
