@@ -94,9 +94,13 @@ std::vector<DeclarationPages> declaration_pages(const std::vector<PageReading>& 
     std::vector<const PageReading*> unread_before;  // unreadable pages before the first declaration
     bool open = false;
     for (const PageReading& p : pages) {
-        if (p.identity) {
+        // A form that repeats its box on its next page goes on.
+        const bool same_form = open && p.identity && p.identity == groups.back().pages.back()->identity;
+        if (p.identity && !same_form) {
             groups.push_back({{&p}, {}});
             open = true;
+        } else if (same_form) {
+            groups.back().pages.push_back(&p);
         } else if (open && (p.holds_code_list || p.failure)) {
             groups.back().pages.push_back(&p);
         } else if (p.failure && groups.empty()) {
@@ -141,8 +145,9 @@ Document assemble_document(const std::string& path, const std::vector<PageReadin
     doc.page_count = static_cast<int>(pages.size());
     read_months(pages, doc);
     if (pages.empty()) return doc;
-    const bool later_box =
-        std::any_of(pages.begin() + 1, pages.end(), [](const PageReading& p) { return p.identity.has_value(); });
+    const std::optional<Identity>& first = pages.front().identity;
+    const bool later_box = std::any_of(pages.begin() + 1, pages.end(),
+                                       [&](const PageReading& p) { return p.identity && p.identity != first; });
     if (!later_box) {
         if (pages.front().identity)
             doc.declarations.push_back(whole_document_declaration(path, pages));

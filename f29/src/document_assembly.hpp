@@ -12,13 +12,14 @@
 namespace dalmiro::f29 {
 
 // `pages` in page order, one per page of the document. The declarations:
-// - when no page after the first shows an identity box, one over all pages,
-//   identified by the first page (or, when that fails, none: the document's
-//   failure is the first page's);
+// - when no page after the first shows an identity box (other than the
+//   first page's identity), one over all pages, identified by the first page
+//   (or, when that fails, none: the document's failure is the first page's);
 // - otherwise one from each page that shows an identity (the first page by
 //   its staged search, the others by their box), continued by each following
-//   page that holds a code list and shows no box. A page that could not be
-//   read at all goes with the declaration before it, or the next one.
+//   page that holds a code list and shows no box, or shows the same identity.
+//   A page that could not be read at all goes with the declaration before it,
+//   or the next one.
 // Each declaration's code lists are its pages' right lists, then their left
 // lists, then their payment blocks; its type is its first page's that prints
 // one. A page that could not be read fails its declaration's tables; lines

@@ -23,18 +23,20 @@ using testing::CarpetaMonth;
 
 // ---------------------------------------------------------------- assembly
 
-// A page as the assembly sees it: "F" an identity box, "L" a code list, "x" a
-// page that could not be read, "-" anything else (a cover, an F22); "1"
-// marks the first page's staged identity.
+// A page as the assembly sees it: "F" an identity box, "R" the box of the
+// page before repeated, "L" a code list, "x" a page that could not be read,
+// "-" anything else (a cover, an F22); "1" marks the first page's staged
+// identity.
 PageReading page(int number, char what) {
     PageReading p;
     p.number = number;
-    if (what == 'F' || what == '1')
-        p.identity = Identity{"90000000" + std::to_string(10 + number), "76.123.456-0",
-                              "2025" + std::to_string(10 + number % 3)};
+    const int form = what == 'R' ? number - 1 : number;
+    if (what == 'F' || what == '1' || what == 'R')
+        p.identity =
+            Identity{"90000000" + std::to_string(10 + form), "76.123.456-0", "2025" + std::to_string(10 + form % 3)};
     if (what == '-' && number == 1)
         p.identity_failure = ReadFailure{ReadFailureKind::no_declaration, kNoIdentity, kNoIdentity};
-    if (what == 'L' || what == 'F' || what == '1') {
+    if (what == 'L' || what == 'F' || what == '1' || what == 'R') {
         p.holds_code_list = true;
         p.lists.right = {CodeRow::table("5" + std::to_string(number), "G", std::to_string(number))};
     }
@@ -68,6 +70,9 @@ TEST(DocumentAssembly, PagesMakeDeclarations) {
         {"-FF", {{2, 2}, {3, 3}}},
         {"-FLF--", {{2, 3}, {4, 4}}},
         {"1F", {{1, 1}, {2, 2}}},
+        // A form repeating its box on its next page is one declaration.
+        {"1R", {{1, 2}}},
+        {"-FRF", {{2, 3}, {4, 4}}},
         // A page holding no list ends the declaration: a list after it is none's.
         {"-F-L", {{2, 2}}},
         // An unreadable page goes with the declaration before it, or the next one.
