@@ -1,6 +1,6 @@
-// The code rows of the page halves: header and admission rules on hand-made
-// tables, and the rows read_declaration gives for whole PDFs built in the test
-// and for the shared sample declarations.
+// The code lists: header groups and admission rules on hand-made tables, and
+// the rows read_declaration gives for whole PDFs built in the test and for
+// the shared sample declarations.
 
 #include "code_lists.hpp"
 #include "f29/declaration.hpp"
