@@ -10,6 +10,7 @@
 #include "report/period_sheet.hpp"
 #include "support/example_declarations.hpp"
 #include "support/files.hpp"
+#include "support/sii_documents.hpp"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
                                        dalmiro::f29::CodeRow::identity("Periodo", id.periodo)};
             rows.insert(rows.end(), d.sections->right.begin(), d.sections->right.end());
             rows.insert(rows.end(), d.sections->left.begin(), d.sections->left.end());
+            rows.insert(rows.end(), d.sections->payment.begin(), d.sections->payment.end());
             const dalmiro::workbook::Sheet s = dalmiro::report::period_sheet(rows, id.periodo);
             sheet.push_back(seconds_of([&] { dalmiro::report::add_period_sheet(s, book); }));
             records.push_back(dalmiro::report::read_period_sheet(s));
@@ -174,11 +176,40 @@ int main(int argc, char** argv) {
         detalle.push_back(seconds_of([&] { dalmiro::report::write_detalle(records, book); }));
     }
 
+    // The guard against lost lines: the same readings with and without it,
+    // interleaved so that both see the same state of the machine.
+    std::vector<double> guarded, unguarded;
+    for (int r = 0; r < runs; ++r)
+        for (const fs::path& pdf : pdfs) {
+            guarded.push_back(seconds_of([&] { dalmiro::f29::read_document(pdf.string()); }));
+            unguarded.push_back(
+                seconds_of([&] { dalmiro::f29::read_document(pdf.string(), {.find_lost_lines = false}); }));
+        }
+
+    // A Carpeta Tributaria of 32 pages and 21 declarations, read on one
+    // thread and on every core.
+    const fs::path carpeta = root / "carpeta.pdf";
+    dalmiro::testing::carpeta_pdf(dalmiro::testing::long_carpeta()).save(carpeta);
+    std::vector<double> carpeta_one, carpeta_all;
+    dalmiro::f29::read_document(carpeta.string());
+    for (int r = 0; r < runs; ++r) {
+        carpeta_one.push_back(seconds_of([&] { dalmiro::f29::read_document(carpeta.string(), {.threads = 1}); }));
+        carpeta_all.push_back(seconds_of([&] { dalmiro::f29::read_document(carpeta.string(), {.threads = cores}); }));
+    }
+
     std::printf("Machine: %s\n\n", machine().c_str());
     std::printf("| %-52s | %16s | %10s | %6s |\n|%s|%s|%s|%s|\n", "measure (median)", "figure", "target", "ratio",
                 std::string(54, '-').c_str(), std::string(18, '-').c_str(), std::string(12, '-').c_str(),
                 std::string(8, '-').c_str());
     row("reading one declaration, one thread", ms(median(reading)), median(reading), 4.5e-3, "4.5 ms");
+    row("reading one declaration, lost-line guard on", ms(median(guarded)));
+    row("reading one declaration, lost-line guard off", ms(median(unguarded)));
+    const double guard_cost = median(guarded) / median(unguarded);
+    char cost[32];
+    std::snprintf(cost, sizeof cost, "%.3f", guard_cost);
+    row("  the guard's cost (on / off)", cost, guard_cost, 1.10, "1.10");
+    row("reading a Carpeta, 32 pages, 21 declarations, one thread", ms(median(carpeta_one)));
+    row("reading a Carpeta, 32 pages, " + std::to_string(cores) + " threads", ms(median(carpeta_all)));
     row("period sheet added to a workbook of 12", ms(median(sheet)));
     row("Detalle sheet written, 12 periods (one save)", ms(median(detalle)));
 

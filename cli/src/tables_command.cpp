@@ -1,5 +1,5 @@
 // dalmiro-cli tables FILE.pdf: every ruled table of every page, found on the
-// whole page with the rules of the halves, from every object of the page.
+// whole page with the rules of the code lists, from every object of the page.
 // How a new layout of the form, or a PDF from a new writer, gets diagnosed.
 
 #include "cli/commands.hpp"

@@ -1,5 +1,6 @@
-#include "f29/identity_search.hpp"
+#include "identity_search.hpp"
 
+#include "f29/identity.hpp"
 #include "text/white_space.hpp"
 
 #include <unicode/regex.h>
@@ -25,6 +26,9 @@ constexpr const char* kFolioOnPage = "0?7\\s*\\]\\s*(\\d+)";
 // Like the corner search, the whole-page search keeps a final k of the RUT.
 constexpr const char* kRutOnPage = "0?3\\s*\\]\\s*([\\d\\.-]+k?)";
 constexpr const char* kPeriodoOnPage = "15\\s*\\]\\s*(\\d+)";
+constexpr const char* kFolioBox = "FOLIO\\s*\\[\\s*0?7\\s*\\]\\s*(\\d{7,12})(?!\\d)";
+constexpr const char* kRutBox = "RUT\\s*\\[\\s*0?3\\s*\\]\\s*(\\d{1,3}(?:\\.?\\d{3})*-[\\dk])(?![\\p{L}\\p{Nd}])";
+constexpr const char* kPeriodoBox = "PERIODO\\s*\\[\\s*15\\s*\\]\\s*(20\\d{4})(?!\\d)";
 
 #undef BOUNDARY
 #undef WORD_CHAR
@@ -127,6 +131,22 @@ IdentityFields search_identity(const std::string& corner_text, const std::functi
     if (!campos.complete()) fill_from_candidates(campos, candidate_numbers(clean_text));
     if (!campos.complete()) fill_from_page(campos, collapse_spaces(whole_page_text()));
     return campos;
+}
+
+IdentityFields search_identity_box(const std::string& page_text) {
+    IdentityFields box;
+    // Cheap checks first: most pages of a long document show no box at all.
+    if (page_text.find("FOLIO") == std::string::npos || page_text.find("PERIODO") == std::string::npos) return box;
+    const icu::UnicodeString text = unicode(page_text);
+    box.folio = first_group(kFolioBox, text);
+    box.rut = first_group(kRutBox, text);
+    box.periodo = first_group(kPeriodoBox, text);
+    return box;
+}
+
+Identity complete_identity(const IdentityFields& campos) {
+    if (!campos.complete()) throw std::runtime_error(kNoIdentity);
+    return Identity{*campos.folio, *campos.rut, *campos.periodo};
 }
 
 }  // namespace dalmiro::f29

@@ -1,4 +1,4 @@
-#include "f29/table_finder.hpp"
+#include "table_finder.hpp"
 
 #include "text/white_space.hpp"
 
@@ -325,9 +325,12 @@ Box union_of(const CellRow& row) {
     return u;
 }
 
-Table extract_table(const std::vector<Box>& cells, const CharIndex& index) {
-    Table table;
-    for (const CellRow& row : table_rows(cells)) {
+LocatedTable extract_table(const std::vector<Box>& cells, const CharIndex& index) {
+    LocatedTable table;
+    table.box = cells.front();
+    for (const Box& c : cells) table.box = union_of(CellRow{table.box, c});
+    table.cells = table_rows(cells);
+    for (const CellRow& row : table.cells) {
         const std::vector<std::size_t> row_chars = index.inside(union_of(row));
         Row entries;
         entries.reserve(row.size());
@@ -341,7 +344,7 @@ Table extract_table(const std::vector<Box>& cells, const CharIndex& index) {
                 if (index.centre_in(i, *cell)) cell_chars.push_back(&index.at(i));
             entries.emplace_back(chars_to_text(cell_chars));
         }
-        table.push_back(std::move(entries));
+        table.rows.push_back(std::move(entries));
     }
     return table;
 }
@@ -361,6 +364,14 @@ PageObjects within_bbox(const PageObjects& page, const Box& box) {
     kept.rects = keep_within(page.rects, box, [](const Box& b) { return b; });
     kept.curves = keep_within(page.curves, box, [](const Curve& c) { return c.box(); });
     return kept;
+}
+
+bool all_within(const PageObjects& page, const Box& box) {
+    const auto in = [&](const Box& b) { return lies_within(b, box); };
+    return std::all_of(page.chars.begin(), page.chars.end(), [&](const Char& c) { return in(c.box); }) &&
+           std::all_of(page.lines.begin(), page.lines.end(), in) &&
+           std::all_of(page.rects.begin(), page.rects.end(), in) &&
+           std::all_of(page.curves.begin(), page.curves.end(), [&](const Curve& c) { return in(c.box()); });
 }
 
 std::vector<Edge> page_edges(const PageObjects& page) {
@@ -579,9 +590,15 @@ std::string chars_to_text(const std::vector<const Char*>& chars) {
 std::vector<Table> find_tables(const PageObjects& page, const Box& box) { return find_tables(within_bbox(page, box)); }
 
 std::vector<Table> find_tables(const PageObjects& objects) {
+    std::vector<Table> tables;
+    for (LocatedTable& t : find_located_tables(objects)) tables.push_back(std::move(t.rows));
+    return tables;
+}
+
+std::vector<LocatedTable> find_located_tables(const PageObjects& objects) {
     const std::vector<Box> cells = find_cells(merge_edges(page_edges(objects)));
     const CharIndex index(objects.chars);
-    std::vector<Table> tables;
+    std::vector<LocatedTable> tables;
     for (const std::vector<Box>& table_cells : group_tables(cells)) tables.push_back(extract_table(table_cells, index));
     return tables;
 }

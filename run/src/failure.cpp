@@ -2,6 +2,7 @@
 
 #include "run/messages.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace dalmiro::run {
@@ -54,8 +55,16 @@ FailureKind failure_kind(f29::ReadFailureKind kind) {
 }
 
 Failure reading_failure(const Source& source, const f29::ReadFailure& failure) {
-    return Failure{
-        .kind = failure_kind(failure.kind), .source = source, .reading = failure.kind, .detail = failure.reason};
+    Failure f{.kind = failure_kind(failure.kind),
+              .source = source,
+              .reading = failure.kind,
+              .detail = failure.mupdf_message};
+    for (const f29::LostLine& line : failure.lost_lines) {
+        f.codes.push_back(line.codigo);
+        if (std::find(f.code_pages.begin(), f.code_pages.end(), line.page) == f.code_pages.end())
+            f.code_pages.push_back(line.page);
+    }
+    return f;
 }
 
 Failure document_failure(const std::string& file, const f29::Document& document) {

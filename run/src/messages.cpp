@@ -4,6 +4,7 @@
 #include "run/job.hpp"
 #include "text/utf8_path.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Identification of a declaration (folio, RUT, period) from its first page.
 #include "f29/declaration.hpp"
 #include "f29/identity.hpp"
-#include "f29/identity_search.hpp"
+#include "identity_search.hpp"
 #include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 
@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using dalmiro::f29::Identity;
+using dalmiro::f29::ReadFailureKind;
 using dalmiro::testing::PdfBuilder;
 
 constexpr const char* kNoIdentity = "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
@@ -41,6 +42,7 @@ struct Case {
     std::function<void(const fs::path&)> make;
     dalmiro::f29::Identity expected;  // when error is empty
     std::string error = {};  // the reason after "Fallo en <file>: "
+    ReadFailureKind kind = ReadFailureKind::no_declaration;  // when error is not empty
 };
 
 std::function<void(const fs::path&)> save(PdfBuilder b, PdfBuilder::Protection p = PdfBuilder::Protection::none) {
@@ -97,7 +99,7 @@ std::vector<Case> cases() {
         PdfBuilder b;
         b.page().text(40, 200, "Página 1", 9);
         corner(kNormal, b);
-        c.push_back({"identity_only_on_page_2", save(b), {}, kNoIdentity});
+        c.push_back({"identity_only_on_page_2", save(b), {}, kNoIdentity, ReadFailureKind::no_declaration});
     }
     {
         // The corner clip is applied to the unrotated page: text at x 400..510
@@ -113,22 +115,28 @@ std::vector<Case> cases() {
     {
         PdfBuilder b;
         b.image_page();
-        c.push_back({"scanned_page", save(b), {}, kNoIdentity});
+        c.push_back({"scanned_page", save(b), {}, kNoIdentity, ReadFailureKind::no_text_layer});
     }
-    c.push_back({"empty_file", [](const fs::path& p) { dalmiro::testing::write_file(p, ""); }, {}, kAnyMupdfReason});
+    c.push_back({"empty_file",
+                 [](const fs::path& p) { dalmiro::testing::write_file(p, ""); },
+                 {},
+                 "el archivo está vacío",
+                 ReadFailureKind::empty_file});
     c.push_back({"text_file",
                  [](const fs::path& p) { dalmiro::testing::write_file(p, "hola\nno soy un PDF\n"); },
                  {},
-                 kAnyMupdfReason});
-    c.push_back({"missing_file", [](const fs::path&) {}, {}, kAnyMupdfReason});
+                 kAnyMupdfReason,
+                 ReadFailureKind::not_pdf});
+    c.push_back({"missing_file", [](const fs::path&) {}, {}, "el archivo no existe", ReadFailureKind::not_pdf});
     c.push_back({"user_password",
                  save(corner(kNormal), PdfBuilder::Protection::user_password),
                  {},
-                 "el PDF está protegido con contraseña"});
+                 "el PDF está protegido con contraseña",
+                 ReadFailureKind::password});
     c.push_back({"owner_password_only",
                  save(corner(kNormal), PdfBuilder::Protection::owner_password_only),
                  {"9123456701", "76.543.210-K", "202301"}});
-    c.push_back({"zero_pages", save(PdfBuilder()), {}, "el PDF no tiene páginas"});
+    c.push_back({"zero_pages", save(PdfBuilder()), {}, "el PDF no tiene páginas", ReadFailureKind::unreadable});
     return c;
 }
 
@@ -161,6 +169,7 @@ TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder) {
                           << d.identity->periodo;
             continue;
         }
+        EXPECT_EQ(d.identity_failure->kind, c.kind);
         const std::string prefix = "Fallo en " + c.name + ".pdf: ";
         const std::string message = identity_failure(d);
         ASSERT_EQ(message.substr(0, prefix.size()), prefix);

@@ -2,11 +2,11 @@
 // finder describe: the MuPDF object collector and the geometry together.
 
 #include "f29/identity.hpp"
-#include "f29/table_finder.hpp"
 #include "mupdf_support.hpp"
 #include "page_objects.hpp"
 #include "page_text.hpp"
 #include "support/pdf_builder.hpp"
+#include "table_finder.hpp"
 
 #include <gtest/gtest.h>
 #include <mupdf/fitz.h>

@@ -73,6 +73,7 @@ struct Failure {
     std::vector<std::string> ruts;  // of source, then the folder's, the Carpeta's or other's
     std::optional<f29::ReadFailureKind> reading;  // the reading's own kind, when a reading failed
     std::vector<std::string> codes;  // lost_lines: the codes no table gave
+    std::vector<int> code_pages;  // lost_lines: the pages they stand on, each once
     int pages = 0;  // no_declaration: the pages looked at
     bool carpeta = false;  // no_declaration: the file is a Carpeta Tributaria
     bool tie = false;  // other_taxpayer: no RUT outnumbers the folder's

@@ -41,6 +41,12 @@ void fill_from_page(IdentityFields& campos, const std::string& whole_page_text);
 // leaves a field missing.
 IdentityFields search_identity(const std::string& corner_text, const std::function<std::string()>& whole_page_text);
 
+// The identity box as the SII prints it, anywhere in `page_text`: "FOLIO
+// [07]" and its digits, "RUT [03]" and a RUT with its hyphen and check digit,
+// "PERIODO [15]" and a period yyyymm. What a later page of a document needs
+// to start a declaration of its own.
+IdentityFields search_identity_box(const std::string& page_text);
+
 // The identity when all three fields were found; throws std::runtime_error
 // with kNoIdentity otherwise.
 Identity complete_identity(const IdentityFields& campos);
