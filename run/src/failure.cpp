@@ -55,10 +55,8 @@ FailureKind failure_kind(f29::ReadFailureKind kind) {
 }
 
 Failure reading_failure(const Source& source, const f29::ReadFailure& failure) {
-    Failure f{.kind = failure_kind(failure.kind),
-              .source = source,
-              .reading = failure.kind,
-              .detail = failure.mupdf_message};
+    Failure f{
+        .kind = failure_kind(failure.kind), .source = source, .reading = failure.kind, .detail = failure.mupdf_message};
     for (const f29::LostLine& line : failure.lost_lines) {
         f.codes.push_back(line.codigo);
         if (std::find(f.code_pages.begin(), f.code_pages.end(), line.page) == f.code_pages.end())
