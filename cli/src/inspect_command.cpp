@@ -2,6 +2,8 @@
 
 #include "cli/commands.hpp"
 #include "f29/declaration.hpp"
+#include "run/failure.hpp"
+#include "run/messages.hpp"
 #include "text/utf8_path.hpp"
 
 namespace dalmiro::cli {
@@ -29,19 +31,26 @@ void filing_json(const f29::Filing& filing, Json& out) {
     out["corrige_folios"] = filing.corrected_folios;
 }
 
+// "Fallo en FILE: <what the run says of it>".
+std::string error_text(const std::string& pdf, const f29::ReadFailure& failure, int pages, int page = 0) {
+    run::Failure f = run::reading_failure(run::Source{text::utf8_file_name(pdf), page}, failure);
+    f.pages = pages;
+    return "Fallo en " + run::source_name(f.source) + ": " + run::describe(f);
+}
+
 // One form: the identity and the code lists, each with its own failure (the
 // tables are read even when the identity fails, and are null, not empty, when
 // the file cannot be read at all).
-JsonDocument single_declaration(const f29::Declaration& d, int pages) {
+JsonDocument single_declaration(const std::string& pdf, const f29::Declaration& d, int pages) {
     Json out;
     out["folio"] = d.identity ? Json(d.identity->folio) : nullptr;
     out["rut"] = d.identity ? Json(d.identity->rut) : nullptr;
     out["periodo"] = d.identity ? Json(d.identity->periodo) : nullptr;
-    if (d.identity_failure) out["error"] = d.identity_failure->message;
+    if (d.identity_failure) out["error"] = error_text(pdf, *d.identity_failure, pages);
     out["right"] = d.sections ? rows_json(d.sections->right) : nullptr;
     out["left"] = d.sections ? rows_json(d.sections->left) : nullptr;
     out["payment"] = d.sections ? rows_json(d.sections->payment) : nullptr;
-    if (d.tables_failure) out["tables_error"] = d.tables_failure->message;
+    if (d.tables_failure) out["tables_error"] = error_text(pdf, *d.tables_failure, pages);
     filing_json(d.filing, out);
     out["pages"] = pages;
     return {std::move(out), d.failure() != nullptr || !d.identity || !d.sections};
@@ -55,7 +64,7 @@ JsonDocument several_declarations(const std::string& pdf, const f29::Document& d
     out["pages"] = doc.page_count;
     out["carpeta"] = doc.carpeta;
     out["emitter_rut"] = text_or_null(doc.emitter_rut);
-    if (doc.failure) out["error"] = doc.failure->message;
+    if (doc.failure) out["error"] = error_text(pdf, *doc.failure, doc.page_count);
     bool failed = doc.failure.has_value();
     Json declarations = Json::array();
     for (const f29::Declaration& d : doc.declarations) {
@@ -69,7 +78,7 @@ JsonDocument several_declarations(const std::string& pdf, const f29::Document& d
         item["payment"] = d.sections ? rows_json(d.sections->payment) : nullptr;
         filing_json(d.filing, item);
         if (const f29::ReadFailure* f = d.failure()) {
-            item["error"] = f->message;
+            item["error"] = error_text(pdf, *f, doc.page_count, d.first_page);
             failed = true;
         }
         declarations.push_back(std::move(item));
@@ -87,7 +96,7 @@ JsonDocument inspect_pdf(const std::string& pdf) {
     const f29::Document doc = f29::read_document(pdf);
     if (doc.declarations.size() > 1 || doc.carpeta) return several_declarations(pdf, doc);
     // One form, told as the run reads it (also when the file holds none).
-    return single_declaration(f29::read_declaration(pdf), doc.page_count);
+    return single_declaration(pdf, f29::read_declaration(pdf), doc.page_count);
 }
 
 }  // namespace dalmiro::cli

@@ -9,15 +9,15 @@ const ReadFailure* Declaration::failure() const {
 }
 
 const Identity& Declaration::identity_or_throw() const {
-    if (identity_failure) throw PdfError(identity_failure->message, identity_failure->kind);
-    if (!identity) throw PdfError(kNoIdentity, ReadFailureKind::no_declaration);
+    if (identity_failure) throw PdfError(*identity_failure);
+    if (!identity) throw PdfError(ReadFailure{.kind = ReadFailureKind::no_declaration});
     return *identity;
 }
 
 const Sections& Declaration::sections_or_throw() const {
     identity_or_throw();
-    if (tables_failure) throw PdfError(tables_failure->message, tables_failure->kind);
-    if (!sections) throw PdfError("no se leyeron las tablas de códigos", ReadFailureKind::tables_unreadable);
+    if (tables_failure) throw PdfError(*tables_failure);
+    if (!sections) throw PdfError(ReadFailure{.kind = ReadFailureKind::tables_unreadable});
     return *sections;
 }
 

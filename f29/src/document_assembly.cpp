@@ -8,21 +8,6 @@
 namespace dalmiro::f29 {
 namespace {
 
-// "no se leyeron en ninguna tabla las líneas 503, 511, 519 del formulario (página 1)"
-std::string lost_lines_reason(const std::vector<LostLine>& lost) {
-    std::string codes;
-    std::set<int> pages;
-    for (const LostLine& l : lost) {
-        codes += (codes.empty() ? "" : ", ") + l.codigo;
-        pages.insert(l.page);
-    }
-    std::string where;
-    for (int p : pages) where += (where.empty() ? "" : ", ") + std::to_string(p);
-    return std::string(lost.size() == 1 ? "no se leyó en ninguna tabla la línea "
-                                        : "no se leyeron en ninguna tabla las líneas ") +
-           codes + " del formulario (" + (pages.size() == 1 ? "página " : "páginas ") + where + ")";
-}
-
 template <typename Part>
 void append_part(RowList& to, const std::vector<const PageReading*>& pages, Part part) {
     for (const PageReading* p : pages) {
@@ -45,14 +30,14 @@ const PageReading* first_unread(const std::vector<const PageReading*>& pages) {
     return nullptr;
 }
 
-Declaration declaration_of(const std::string& path, const DeclarationPages& of) {
+Declaration declaration_of(const DeclarationPages& of) {
     const std::vector<const PageReading*>& pages = of.pages;
     Declaration d;
     const PageReading& first = *pages.front();
     d.first_page = first.number;
     d.last_page = pages.back()->number;
     d.identity = first.identity;
-    if (first.identity_failure) d.identity_failure = file_failure(path, *first.identity_failure);
+    if (first.identity_failure) d.identity_failure = *first.identity_failure;
     for (const PageReading* p : pages)
         if (p->filing) {
             d.filing = *p->filing;
@@ -74,10 +59,9 @@ Declaration declaration_of(const std::string& path, const DeclarationPages& of) 
     if (!lost.empty()) {
         ReadFailure f;
         f.kind = ReadFailureKind::lost_lines;
-        f.reason = lost_lines_reason(lost);
         f.page = lost.front().page;
         f.lost_lines = std::move(lost);
-        d.tables_failure = file_failure(path, std::move(f));
+        d.tables_failure = std::move(f);
     }
     return d;
 }
@@ -131,16 +115,11 @@ void read_months(const std::vector<PageReading>& pages, Document& doc) {
 
 }  // namespace
 
-ReadFailure file_failure(const std::string& path, ReadFailure failure) {
-    failure.message = failure_in(path, failure.reason);
-    return failure;
+Declaration whole_document_declaration(const std::vector<PageReading>& pages) {
+    return declaration_of({all_of(pages), {}});
 }
 
-Declaration whole_document_declaration(const std::string& path, const std::vector<PageReading>& pages) {
-    return declaration_of(path, {all_of(pages), {}});
-}
-
-Document assemble_document(const std::string& path, const std::vector<PageReading>& pages) {
+Document assemble_document(const std::vector<PageReading>& pages) {
     Document doc;
     doc.page_count = static_cast<int>(pages.size());
     read_months(pages, doc);
@@ -150,13 +129,12 @@ Document assemble_document(const std::string& path, const std::vector<PageReadin
                                        [&](const PageReading& p) { return p.identity && p.identity != first; });
     if (!later_box) {
         if (pages.front().identity)
-            doc.declarations.push_back(whole_document_declaration(path, pages));
+            doc.declarations.push_back(whole_document_declaration(pages));
         else
-            doc.failure = file_failure(path, pages.front().identity_failure.value_or(ReadFailure{}));
+            doc.failure = pages.front().identity_failure.value_or(ReadFailure{});
         return doc;
     }
-    for (const DeclarationPages& group : declaration_pages(pages))
-        doc.declarations.push_back(declaration_of(path, group));
+    for (const DeclarationPages& group : declaration_pages(pages)) doc.declarations.push_back(declaration_of(group));
     return doc;
 }
 

@@ -25,13 +25,10 @@ namespace dalmiro::f29 {
 // one. A page that could not be read fails its declaration's tables; lines
 // lost on its pages fail them as lost_lines. The months without declaration
 // take the period of the last month header before them.
-Document assemble_document(const std::string& path, const std::vector<PageReading>& pages);
+Document assemble_document(const std::vector<PageReading>& pages);
 
 // One declaration over all the pages, identified by the first page's
 // identity or carrying its failure: the reading of a document as one form.
-Declaration whole_document_declaration(const std::string& path, const std::vector<PageReading>& pages);
-
-// "Fallo en <file name>: <reason>": the failure of the file.
-ReadFailure file_failure(const std::string& path, ReadFailure failure);
+Declaration whole_document_declaration(const std::vector<PageReading>& pages);
 
 }  // namespace dalmiro::f29

@@ -19,8 +19,6 @@
 namespace dalmiro::f29 {
 namespace {
 
-constexpr const char* kRepaired = "el PDF está dañado o incompleto (se tuvo que reparar para leerlo)";
-
 // A thread is worth its opening of the document only for a few pages.
 constexpr int kPagesPerThread = 2;
 
@@ -32,12 +30,11 @@ struct PagesRead {
     bool repaired = false;
 };
 
-ReadFailure failure_of(ReadFailureKind kind, const std::string& reason, const std::string& mupdf_message = {}) {
+// A failure of `kind`, with MuPDF's or the system's words when they gave some.
+ReadFailure failure_of(ReadFailureKind kind, std::string words = {}) {
     ReadFailure f;
     f.kind = kind;
-    f.reason = reason;
-    f.message = reason;
-    f.mupdf_message = mupdf_message;
+    f.mupdf_message = std::move(words);
     return f;
 }
 
@@ -59,7 +56,7 @@ void read_range(const std::string& path, int begin, int end, bool find_lost_line
         for (int i = begin; i < end; ++i) pages[i] = read_later_page(doc, i, find_lost_lines);
         repaired = doc.repaired();
     } catch (const MupdfError& e) {
-        fail_range(begin, end, failure_of(ReadFailureKind::tables_unreadable, e.what(), e.mupdf_message), pages);
+        fail_range(begin, end, failure_of(ReadFailureKind::tables_unreadable, e.mupdf_message), pages);
     }
 }
 
@@ -106,19 +103,19 @@ PagesRead read_all_pages(const std::string& path, const ReadOptions& options) {
     try {
         doc = std::make_unique<PdfDocument>(thread_context(), path, PagesNeeded::may_be_none);
     } catch (const MupdfError& e) {
-        read.unopened = failure_of(e.kind, e.what(), e.mupdf_message);
+        read.unopened = failure_of(e.kind, e.mupdf_message);
         return read;
     }
     if (doc->page_count() == 0) {
         read.no_pages = true;
-        read.unopened = failure_of(kind_by_content(path), kNoPages);
+        read.unopened = failure_of(kind_by_content(path));
         return read;
     }
     std::unique_ptr<PdfPage> first_page;
     try {
         first_page = std::make_unique<PdfPage>(*doc, 0);
     } catch (const MupdfError& e) {
-        read.unopened = failure_of(kind_by_content(path), e.what(), e.mupdf_message);
+        read.unopened = failure_of(kind_by_content(path), e.mupdf_message);
         read.repaired = doc->repaired();
         return read;
     }
@@ -130,9 +127,9 @@ PagesRead read_all_pages(const std::string& path, const ReadOptions& options) {
 
 Document read_document(const std::string& path, const ReadOptions& options) {
     const PagesRead read = read_all_pages(path, options);
-    Document doc = assemble_document(path, read.pages);
-    if (read.unopened) doc.failure = file_failure(path, *read.unopened);
-    if (read.repaired) doc.failure = file_failure(path, failure_of(ReadFailureKind::damaged, kRepaired));
+    Document doc = assemble_document(read.pages);
+    if (read.unopened) doc.failure = *read.unopened;
+    if (read.repaired) doc.failure = failure_of(ReadFailureKind::damaged);
     return doc;
 }
 
@@ -142,17 +139,16 @@ Declaration read_declaration(const std::string& path) {
     if (read.unopened) {
         // Nothing of the file can be read: both parts fail alike, but for a
         // document without pages, which has no code rows to fail.
-        d.identity_failure = file_failure(path, *read.unopened);
+        d.identity_failure = *read.unopened;
         if (read.no_pages)
             d.sections = Sections{};
         else
             d.tables_failure = *read.unopened;
     } else {
-        Document doc = assemble_document(path, read.pages);
-        d = doc.declarations.empty() ? whole_document_declaration(path, read.pages)
-                                     : std::move(doc.declarations.front());
+        Document doc = assemble_document(read.pages);
+        d = doc.declarations.empty() ? whole_document_declaration(read.pages) : std::move(doc.declarations.front());
     }
-    if (read.repaired) d.identity_failure = file_failure(path, failure_of(ReadFailureKind::damaged, kRepaired));
+    if (read.repaired) d.identity_failure = failure_of(ReadFailureKind::damaged);
     return d;
 }
 

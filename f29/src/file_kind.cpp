@@ -17,9 +17,8 @@ constexpr std::string_view kSiiErrorPage = "ha ocurrido un error al generar docu
 // The system's refusal to open a regular file, by its errno.
 Refusal refusal_of_errno(int error) {
     const std::string words = std::generic_category().message(error);
-    if (error == EACCES || error == EPERM)
-        return {ReadFailureKind::no_permission, std::string(kNoPermission) + " (" + words + ")"};
-    return {ReadFailureKind::not_pdf, std::string(kCannotOpen) + " (" + words + ")"};
+    if (error == EACCES || error == EPERM) return {ReadFailureKind::no_permission, words};
+    return {ReadFailureKind::not_pdf, words};
 }
 
 }  // namespace
@@ -30,15 +29,15 @@ std::optional<Refusal> refusal_before_opening(const std::string& path) {
     const fs::path file = text::path_from_utf8(path);
     const auto status = fs::status(file, ec);
     switch (status.type()) {
-        case fs::file_type::not_found: return Refusal{ReadFailureKind::not_pdf, kMissing};
-        case fs::file_type::directory: return Refusal{ReadFailureKind::folder, kFolder};
-        case fs::file_type::fifo: return Refusal{ReadFailureKind::not_regular, kPipe};
+        case fs::file_type::not_found: return Refusal{ReadFailureKind::missing, {}};
+        case fs::file_type::directory: return Refusal{ReadFailureKind::folder, {}};
+        case fs::file_type::fifo: return Refusal{ReadFailureKind::not_regular, {}};
         case fs::file_type::regular:
-            if (fs::file_size(file, ec) == 0 && !ec) return Refusal{ReadFailureKind::empty_file, kEmptyFile};
+            if (fs::file_size(file, ec) == 0 && !ec) return Refusal{ReadFailureKind::empty_file, {}};
             break;
         case fs::file_type::none:  // the status cannot be read: opening says why
         case fs::file_type::unknown: break;
-        default: return Refusal{ReadFailureKind::not_regular, kNotRegular};
+        default: return Refusal{ReadFailureKind::not_regular, {}};
     }
     errno = 0;
     std::FILE* opened = text::open_file(file, "rb");

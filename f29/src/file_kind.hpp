@@ -10,25 +10,17 @@
 
 namespace dalmiro::f29 {
 
-// Refusals worded by us.
-inline constexpr const char* kMissing = "el archivo no existe";
-inline constexpr const char* kFolder = "es una carpeta, no un archivo PDF";
-inline constexpr const char* kEmptyFile = "el archivo está vacío";
-inline constexpr const char* kPipe = "es una tubería, no un archivo común";
-inline constexpr const char* kNotRegular = "no es un archivo común";
-inline constexpr const char* kNoPermission = "no hay permiso para leer el archivo";
-inline constexpr const char* kCannotOpen = "no se pudo abrir el archivo";
-
-// Why a file is not handed to MuPDF at all.
+// Why a file is not handed to MuPDF at all, with the system's words when it
+// gave some.
 struct Refusal {
     ReadFailureKind kind;
-    std::string reason;
+    std::string words;
 };
 
 // Only regular files are opened: a pipe without a writer would block the
 // opening for ever, and a device such as /dev/zero would keep MuPDF reading.
 // A regular file is opened once here, so that a refusal by the system comes
-// with its errno (the system's words follow in parentheses). Nothing when the
+// with its errno and the system's words. Nothing when the
 // file may go to MuPDF.
 std::optional<Refusal> refusal_before_opening(const std::string& path);
 

@@ -95,11 +95,11 @@ std::string collapse_spaces(const std::string& text) {
 
 IdentityFields search_corner(const std::string& clean_text) {
     const icu::UnicodeString text = unicode(clean_text);
-    IdentityFields campos;
-    campos.folio = first_group(kFolioArea, text);
-    campos.rut = first_group(kRutArea, text);
-    campos.periodo = first_group(kPeriodoArea, text);
-    return campos;
+    IdentityFields fields;
+    fields.folio = first_group(kFolioArea, text);
+    fields.rut = first_group(kRutArea, text);
+    fields.periodo = first_group(kPeriodoArea, text);
+    return fields;
 }
 
 std::vector<std::string> candidate_numbers(const std::string& clean_text) {
@@ -111,26 +111,26 @@ std::vector<std::string> candidate_numbers(const std::string& clean_text) {
     return numbers;
 }
 
-void fill_from_candidates(IdentityFields& campos, const std::vector<std::string>& numbers) {
+void fill_from_candidates(IdentityFields& fields, const std::vector<std::string>& numbers) {
     for (const std::string& n : numbers) {
-        if (!campos.folio && looks_like_folio(n)) campos.folio = n;
-        if (!campos.periodo && looks_like_period(n)) campos.periodo = n;
+        if (!fields.folio && looks_like_folio(n)) fields.folio = n;
+        if (!fields.periodo && looks_like_period(n)) fields.periodo = n;
     }
 }
 
-void fill_from_page(IdentityFields& campos, const std::string& whole_page_text) {
+void fill_from_page(IdentityFields& fields, const std::string& whole_page_text) {
     const icu::UnicodeString text = unicode(whole_page_text);
-    fill(campos.folio, kFolioOnPage, text);
-    fill(campos.rut, kRutOnPage, text);
-    fill(campos.periodo, kPeriodoOnPage, text);
+    fill(fields.folio, kFolioOnPage, text);
+    fill(fields.rut, kRutOnPage, text);
+    fill(fields.periodo, kPeriodoOnPage, text);
 }
 
 IdentityFields search_identity(const std::string& corner_text, const std::function<std::string()>& whole_page_text) {
     const std::string clean_text = collapse_spaces(corner_text);
-    IdentityFields campos = search_corner(clean_text);
-    if (!campos.complete()) fill_from_candidates(campos, candidate_numbers(clean_text));
-    if (!campos.complete()) fill_from_page(campos, collapse_spaces(whole_page_text()));
-    return campos;
+    IdentityFields fields = search_corner(clean_text);
+    if (!fields.complete()) fill_from_candidates(fields, candidate_numbers(clean_text));
+    if (!fields.complete()) fill_from_page(fields, collapse_spaces(whole_page_text()));
+    return fields;
 }
 
 IdentityFields search_identity_box(const std::string& page_text) {
@@ -144,9 +144,9 @@ IdentityFields search_identity_box(const std::string& page_text) {
     return box;
 }
 
-Identity complete_identity(const IdentityFields& campos) {
-    if (!campos.complete()) throw std::runtime_error(kNoIdentity);
-    return Identity{*campos.folio, *campos.rut, *campos.periodo};
+Identity complete_identity(const IdentityFields& fields) {
+    if (!fields.complete()) throw std::logic_error("complete_identity: a field is missing");
+    return Identity{*fields.folio, *fields.rut, *fields.periodo};
 }
 
 }  // namespace dalmiro::f29

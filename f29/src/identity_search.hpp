@@ -31,10 +31,10 @@ IdentityFields search_corner(const std::string& clean_text);
 std::vector<std::string> candidate_numbers(const std::string& clean_text);
 
 // Fills a missing folio or period from the corner's numbers.
-void fill_from_candidates(IdentityFields& campos, const std::vector<std::string>& numbers);
+void fill_from_candidates(IdentityFields& fields, const std::vector<std::string>& numbers);
 
 // Fills the fields still missing from the collapsed text of the whole page.
-void fill_from_page(IdentityFields& campos, const std::string& whole_page_text);
+void fill_from_page(IdentityFields& fields, const std::string& whole_page_text);
 
 // The three stages in order: the corner's text (uncollapsed), its numbers,
 // then the whole page, whose text `whole_page_text` gives only when the corner
@@ -47,8 +47,8 @@ IdentityFields search_identity(const std::string& corner_text, const std::functi
 // to start a declaration of its own.
 IdentityFields search_identity_box(const std::string& page_text);
 
-// The identity when all three fields were found; throws std::runtime_error
-// with kNoIdentity otherwise.
-Identity complete_identity(const IdentityFields& campos);
+// The identity when all three fields were found; throws
+// std::logic_error otherwise (callers ask complete() first).
+Identity complete_identity(const IdentityFields& fields);
 
 }  // namespace dalmiro::f29

@@ -22,49 +22,39 @@ namespace {
 
 void ignore_message(void*, const char*) {}
 
-constexpr const char* kNoContext = "no se pudo crear el contexto de MuPDF";
-constexpr const char* kNotPdf = "el archivo no es un PDF";
-constexpr const char* kDamaged = "el PDF está dañado o incompleto";
-constexpr const char* kUnknownEncryption = "el PDF usa un cifrado que no se puede leer";
-constexpr const char* kBrokenPages = "las páginas del PDF están dañadas";
-constexpr const char* kNoMemory = "no hay memoria suficiente para leer el PDF";
-
-std::string with_words(const char* plain, const std::string& words) { return std::string(plain) + " (" + words + ")"; }
+constexpr const char* kNoContext = "cannot create a MuPDF context";
 
 // MuPDF could not open the file: what it is, by fz_caught's code and the
 // file's own bytes. A file that starts as a PDF was damaged past repair
 // (MuPDF tries to repair every PDF it cannot open), unless it names an
 // encryption MuPDF does not know.
 MupdfError opening_failure(const std::string& path, const MupdfError& e) {
-    if (e.code == FZ_ERROR_MEMORY)
-        return {with_words(kNoMemory, e.mupdf_message), ReadFailureKind::unreadable, e.mupdf_message, e.code};
+    if (e.code == FZ_ERROR_MEMORY) return MupdfError(ReadFailureKind::unreadable, e.mupdf_message, e.code);
     const std::string start = file_start(path, 64 * 1024);
     if (!starts_as_pdf(start)) {
         const ReadFailureKind kind =
             is_error_page(start) ? ReadFailureKind::download_error_page : ReadFailureKind::not_pdf;
-        return {with_words(kNotPdf, e.mupdf_message), kind, e.mupdf_message, e.code};
+        return MupdfError(kind, e.mupdf_message, e.code);
     }
-    if (names_encryption(path))
-        return {with_words(kUnknownEncryption, e.mupdf_message), ReadFailureKind::unreadable, e.mupdf_message, e.code};
-    return {with_words(kDamaged, e.mupdf_message), ReadFailureKind::damaged, e.mupdf_message, e.code};
+    if (names_encryption(path)) return MupdfError(ReadFailureKind::unreadable, e.mupdf_message, e.code);
+    return MupdfError(ReadFailureKind::damaged, e.mupdf_message, e.code);
 }
 
 // The page tree failed: counting or loading pages.
 MupdfError pages_failure(const MupdfError& e) {
-    const char* plain = e.code == FZ_ERROR_MEMORY ? kNoMemory : kBrokenPages;
-    return {with_words(plain, e.mupdf_message), ReadFailureKind::unreadable, e.mupdf_message, e.code};
+    return MupdfError(ReadFailureKind::unreadable, e.mupdf_message, e.code);
 }
 
 }  // namespace
 
 std::string caught_message(fz_context* ctx) {
     const char* message = fz_caught_message(ctx);
-    return (message && *message) ? message : "error desconocido de MuPDF";
+    return (message && *message) ? message : "unknown MuPDF error";
 }
 
 MupdfContext::MupdfContext() {
     ctx_ = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (!ctx_) throw MupdfError(kNoContext, ReadFailureKind::unreadable);
+    if (!ctx_) throw MupdfError(ReadFailureKind::unreadable, kNoContext);
     fz_set_warning_callback(ctx_, ignore_message, nullptr);
     fz_set_error_callback(ctx_, ignore_message, nullptr);
     try {
@@ -94,10 +84,10 @@ void WINAPI drop_thread_context(void* context) { delete static_cast<MupdfContext
 
 const MupdfContext& thread_context() {
     static const DWORD slot = FlsAlloc(drop_thread_context);
-    if (slot == FLS_OUT_OF_INDEXES) throw MupdfError(kNoContext, ReadFailureKind::unreadable);
+    if (slot == FLS_OUT_OF_INDEXES) throw MupdfError(ReadFailureKind::unreadable, kNoContext);
     if (const auto* context = static_cast<const MupdfContext*>(FlsGetValue(slot))) return *context;
     auto context = std::make_unique<MupdfContext>();
-    if (!FlsSetValue(slot, context.get())) throw MupdfError(kNoContext, ReadFailureKind::unreadable);
+    if (!FlsSetValue(slot, context.get())) throw MupdfError(ReadFailureKind::unreadable, kNoContext);
     return *context.release();
 }
 #else
@@ -109,7 +99,7 @@ const MupdfContext& thread_context() {
 
 PdfDocument::PdfDocument(const MupdfContext& ctx, const std::string& path, PagesNeeded pages) : ctx_(ctx.get()) {
     if (const std::optional<Refusal> refusal = refusal_before_opening(path))
-        throw MupdfError(refusal->reason, refusal->kind);
+        throw MupdfError(refusal->kind, refusal->words);
     fz_document* doc = nullptr;
     bool needs_password = false;
     try {
@@ -125,7 +115,7 @@ PdfDocument::PdfDocument(const MupdfContext& ctx, const std::string& path, Pages
     }
     if (needs_password) {
         fz_drop_document(ctx_, doc);
-        throw MupdfError(kNeedsPassword, ReadFailureKind::password);
+        throw MupdfError(ReadFailureKind::password);
     }
     int count = 0;
     try {
@@ -136,7 +126,7 @@ PdfDocument::PdfDocument(const MupdfContext& ctx, const std::string& path, Pages
     }
     if (count < 1 && pages == PagesNeeded::required) {
         fz_drop_document(ctx_, doc);
-        throw MupdfError(kNoPages, kind_by_content(path));
+        throw MupdfError(kind_by_content(path));
     }
     doc_ = doc;
     page_count_ = count;

@@ -18,14 +18,17 @@
 
 namespace dalmiro::f29 {
 
-// A failure of MuPDF, or a refusal of ours to hand it a file: the reason in
-// plain Spanish in what() (MuPDF's own words following in parentheses), its
-// kind, MuPDF's own words and fz_caught's code.
+// A failure of MuPDF, or a refusal of ours to hand it a file: its kind,
+// MuPDF's own words (or the system's; empty for our refusals, which need
+// none) and fz_caught's code. what() holds the words, for developers.
 struct MupdfError : std::runtime_error {
-    MupdfError(const std::string& reason, ReadFailureKind of_kind, std::string words = {}, int error_code = 0)
-        : std::runtime_error(reason), kind(of_kind), mupdf_message(std::move(words)), code(error_code) {}
+    explicit MupdfError(ReadFailureKind of_kind, std::string words = {}, int error_code = 0)
+        : std::runtime_error(words.empty() ? std::string(read_failure_code(of_kind)) : words),
+          kind(of_kind),
+          mupdf_message(std::move(words)),
+          code(error_code) {}
     ReadFailureKind kind;
-    std::string mupdf_message;  // empty for our refusals
+    std::string mupdf_message;
     int code;  // fz_caught() (FZ_ERROR_NONE for our refusals)
 };
 
@@ -34,10 +37,6 @@ struct MupdfError : std::runtime_error {
 // nothing in it may throw a C++ exception or own an object with a destructor.
 template <typename Work>
 void mupdf_call(fz_context* ctx, Work&& work);
-
-// Refusals worded by us.
-inline constexpr const char* kNeedsPassword = "el PDF está protegido con contraseña";
-inline constexpr const char* kNoPages = "el PDF no tiene páginas";
 
 // One MuPDF context with the document handlers registered and MuPDF's warning
 // and error lines silenced. A context belongs to one thread.
@@ -62,8 +61,8 @@ enum class PagesNeeded { may_be_none, required };
 
 // An open document. Only regular files are handed to MuPDF (see
 // refusal_before_opening). Opening never supplies a password: a document
-// that needs one is refused with kNeedsPassword; with PagesNeeded::required a
-// document without pages is refused with kNoPages. A failure of MuPDF's gets
+// that needs one is refused as a password failure; with PagesNeeded::required
+// a document without pages is refused by the kind of its bytes. A failure of MuPDF's gets
 // its kind from fz_caught's code and the file's first bytes, never from
 // MuPDF's words.
 class PdfDocument {
@@ -118,7 +117,7 @@ void mupdf_call(fz_context* ctx, Work&& work) {
         code = fz_caught(ctx);
         error = caught_message(ctx);
     }
-    if (failed) throw MupdfError(error, ReadFailureKind::unreadable, error, code);
+    if (failed) throw MupdfError(ReadFailureKind::unreadable, error, code);
 }
 
 }  // namespace dalmiro::f29

@@ -22,12 +22,11 @@ ReadFailureKind kind_without_identity(const std::string& whole_page) {
     return ReadFailureKind::no_declaration;
 }
 
-ReadFailure failure_of(ReadFailureKind kind, const std::string& reason, std::string mupdf_message = {}) {
+// A failure of `kind`, with MuPDF's or the system's words when they gave some.
+ReadFailure failure_of(ReadFailureKind kind, std::string words = {}) {
     ReadFailure f;
     f.kind = kind;
-    f.reason = reason;
-    f.message = reason;
-    f.mupdf_message = std::move(mupdf_message);
+    f.mupdf_message = std::move(words);
     return f;
 }
 
@@ -69,12 +68,11 @@ void identify_first_page(const PdfPage& page, std::optional<std::string> corner,
         if (fields.complete())
             reading.identity = complete_identity(fields);
         else
-            reading.identity_failure =
-                failure_of(kind_without_identity(whole_page.value_or(std::string())), kNoIdentity);
+            reading.identity_failure = failure_of(kind_without_identity(whole_page.value_or(std::string())));
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const MupdfError& e) {
-        reading.identity_failure = failure_of(ReadFailureKind::first_page_unreadable, e.what(), e.mupdf_message);
+        reading.identity_failure = failure_of(ReadFailureKind::first_page_unreadable, e.mupdf_message);
     } catch (const std::exception& e) {
         reading.identity_failure = failure_of(ReadFailureKind::first_page_unreadable, e.what());
     }

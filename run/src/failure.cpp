@@ -10,6 +10,7 @@ namespace dalmiro::run {
 const char* failure_code(FailureKind kind) {
     switch (kind) {
         case FailureKind::empty_file: return "empty_file";
+        case FailureKind::missing: return "missing";
         case FailureKind::not_pdf: return "not_pdf";
         case FailureKind::no_permission: return "no_permission";
         case FailureKind::password: return "password";
@@ -37,6 +38,7 @@ FailureKind failure_kind(f29::ReadFailureKind kind) {
     using f29::ReadFailureKind;
     switch (kind) {
         case ReadFailureKind::empty_file: return FailureKind::empty_file;
+        case ReadFailureKind::missing: return FailureKind::missing;
         case ReadFailureKind::folder:
         case ReadFailureKind::not_regular:
         case ReadFailureKind::not_pdf: return FailureKind::not_pdf;

@@ -124,6 +124,8 @@ std::string source_name(const Source& source) {
 std::string describe(const Failure& f) {
     switch (f.kind) {
         case FailureKind::empty_file: return "El archivo está vacío (0 bytes): descárguelo de nuevo del SII.";
+        case FailureKind::missing:
+            return "No se encuentra el archivo: se movió o se borró. Revise la carpeta de nuevo.";
         case FailureKind::not_pdf:
             if (f.reading == ReadFailureKind::folder)
                 return "Es una carpeta, no un archivo PDF: sáquela de la carpeta.";

@@ -411,8 +411,10 @@ protected:
     fs::path dir_ = temp_.path();
 };
 
-// The failure text the reading carries when it found no code rows.
-std::string tables_failure(const Declaration& d) { return d.tables_failure ? d.tables_failure->message : ""; }
+// The kind of the reading's failure when it found no code rows, for messages.
+std::string tables_failure(const Declaration& d) {
+    return d.tables_failure ? read_failure_code(d.tables_failure->kind) : "";
+}
 
 TEST_F(CodeLists, BuiltPdfs) {
     for (const PdfCase& c : pdf_cases()) {
@@ -439,13 +441,13 @@ TEST_F(CodeLists, FailuresPassThrough) {
     struct Failure {
         const char* name;
         ReadFailureKind kind;
-        const char* reason;
+        const char* mupdf_words;  // what MuPDF said of it; empty for our own refusals
     };
     const Failure failures[] = {
-        {"missing.pdf", ReadFailureKind::not_pdf, "el archivo no existe"},
-        {"empty.pdf", ReadFailureKind::empty_file, "el archivo está vacío"},
-        {"text.pdf", ReadFailureKind::not_pdf, "el archivo no es un PDF (no objects found)"},
-        {"locked.pdf", ReadFailureKind::password, "el PDF está protegido con contraseña"},
+        {"missing.pdf", ReadFailureKind::missing, ""},
+        {"empty.pdf", ReadFailureKind::empty_file, ""},
+        {"text.pdf", ReadFailureKind::not_pdf, "no objects found"},
+        {"locked.pdf", ReadFailureKind::password, ""},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
@@ -453,7 +455,7 @@ TEST_F(CodeLists, FailuresPassThrough) {
         EXPECT_FALSE(d.sections);
         ASSERT_TRUE(d.tables_failure);
         EXPECT_EQ(d.tables_failure->kind, f.kind);
-        EXPECT_EQ(d.tables_failure->reason, f.reason);
+        EXPECT_EQ(d.tables_failure->mupdf_message, f.mupdf_words);
     }
     const Declaration owner_only = read_declaration((dir_ / "owner_only.pdf").string());
     ASSERT_TRUE(owner_only.sections) << tables_failure(owner_only);

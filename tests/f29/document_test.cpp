@@ -34,14 +34,14 @@ PageReading page(int number, char what) {
     if (what == 'F' || what == '1' || what == 'R')
         p.identity =
             Identity{"90000000" + std::to_string(10 + form), "76.123.456-0", "2025" + std::to_string(10 + form % 3)};
-    if (what == '-' && number == 1)
-        p.identity_failure = ReadFailure{ReadFailureKind::no_declaration, kNoIdentity, kNoIdentity};
+    if (what == '-' && number == 1) p.identity_failure = ReadFailure{.kind = ReadFailureKind::no_declaration};
     if (what == 'L' || what == 'F' || what == '1' || what == 'R') {
         p.holds_code_list = true;
         p.lists.right = {CodeRow::table("5" + std::to_string(number), "G", std::to_string(number))};
     }
     if (what == 'x')
-        p.failure = ReadFailure{ReadFailureKind::tables_unreadable, "página rota", "página rota", {}, number};
+        p.failure =
+            ReadFailure{.kind = ReadFailureKind::tables_unreadable, .mupdf_message = "broken page", .page = number};
     return p;
 }
 
@@ -81,13 +81,13 @@ TEST(DocumentAssembly, PagesMakeDeclarations) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
-        const Document doc = assemble_document("/c/carpeta.pdf", pages_of(c.layout));
+        const Document doc = assemble_document(pages_of(c.layout));
         std::vector<std::pair<int, int>> got;
         for (const Declaration& d : doc.declarations) got.emplace_back(d.first_page, d.last_page);
         EXPECT_EQ(got, c.declarations);
         EXPECT_EQ(doc.failure.has_value(), c.document_failure);
         if (c.document_failure) {
-            EXPECT_EQ(doc.failure->message, std::string("Fallo en carpeta.pdf: ") + kNoIdentity);
+            EXPECT_EQ(doc.failure->kind, ReadFailureKind::no_declaration);
         }
         if (!doc.declarations.empty()) {
             const Declaration& first = doc.declarations.front();
@@ -103,7 +103,7 @@ TEST(DocumentAssembly, ListsOfEveryPageInSheetOrderAndTheFirstTypePrinted) {
     pages[2].lists.payment = {CodeRow::table("91", "TOTAL A PAGAR DENTRO DEL PLAZO LEGAL", "9")};
     pages[1].filing = Filing{"Rectificatoria", {"7993448946"}};
     pages[2].filing = Filing{"Primitiva", {}};
-    const Document doc = assemble_document("f.pdf", pages);
+    const Document doc = assemble_document(pages);
     ASSERT_EQ(doc.declarations.size(), 1u);
     const Sections& s = doc.declarations[0].sections.value();
     EXPECT_EQ(s.right, (RowList{CodeRow::table("51", "G", "1"), CodeRow::table("52", "G", "2"),
@@ -118,15 +118,12 @@ TEST(DocumentAssembly, LostLinesOfEveryPageFailTheirDeclaration) {
     pages[1].lost = {{2, "503", "4"}};
     pages[2].lost = {{3, "511", "1.000"}, {3, "519", "3"}};
     pages[0].lost = {{1, "999", "1"}};  // the cover's are nobody's
-    const Document doc = assemble_document("/x/c.pdf", pages);
+    const Document doc = assemble_document(pages);
     ASSERT_EQ(doc.declarations.size(), 2u);
     const ReadFailure& f = doc.declarations[0].tables_failure.value();
     EXPECT_EQ(f.kind, ReadFailureKind::lost_lines);
     EXPECT_EQ(f.page, 2);
     EXPECT_EQ(f.lost_lines, (std::vector<LostLine>{{2, "503", "4"}, {3, "511", "1.000"}, {3, "519", "3"}}));
-    EXPECT_EQ(f.message,
-              "Fallo en c.pdf: no se leyeron en ninguna tabla las líneas 503, 511, 519 del formulario "
-              "(páginas 2, 3)");
     EXPECT_TRUE(doc.declarations[0].sections);
     EXPECT_FALSE(doc.declarations[1].failure());
 }
@@ -137,7 +134,7 @@ TEST(DocumentAssembly, MonthsWithoutDeclarationTakeTheHeaderBeforeThem) {
     pages[0].notes = {{{K::header, "202302"}, {K::no_declaration, ""}, {K::header, "202301"}}, "76154263-K", true};
     pages[2].notes.months = {{K::header, "202212"}, {K::no_declaration, ""}, {K::header, "202211"}};
     pages[3].notes.months = {{K::no_declaration, ""}};  // the header of the page before counts
-    const Document doc = assemble_document("c.pdf", pages);
+    const Document doc = assemble_document(pages);
     EXPECT_EQ(doc.missing_months, (std::vector<MissingMonth>{{"202302", 1}, {"202212", 3}, {"202211", 4}}));
     EXPECT_EQ(doc.emitter_rut, "76154263-K");
     EXPECT_TRUE(doc.carpeta);
@@ -292,8 +289,6 @@ TEST_F(Documents, PdfCutShortIsDamaged) {
         const Document doc = read_document(cut.string());
         ASSERT_TRUE(doc.failure);
         EXPECT_EQ(doc.failure->kind, ReadFailureKind::damaged);
-        EXPECT_TRUE(doc.failure->message.starts_with("Fallo en cortado" + std::to_string(size) +
-                                                     ".pdf: el PDF está dañado o incompleto ("));
         const Declaration d = read_declaration(cut.string());
         ASSERT_TRUE(d.failure());
         EXPECT_EQ(d.failure()->kind, ReadFailureKind::damaged);

@@ -41,14 +41,14 @@ TEST(SharedSamples, NoLineLostAndNothingDamaged) {
         SCOPED_TRACE(pdf.string());
         const Document doc = read_document(pdf.string());
         if (doc.failure) {
-            EXPECT_NE(doc.failure->kind, ReadFailureKind::damaged) << doc.failure->message;
+            EXPECT_NE(doc.failure->kind, ReadFailureKind::damaged) << read_failure_code(doc.failure->kind);
         }
         for (const Declaration& d : doc.declarations)
-            if (const ReadFailure* f = d.failure()) ADD_FAILURE() << f->message;
+            if (const ReadFailure* f = d.failure()) ADD_FAILURE() << read_failure_code(f->kind);
         const Declaration d = read_declaration(pdf.string());
         if (const ReadFailure* f = d.failure()) {
-            EXPECT_NE(f->kind, ReadFailureKind::damaged) << f->message;
-            EXPECT_NE(f->kind, ReadFailureKind::lost_lines) << f->message;
+            EXPECT_NE(f->kind, ReadFailureKind::damaged) << read_failure_code(f->kind);
+            EXPECT_NE(f->kind, ReadFailureKind::lost_lines) << read_failure_code(f->kind);
         }
     }
 }
@@ -68,7 +68,7 @@ RowList drawn_payment(const json& pay) {
 
 // What a real-layout sample drew against what its declaration reads.
 void expect_drawn(const json& drawn, const Declaration& d) {
-    ASSERT_FALSE(d.failure()) << d.failure()->message;
+    ASSERT_FALSE(d.failure()) << read_failure_code(d.failure()->kind);
     const json& id = drawn.at("identity");
     EXPECT_EQ(d.identity, (Identity{id.at("folio"), id.at("rut"), id.at("periodo")}));
     ASSERT_TRUE(d.sections);

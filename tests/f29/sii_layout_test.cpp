@@ -74,7 +74,7 @@ TEST_F(SiiLayout, BothListsReadWhereverTheyStand) {
             const Document doc = read(form);
             ASSERT_EQ(doc.declarations.size(), 1u);
             const Declaration& d = doc.declarations[0];
-            EXPECT_FALSE(d.failure()) << d.failure()->message;
+            EXPECT_FALSE(d.failure()) << read_failure_code(d.failure()->kind);
             ASSERT_TRUE(d.sections);
             EXPECT_EQ(d.sections->right, rows_of(form.right)) << codes(d.sections->right);
             EXPECT_EQ(d.sections->left, rows_of(form.left)) << codes(d.sections->left);

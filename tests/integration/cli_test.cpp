@@ -153,7 +153,7 @@ TEST_F(CliTest, InspectReportsIdentityAndTablesFailuresApart) {
          {"folio", "rut", "periodo", "error", "right", "left", "payment", "tables_error", "tipo", "corrige_folios",
           "pages"},
          nullptr,
-         "el archivo está vacío"},
+         "Fallo en vacío.pdf: El archivo está vacío (0 bytes): descárguelo de nuevo del SII."},
         {"sin_texto.pdf", identity_failed, nlohmann::ordered_json::array(), ""},
         {"sin_identidad.pdf", identity_failed,
          nlohmann::ordered_json::parse(R"([{"Código": "538", "Valor": "1.900", "Glosa": "Débito"}])"), ""},
@@ -206,8 +206,10 @@ TEST_F(CliTest, TablesReportsAPdfThatCannotBeRead) {
         std::string message_start;
     };
     const std::vector<Case> cases{
-        {"falta.pdf", "Fallo en falta.pdf: el archivo no existe\n"},
-        {"rota.pdf", "Fallo en rota.pdf: el archivo no es un PDF (no objects found)\n"},
+        {"falta.pdf",
+         "Fallo en falta.pdf: No se encuentra el archivo: se movió o se borró. Revise la carpeta de nuevo.\n"},
+        {"rota.pdf",
+         "Fallo en rota.pdf: No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la carpeta.\n"},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> args{"tables", dalmiro::text::utf8_from_path(dir / c.file)};

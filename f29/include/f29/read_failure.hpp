@@ -13,7 +13,8 @@ namespace dalmiro::f29 {
 enum class ReadFailureKind {
     empty_file,  // zero bytes
     folder,  // a folder whose name ends in .pdf
-    not_pdf,  // bytes that are not a PDF; a file gone since it was listed
+    missing,  // no file there: gone since its folder was listed
+    not_pdf,  // bytes that are not a PDF
     not_regular,  // a pipe or a device: never opened, so never waited on
     no_permission,  // the system refuses to let the file be read
     password,  // needs a password to be opened
@@ -35,15 +36,11 @@ struct LostLine {
     bool operator==(const LostLine&) const = default;
 };
 
+// What a reading found wrong. The words shown for it are the caller's, made
+// from these fields.
 struct ReadFailure {
     ReadFailureKind kind = ReadFailureKind::unreadable;
-    // Why, in plain Spanish, with the library's own words in parentheses
-    // where it gave some: "el PDF está dañado o incompleto (xref ...)".
-    std::string reason;
-    // As shown: "Fallo en <file name>: <reason>" for the identity, whose
-    // failure is the file's; the reason alone for the tables.
-    std::string message;
-    // MuPDF's own words, when the failure came from it.
+    // MuPDF's own words, or the system's, when the failure came from them.
     std::string mupdf_message;
     // The 1-based page the failure belongs to; 0 when it is the whole file's.
     int page = 0;
@@ -51,11 +48,14 @@ struct ReadFailure {
     std::vector<LostLine> lost_lines;
 };
 
-// A failure of the PDF reading: its kind, and its message in what().
+// A stable name of each kind ("damaged", "lost_lines", ...).
+const char* read_failure_code(ReadFailureKind kind);
+
+// Carries a reading's failure to a caller that asked for what failed to be
+// read; what() is for developers: the kind's code and MuPDF's words.
 struct PdfError : std::runtime_error {
-    explicit PdfError(const std::string& message, ReadFailureKind of_kind = ReadFailureKind::unreadable)
-        : std::runtime_error(message), kind(of_kind) {}
-    ReadFailureKind kind;
+    explicit PdfError(ReadFailure f);
+    ReadFailure failure;
 };
 
 }  // namespace dalmiro::f29

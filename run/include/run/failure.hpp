@@ -19,6 +19,7 @@ namespace dalmiro::run {
 // (failure_code) are stable: check --json prints them.
 enum class FailureKind {
     empty_file,  // zero bytes
+    missing,  // gone since the folder was listed
     not_pdf,  // its bytes are not a PDF (or it is a folder, a pipe, a device)
     no_permission,  // the system refuses to let it be read
     password,  // needs a password to be read
