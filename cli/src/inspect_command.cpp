@@ -35,7 +35,7 @@ void filing_json(const f29::Filing& filing, Json& out) {
 std::string error_text(const std::string& pdf, const f29::ReadFailure& failure, int pages, int page = 0) {
     run::Failure f = run::reading_failure(run::Source{text::utf8_file_name(pdf), page}, failure);
     f.pages = pages;
-    return "Fallo en " + run::source_name(f.source) + ": " + run::describe(f);
+    return run::file_failure_text(f);
 }
 
 // One form: the identity and the code lists, each with its own failure (the

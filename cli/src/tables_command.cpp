@@ -19,8 +19,8 @@ JsonDocument page_tables_pdf(const std::string& pdf) {
     try {
         found = f29::extract_page_tables(pdf);
     } catch (const f29::PdfError& e) {
-        const run::Failure failure = run::reading_failure(run::Source{text::utf8_file_name(pdf)}, e.failure);
-        throw std::runtime_error("Fallo en " + failure.source.file + ": " + run::describe(failure));
+        throw std::runtime_error(
+            run::file_failure_text(run::reading_failure(run::Source{text::utf8_file_name(pdf)}, e.failure)));
     }
     nlohmann::ordered_json pages = nlohmann::ordered_json::array();
     for (const std::vector<f29::Table>& page : found) {

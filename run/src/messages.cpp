@@ -165,10 +165,10 @@ std::string describe(const Failure& f) {
     return f.detail;
 }
 
+std::string file_failure_text(const Failure& f) { return "Fallo en " + source_name(f.source) + ": " + describe(f); }
+
 std::string run_error_text(const Failure& f) {
-    std::string text = "Fallo en proceso: ";
-    if (names_the_file(f)) text += "Fallo en " + source_name(f.source) + ": ";
-    return text + describe(f);
+    return "Fallo en proceso: " + (names_the_file(f) ? file_failure_text(f) : describe(f));
 }
 
 std::string describe(const Note& note) {

@@ -16,8 +16,12 @@ std::string source_name(const Source& source);
 // The sentence that says what is wrong and what to do (Spanish).
 std::string describe(const Failure& failure);
 
-// What a run shows when it stops: "Fallo en proceso: ", then "Fallo en
-// <source>: " when a file is at fault, then describe().
+// "Fallo en <source>: " and describe(), for what one file or declaration
+// is at fault.
+std::string file_failure_text(const Failure& failure);
+
+// What a run shows when it stops: "Fallo en proceso: ", then
+// file_failure_text() when a file is at fault, else describe().
 std::string run_error_text(const Failure& failure);
 
 // What is said of a declaration that stops nothing but is not written as it
