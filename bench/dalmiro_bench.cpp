@@ -218,6 +218,18 @@ int main(int argc, char** argv) {
     const RunFigures none = median_run(empty, 1, std::max(runs, 15));
     row("whole run, empty folder", ms(none.seconds), none.seconds, 5e-3, "5 ms");
 
+    // A Carpeta Tributaria of 32 pages and 21 declarations against the
+    // example year's 12 single PDFs, whole process on every core: at most twice.
+    {
+        const fs::path one_carpeta = root / "run_carpeta";
+        fs::create_directories(one_carpeta);
+        fs::copy_file(carpeta, one_carpeta / "Carpeta Tributaria 76123456-0.pdf");
+        const RunFigures c = median_run(one_carpeta, cores, runs);
+        const RunFigures y = median_run(year, cores, runs);
+        row("whole run, Carpeta of 32 pages, " + std::to_string(cores) + " threads",
+            ms(c.seconds) + ", " + mb(c.peak_kib), c.seconds, 2 * y.seconds, "2 × " + ms(y.seconds));
+    }
+
     for (int n : sizes) {
         const fs::path dir = root / ("run" + std::to_string(n));
         if (n == 12)
