@@ -166,6 +166,11 @@ const std::optional<Note>& FolderJudge::set_aside(std::size_t index) const {
     return index < set_aside_.size() ? set_aside_[index] : kNone;
 }
 
+const Declared* FolderJudge::taken_for(const std::string& periodo) const {
+    const auto it = taken_.find(report::sheet_name_key(periodo));
+    return it == taken_.end() ? nullptr : &it->second;
+}
+
 Verdict FolderJudge::judge(std::size_t index, const Declared& d, const std::optional<std::string>& carpeta_rut,
                            const std::optional<Failure>& sheet_problem) {
     // Set aside, it stops nothing, whatever else is wrong with it.

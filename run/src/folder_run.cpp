@@ -81,13 +81,15 @@ bool write_declarations(std::size_t index, FolderWalk& walk, RunWorkbook& book, 
     if (!walk.prepare(options.stop)) return false;
     const std::vector<std::string>& pdfs = walk.pdfs();
     const double total = static_cast<double>(pdfs.size());
+    // The months a Carpeta registers no declaration for are named once every
+    // declaration is judged: by then the one taken for the period, if any, is known.
+    std::vector<std::pair<std::size_t, f29::Document>> with_missing_months;
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
         if (options.stop.stop_requested()) return false;
         outcome.last_file = pdfs[i];
         listener.on_progress(index, pdfs[i], static_cast<double>(i + 1) / total);
         const f29::Document document = walk.take(i);
         if (document.failure || document.declarations.empty()) throw FailureError(walk.document_failure(i, document));
-        for (const Note& note : walk.missing_months(i, document)) listener.on_line(index, describe(note));
         for (Judged& judged : walk.judge(i, document)) {
             switch (judged.verdict.kind) {
                 case VerdictKind::take:
@@ -101,7 +103,11 @@ bool write_declarations(std::size_t index, FolderWalk& walk, RunWorkbook& book, 
                 case VerdictKind::stop: throw FailureError(*judged.verdict.failure);
             }
         }
+        if (!document.missing_months.empty())
+            with_missing_months.emplace_back(i, f29::Document{.missing_months = document.missing_months});
     }
+    for (const auto& [i, document] : with_missing_months)
+        for (const Note& note : walk.missing_months(i, document)) listener.on_line(index, describe(note));
     return true;
 }
 

@@ -119,9 +119,13 @@ std::vector<Judged> FolderWalk::judge(std::size_t index, const f29::Document& do
 
 std::vector<Note> FolderWalk::missing_months(std::size_t index, const f29::Document& document) const {
     std::vector<Note> notes;
-    for (const f29::MissingMonth& month : document.missing_months)
-        notes.push_back(Note{
-            .kind = NoteKind::missing_month, .source = Source{pdfs_[index], month.page}, .periodo = month.periodo});
+    for (const f29::MissingMonth& month : document.missing_months) {
+        Note note{
+            .kind = NoteKind::missing_month, .source = Source{pdfs_[index], month.page}, .periodo = month.periodo};
+        if (judge_)
+            if (const Declared* taken = judge_->taken_for(month.periodo)) note.other = taken->source;
+        notes.push_back(std::move(note));
+    }
     return notes;
 }
 

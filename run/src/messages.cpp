@@ -182,7 +182,11 @@ std::string describe(const Note& note) {
         case NoteKind::copy:
             return source_name(note.source) + " es la misma declaración que " + source_name(note.other) + " (folio " +
                    note.folio + "): se toma una sola vez.";
-        case NoteKind::missing_month: return month_and_year(note.periodo) + ": la carpeta no registra declaración";
+        case NoteKind::missing_month:
+            if (!note.other.empty())
+                return month_and_year(note.periodo) + ": la carpeta no registra declaración (se toma la de " +
+                       source_name(note.other) + ")";
+            return month_and_year(note.periodo) + ": la carpeta no registra declaración";
     }
     return {};
 }

@@ -110,6 +110,9 @@ public:
     Verdict judge(std::size_t index, const Declared& declared, const std::optional<std::string>& carpeta_rut,
                   const std::optional<Failure>& sheet_problem);
 
+    // The declaration taken for `periodo`, if one was.
+    const Declared* taken_for(const std::string& periodo) const;
+
 private:
     Taxpayer taxpayer_;
     std::vector<std::optional<Note>> set_aside_;

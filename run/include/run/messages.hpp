@@ -32,7 +32,7 @@ enum class NoteKind { set_aside, copy, missing_month };
 struct Note {
     NoteKind kind = NoteKind::set_aside;
     Source source{};  // the declaration the note is about (the Carpeta, for a missing month)
-    Source other{};  // set_aside: the one that replaces it; copy: the one taken
+    Source other{};  // set_aside: the one that replaces it; copy: the one taken; missing_month: the one taken for it
     std::string folio, other_folio;
     std::string periodo;
     bool by_form = false;  // set_aside: other's form names source's folio under "Corrige a Folio(s)"
