@@ -62,7 +62,7 @@ JsonDocument several_declarations(const std::string& pdf, const f29::Document& d
     Json out;
     out["file"] = text::utf8_file_name(pdf);
     out["pages"] = doc.page_count;
-    out["carpeta"] = doc.carpeta;
+    out["carpeta"] = doc.dossier;
     out["emitter_rut"] = text_or_null(doc.emitter_rut);
     if (doc.failure) out["error"] = error_text(pdf, *doc.failure, doc.page_count);
     bool failed = doc.failure.has_value();
@@ -94,7 +94,7 @@ JsonDocument several_declarations(const std::string& pdf, const f29::Document& d
 
 JsonDocument inspect_pdf(const std::string& pdf) {
     const f29::Document doc = f29::read_document(pdf);
-    if (doc.declarations.size() > 1 || doc.carpeta) return several_declarations(pdf, doc);
+    if (doc.declarations.size() > 1 || doc.dossier) return several_declarations(pdf, doc);
     // One form, told as the run reads it (also when the file holds none).
     return single_declaration(pdf, f29::read_declaration(pdf), doc.page_count);
 }

@@ -108,7 +108,7 @@ void read_months(const std::vector<PageReading>& pages, Document& doc) {
             else if (month)
                 doc.missing_months.push_back({*month, p.number});
         }
-        if (p.notes.carpeta_title) doc.carpeta = true;
+        if (p.notes.dossier_title) doc.dossier = true;
         if (!doc.emitter_rut) doc.emitter_rut = p.notes.emitter_rut;
     }
 }

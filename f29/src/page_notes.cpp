@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, 13> kMonths{"Enero",     "Febrero",   "Ma
                                                    "Noviembre", "Diciembre", "Setiembre"};
 
 constexpr std::string_view kNoDeclaration = "No se registra declaración para este período";
-constexpr std::string_view kCarpetaTitle = "CARPETA TRIBUTARIA";
+constexpr std::string_view kDossierTitle = "CARPETA TRIBUTARIA";
 constexpr std::string_view kEmitter = "RUT del Emisor:";
 
 }  // namespace
@@ -48,8 +48,8 @@ PageNotes read_page_notes(const std::vector<TextLine>& lines) {
             notes.months.push_back({MonthNote::Kind::no_declaration, {}});
         } else if (std::optional<std::string> periodo = month_header_periodo(text)) {
             notes.months.push_back({MonthNote::Kind::header, std::move(*periodo)});
-        } else if (text.starts_with(kCarpetaTitle)) {
-            notes.carpeta_title = true;
+        } else if (text.starts_with(kDossierTitle)) {
+            notes.dossier_title = true;
         } else if (const auto at = text.find(kEmitter); at != std::string::npos && !notes.emitter_rut) {
             std::string rut = text.substr(at + kEmitter.size());
             rut.erase(0, rut.find_first_not_of(' '));

@@ -23,7 +23,7 @@ struct MonthNote {
 struct PageNotes {
     std::vector<MonthNote> months;  // top to bottom
     std::optional<std::string> emitter_rut;  // "RUT del Emisor: 76154263-K"
-    bool carpeta_title = false;  // a line beginning "CARPETA TRIBUTARIA"
+    bool dossier_title = false;  // a line beginning "CARPETA TRIBUTARIA"
     bool operator==(const PageNotes&) const = default;
 };
 

@@ -71,7 +71,7 @@ Failure document_failure(const std::string& file, const f29::Document& document)
     Failure f{.kind = FailureKind::no_declaration, .source = Source{file, 0}};
     if (document.failure) f = reading_failure(Source{file, 0}, *document.failure);
     f.pages = document.page_count;
-    f.carpeta = document.carpeta;
+    f.dossier = document.dossier;
     return f;
 }
 

@@ -48,7 +48,7 @@ std::string unreadable_sentence(const Failure& f) {
 }
 
 std::string no_declaration_sentence(const Failure& f) {
-    if (f.carpeta)
+    if (f.dossier)
         return "Es una Carpeta Tributaria sin declaraciones F29: no hay ningún período que procesar. Sáquela de la "
                "carpeta.";
     if (f.pages > 1)

@@ -137,7 +137,7 @@ TEST(DocumentAssembly, MonthsWithoutDeclarationTakeTheHeaderBeforeThem) {
     const Document doc = assemble_document(pages);
     EXPECT_EQ(doc.missing_months, (std::vector<MissingMonth>{{"202302", 1}, {"202212", 3}, {"202211", 4}}));
     EXPECT_EQ(doc.emitter_rut, "76154263-K");
-    EXPECT_TRUE(doc.carpeta);
+    EXPECT_TRUE(doc.dossier);
 }
 
 TEST(MonthHeaders, PeriodOfEachHeaderAndNothingElse) {
@@ -192,7 +192,7 @@ TEST_F(Documents, CarpetaGivesEachDeclarationAndTheMonthsWithoutOne) {
     const Document doc = read_document(path.string());
     EXPECT_FALSE(doc.failure);
     EXPECT_EQ(doc.page_count, 10);
-    EXPECT_TRUE(doc.carpeta);
+    EXPECT_TRUE(doc.dossier);
     EXPECT_EQ(doc.emitter_rut, "76123456-0");
     EXPECT_EQ(doc.missing_months, (std::vector<MissingMonth>{{"202302", 1}, {"202211", 4}}));
     ASSERT_EQ(doc.declarations.size(), 3u);

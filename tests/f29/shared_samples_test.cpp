@@ -93,7 +93,7 @@ TEST(SharedSamples, RealLayoutGivesEveryDrawnLine) {
             SCOPED_TRACE(pdf.string());
             const Document doc = read_document(pdf.string());
             ASSERT_EQ(doc.declarations.size(), 1u);
-            EXPECT_FALSE(doc.carpeta);
+            EXPECT_FALSE(doc.dossier);
             expect_drawn(file, doc.declarations[0]);
             expect_drawn(file, read_declaration(pdf.string()));
             ++declarations;
@@ -109,7 +109,7 @@ TEST(SharedSamples, CarpetaGivesEveryDeclarationAndMonth) {
     const fs::path pdf = real_layout_dir() / "carpeta" / text::path_from_utf8(drawn.at("file").get<std::string>());
     const Document doc = read_document(pdf.string(), {.threads = 4});
     EXPECT_FALSE(doc.failure);
-    EXPECT_TRUE(doc.carpeta);
+    EXPECT_TRUE(doc.dossier);
     EXPECT_EQ(doc.emitter_rut, "76154263-K");
     EXPECT_EQ(doc.page_count, drawn.at("pages"));
 

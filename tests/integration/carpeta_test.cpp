@@ -4,8 +4,8 @@
 // same declaration twice counts once.
 
 #include "recording_listener.hpp"
-#include "run/folders.hpp"
 #include "run/folder_check.hpp"
+#include "run/folders.hpp"
 #include "run/job.hpp"
 #include "run/messages.hpp"
 #include "support/files.hpp"
@@ -247,7 +247,8 @@ TEST_P(Carpetas, EachDeclarationGoesThroughTheFolderRules) {
 
 INSTANTIATE_TEST_SUITE_P(InAFolder, Carpetas, ::testing::ValuesIn(cases()), [](const auto& param_info) {
     std::string name = param_info.param.name;
-    std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
     return name;
 });
 

@@ -66,7 +66,7 @@ struct Document {
     std::vector<Declaration> declarations;  // in page order
     std::vector<MissingMonth> missing_months;  // in page order
     std::optional<std::string> emitter_rut;  // a Carpeta's "RUT del Emisor", as printed
-    bool carpeta = false;  // its cover's title says "CARPETA TRIBUTARIA"
+    bool dossier = false;  // a Carpeta Tributaria: its cover says "CARPETA TRIBUTARIA"
 };
 
 struct ReadOptions {

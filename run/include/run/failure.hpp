@@ -76,7 +76,7 @@ struct Failure {
     std::vector<std::string> codes;  // lost_lines: the codes no table gave
     std::vector<int> code_pages;  // lost_lines: the pages they stand on, each once
     int pages = 0;  // no_declaration: the pages looked at
-    bool carpeta = false;  // no_declaration: the file is a Carpeta Tributaria
+    bool dossier = false;  // no_declaration: the file is a Carpeta Tributaria
     bool tie = false;  // other_taxpayer: no RUT outnumbers the folder's
     Amendment amendment = Amendment::unknown;  // duplicate_period: what the forms say of the two
     std::string folder;  // folder_unreadable, workbook_write: the folder
