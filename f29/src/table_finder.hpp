@@ -71,11 +71,11 @@ struct Edge {
 std::vector<Edge> page_edges(const PageObjects& page);
 
 // Tolerances of the lines strategy.
-inline constexpr double snap_tolerance = 3;
-inline constexpr double join_tolerance = 3;
-inline constexpr double edge_min_length = 3;
-inline constexpr double intersection_tolerance = 3;
-inline constexpr double text_tolerance = 3;
+inline constexpr double kSnapTolerance = 3;
+inline constexpr double kJoinTolerance = 3;
+inline constexpr double kEdgeMinLength = 3;
+inline constexpr double kIntersectionTolerance = 3;
+inline constexpr double kTextTolerance = 3;
 
 // Moves every vertical edge of a chain cluster of x0 values (tolerance 3) to
 // the mean x0 of the cluster, and every horizontal edge likewise by top.
