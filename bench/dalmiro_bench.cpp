@@ -4,6 +4,8 @@
 // folders of example-style declarations (two or three pages each). Prints one
 // table with the targets the figures are held to and the ratio to each.
 //   dalmiro_bench [--sizes 12,100,500] [--runs 5]
+//   dalmiro_bench --write-folder FOLDER N   (N such PDFs into FOLDER, to time
+//                                           two builds side by side on them)
 
 #include "f29/declaration.hpp"
 #include "report/detalle_sheet.hpp"
@@ -133,6 +135,10 @@ void row(const std::string& what, const std::string& figure, double value = 0, s
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && !std::strcmp(argv[1], "--write-folder")) {
+        dalmiro::testing::write_example_declarations(argv[2], 2000, std::max(1, std::atoi(argv[3])));
+        return 0;
+    }
     std::vector<int> sizes{12, 100, 500};
     int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
