@@ -10,6 +10,7 @@
 #include "f29/declaration.hpp"
 #include "report/detalle_sheet.hpp"
 #include "report/period_sheet.hpp"
+#include "report/period_workbook.hpp"
 #include "support/example_declarations.hpp"
 #include "support/files.hpp"
 
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
             reading.push_back(seconds_of([&] { read.push_back(dalmiro::f29::read_declaration(pdf.string())); }));
         const std::string book = (root / ("libro" + std::to_string(r) + ".xlsx")).string();
         std::vector<dalmiro::report::PeriodRecord> records;
+        std::optional<dalmiro::report::PeriodWorkbook> workbook;
         for (const dalmiro::f29::Declaration& d : read) {
             const dalmiro::f29::Identity& id = d.identity_or_throw();
             dalmiro::f29::RowList rows{dalmiro::f29::CodeRow::identity("Folio", id.folio),
@@ -174,10 +176,15 @@ int main(int argc, char** argv) {
             rows.insert(rows.end(), d.sections->right.begin(), d.sections->right.end());
             rows.insert(rows.end(), d.sections->left.begin(), d.sections->left.end());
             const dalmiro::workbook::Sheet s = dalmiro::report::period_sheet(rows, id.periodo);
-            sheet.push_back(seconds_of([&] { dalmiro::report::add_period_sheet(s, book); }));
+            sheet.push_back(seconds_of([&] {
+                if (workbook)
+                    workbook->add(s);
+                else
+                    workbook = dalmiro::report::PeriodWorkbook::create(book, s);
+            }));
             records.push_back(dalmiro::report::read_period_sheet(s));
         }
-        detalle.push_back(seconds_of([&] { dalmiro::report::write_detalle(records, book); }));
+        detalle.push_back(seconds_of([&] { workbook->add_detalle(records); }));
     }
 
     std::printf("Machine: %s\n\n", machine().c_str());

@@ -16,6 +16,7 @@
 #include "f29/declaration.hpp"
 #include "report/detalle_sheet.hpp"
 #include "report/period_sheet.hpp"
+#include "report/period_workbook.hpp"
 #include "run/failure.hpp"
 #include "run/folder_rules.hpp"
 #include "run/read_ahead.hpp"
@@ -48,11 +49,12 @@ std::string run_failed(const std::string& text) { return "Fallo en proceso: " + 
 
 // The first period sheet creates the workbook, only where no entry exists.
 // Another run on the same folder may have taken the chosen name since it was
-// chosen: the workbook then goes to the next free name. Returns the path used.
-std::string create_workbook(const workbook::Sheet& sheet, const std::string& folder, std::string excel_path) {
+// chosen: the workbook then goes to the next free name.
+report::PeriodWorkbook create_workbook(const workbook::Sheet& sheet, const std::string& folder,
+                                       std::string excel_path) {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (report::create_with_period_sheet(sheet, excel_path)) return excel_path;
+        if (auto book = report::PeriodWorkbook::create(excel_path, sheet)) return std::move(*book);
         excel_path = free_workbook_path(folder, kWorkbookBaseName);
     }
     throw workbook::WorkbookError(workbook::save_failure(excel_path, "otro proceso ocupó el nombre en cada intento"));
@@ -105,10 +107,12 @@ public:
         try {
             // The first sheet creates the workbook, under the next free name
             // when another run took the chosen one meanwhile.
-            if (written_.empty())
-                excel_path_ = create_workbook(sheet, folder_, excel_path_);
-            else
-                report::add_period_sheet(sheet, excel_path_);
+            if (!book_) {
+                book_ = create_workbook(sheet, folder_, excel_path_);
+                excel_path_ = book_->path();
+            } else {
+                book_->add(sheet);
+            }
             // What the Detalle sheet takes from each period sheet, kept as the
             // sheets are written: the summary needs no reading back.
             records_.push_back(report::read_period_sheet(sheet));
@@ -119,9 +123,10 @@ public:
         written_.push_back(added);
     }
 
-    void write_summary() const {
+    void write_summary() {
         try {
-            report::write_detalle(records_, excel_path_);
+            if (!book_) throw workbook::WorkbookError(workbook::save_failure(excel_path_, "el libro no tiene hojas"));
+            book_->add_detalle(records_);
         } catch (const workbook::WorkbookError& e) {
             throw FailureError(workbook_failure(e, nullptr));
         }
@@ -145,6 +150,7 @@ private:
     const std::string folder_;
     std::string excel_path_;
     std::string folder_rut_;
+    std::optional<report::PeriodWorkbook> book_;  // from the first sheet on
     std::vector<report::PeriodRecord> records_;
     std::vector<Declared> written_;
     std::unordered_map<std::string, std::size_t> sheets_;  // sheet name key -> position in written_

@@ -1,5 +1,6 @@
 // Period sheets: code conversion, row order, layout, and the refusals.
 #include "report/period_sheet.hpp"
+#include "report/period_workbook.hpp"
 #include "text/utf8_path.hpp"
 #include "workbook/workbook_test_support.hpp"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -27,14 +29,28 @@ std::string book_path(const TempDir& dir, const std::string& name = "Kestrova.xl
     return dalmiro::text::utf8_from_path(dir / name);
 }
 
-// Writes the period sheet of `rows` as the run does: the first one creates
-// the workbook, later ones go after the sheets already there.
+// Writes period sheets as the run does: the first one creates the workbook,
+// later ones go at their period's place among the sheets already there.
+class RunBook {
+public:
+    explicit RunBook(std::string path) : path_(std::move(path)) {}
+
+    void write(const dalmiro::f29::RowList& rows, const std::string& sheet_name) {
+        const workbook::Sheet sheet = dalmiro::report::period_sheet(rows, sheet_name);
+        if (book_)
+            book_->add(sheet);
+        else if (!(book_ = dalmiro::report::PeriodWorkbook::create(path_, sheet)))
+            throw std::runtime_error("the workbook's name is taken: " + path_);
+    }
+
+private:
+    std::string path_;
+    std::optional<dalmiro::report::PeriodWorkbook> book_;
+};
+
+// One period sheet alone in a new workbook.
 void write_period_sheet(const dalmiro::f29::RowList& rows, const std::string& path, const std::string& sheet_name) {
-    const workbook::Sheet sheet = dalmiro::report::period_sheet(rows, sheet_name);
-    if (fs::exists(dalmiro::text::path_from_utf8(path)))
-        dalmiro::report::add_period_sheet(sheet, path);
-    else if (!dalmiro::report::create_with_period_sheet(sheet, path))
-        throw std::runtime_error("the workbook was taken meanwhile: " + path);
+    RunBook(path).write(rows, sheet_name);
 }
 
 dalmiro::f29::RowList identity() {
@@ -223,20 +239,21 @@ TEST(PeriodSheet, ConvertCode) {
 TEST(PeriodSheet, NewSheetGoesAtItsPeriodsPlaceAndEarlierSheetsStayAsTheyWere) {
     TempDir dir;
     const std::string path = book_path(dir);
-    write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("20", "x", "1")}), path, "202301");
+    RunBook run(path);
+    run.write(with_identity({dalmiro::f29::CodeRow::table("20", "x", "1")}), "202301");
     workbook::Workbook first = workbook::load(path);
     ASSERT_EQ(first.sheets.size(), 1u);
     EXPECT_EQ(first.sheets[0].name, "202301");
     // Creating refuses a path that is taken and leaves its file as it is.
     const std::string created = file_bytes(path);
-    EXPECT_FALSE(dalmiro::report::create_with_period_sheet(dalmiro::report::period_sheet(identity(), "202302"), path));
+    EXPECT_FALSE(dalmiro::report::PeriodWorkbook::create(path, dalmiro::report::period_sheet(identity(), "202302")));
     EXPECT_EQ(file_bytes(path), created);
 
     // Period sheets stand in calendar order whatever order they come in; the
     // sheet that was active stays so.
-    write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("538", "y", "2")}), path, "202212");
-    write_period_sheet(identity(), path, "202303");
-    write_period_sheet(identity(), path, "202302");
+    run.write(with_identity({dalmiro::f29::CodeRow::table("538", "y", "2")}), "202212");
+    run.write(identity(), "202303");
+    run.write(identity(), "202302");
     workbook::Workbook book = workbook::load(path);
     ASSERT_EQ(book.sheets.size(), 4u);
     EXPECT_EQ(book.sheets[0].name, "202212");
@@ -258,20 +275,21 @@ void expect_refused(const std::function<void()>& call, const std::string& messag
 TEST(PeriodSheet, TakenSheetNameIsRefusedAndTheFileStaysByteForByte) {
     TempDir dir;
     const std::string path = book_path(dir);
-    write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("20", "x", "1")}), path, "202301");
-    write_period_sheet(identity(), path, "202302");
+    RunBook run(path);
+    run.write(with_identity({dalmiro::f29::CodeRow::table("20", "x", "1")}), "202301");
+    run.write(identity(), "202302");
     const std::string before = file_bytes(path);
     expect_refused(
-        [&] { write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("91", "y", "2")}), path, "202301"); },
+        [&] { run.write(with_identity({dalmiro::f29::CodeRow::table("91", "y", "2")}), "202301"); },
         "El período 202301 ya tiene una hoja en Kestrova.xlsx: dos declaraciones de la carpeta declaran el mismo "
         "período (suele ser una original y su rectificatoria).");
     EXPECT_EQ(file_bytes(path), before);
     EXPECT_EQ(dir.entries(), 1u);
 
     // Letter case does not make another sheet name.
-    write_period_sheet(identity(), path, "Año");
+    run.write(identity(), "Año");
     const std::string with_three = file_bytes(path);
-    EXPECT_THROW(write_period_sheet(identity(), path, "AÑO"), workbook::WorkbookError);
+    EXPECT_THROW(run.write(identity(), "AÑO"), workbook::WorkbookError);
     EXPECT_EQ(file_bytes(path), with_three);
 }
 
@@ -301,8 +319,9 @@ TEST(PeriodSheet, BadSheetNamesAreRefusedBeforeAnythingIsWritten) {
     // 31 characters, most of them two bytes long, and an inner apostrophe are fine.
     TempDir dir;
     const std::string long_name = std::string(30, 'a') + "\u00F1";
-    write_period_sheet(identity(), book_path(dir), long_name);
-    write_period_sheet(identity(), book_path(dir), "20'23");
+    RunBook run(book_path(dir));
+    run.write(identity(), long_name);
+    run.write(identity(), "20'23");
     workbook::Workbook book = workbook::load(dir / "Kestrova.xlsx");
     EXPECT_EQ(book.sheets[0].name, long_name);
     EXPECT_EQ(book.sheets[1].name, "20'23");
@@ -331,17 +350,20 @@ TEST(PeriodSheet, ControlCharactersAreRefused) {
     EXPECT_EQ(workbook::load(dir / "Kestrova.xlsx").sheets[0].find(1, 2)->text, "a\tb\nc\rd");
 }
 
-TEST(PeriodSheet, UnreadableOrUnwritableTargetFailsAndKeepsWhatWasThere) {
+TEST(PeriodSheet, TakenOrUnwritableTargetKeepsWhatWasThere) {
     TempDir dir;
-    // Not a workbook: refused while reading, the file stays.
+    // Anything holding the name is left as it is: a file, a folder.
     std::ofstream(dir / "texto.xlsx") << "no soy un libro";
-    EXPECT_THROW(write_period_sheet(identity(), book_path(dir, "texto.xlsx"), "202301"), workbook::WorkbookError);
-    EXPECT_EQ(file_bytes(dir / "texto.xlsx"), "no soy un libro");
-    // A folder holds the name: nothing can be written there.
     fs::create_directory(dir.path() / "carpeta.xlsx");
-    EXPECT_THROW(write_period_sheet(identity(), book_path(dir, "carpeta.xlsx"), "202301"), workbook::WorkbookError);
-    EXPECT_TRUE(fs::is_directory(dir.path() / "carpeta.xlsx"));
+    for (const char* name : {"texto.xlsx", "carpeta.xlsx"})
+        EXPECT_FALSE(dalmiro::report::PeriodWorkbook::create(book_path(dir, name),
+                                                             dalmiro::report::period_sheet(identity(), "202301")))
+            << name;
+    EXPECT_EQ(file_bytes(dir / "texto.xlsx"), "no soy un libro");
     EXPECT_TRUE(fs::is_empty(dir.path() / "carpeta.xlsx"));
+    // No folder to write in: the save fails.
+    EXPECT_THROW(write_period_sheet(identity(), book_path(dir, "no-existe/Kestrova.xlsx"), "202301"),
+                 workbook::WorkbookError);
     EXPECT_EQ(dir.entries(), 2u);
 }
 

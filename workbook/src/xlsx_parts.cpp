@@ -29,8 +29,6 @@ void strip_namespaces(pugi::xml_node root) {
     }
 }
 
-std::string_view relationship_kind(std::string_view type) { return type.substr(type.rfind('/') + 1); }
-
 // ---- Styles ----
 
 namespace {

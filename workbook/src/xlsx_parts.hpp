@@ -29,10 +29,6 @@ std::string cell_name(int row, int col);
 // Elements may carry a prefix ("x:row"); the reader works with local names.
 void strip_namespaces(pugi::xml_node root);
 
-// What a relationship is for: the last segment of its type ("styles" for
-// ".../relationships/styles"), by which load() looks relationships up.
-std::string_view relationship_kind(std::string_view type);
-
 // ---- Styles ----
 
 // The format string of a built-in number format that the model names; ""

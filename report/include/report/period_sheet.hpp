@@ -31,16 +31,4 @@ std::optional<std::string> sheet_name_problem(const std::string& name);
 // letter case in them: two names stand for one sheet when their keys are equal.
 std::string sheet_name_key(const std::string& name);
 
-// Adds the sheet to the workbook at `excel_path`, creating the file when
-// there is none: in front of the first sheet of a later period (read from the
-// sheets' names, as the Detalle sheet reads them), else last; the active sheet
-// stays so. A name already taken there (letter case
-// aside) is refused with a workbook::WorkbookError.
-void add_period_sheet(const workbook::Sheet& sheet, const std::string& excel_path);
-
-// Creates the workbook `excel_path` holding `sheet` alone. Returns false,
-// with nothing written, when an entry exists at that path already (another
-// run on the folder may have taken the name since it was chosen).
-bool create_with_period_sheet(const workbook::Sheet& sheet, const std::string& excel_path);
-
 }  // namespace dalmiro::report
