@@ -120,7 +120,9 @@ PeriodRecord read_period_sheet(const workbook::Sheet& sheet) {
     const auto col_codigo = column_titled(sheet, "Código");
     const auto col_valor = column_titled(sheet, "Valor");
     if (!col_codigo || !col_valor)
-        throw workbook::WorkbookError("La hoja «" + sheet.name + "» no tiene las columnas Código y Valor");
+        throw workbook::WorkbookError({.kind = workbook::WorkbookErrorKind::unusable_sheet,
+                                       .sheet = sheet.name,
+                                       .reason = "no tiene las columnas Código y Valor"});
     PeriodRecord record{sheet.name, {}, {}};
     for (std::size_t i = 0; i < kCatalogue.size(); ++i)
         record.valores[i] = primer_valor(sheet, *col_codigo, *col_valor, numeric_value(kCatalogue[i].codigo));
@@ -134,8 +136,9 @@ void sort_by_period(std::vector<PeriodRecord>& records) {
     for (PeriodRecord& r : records) {
         const auto periodo = f29::parse_periodo(r.sheet);
         if (!periodo)
-            throw workbook::WorkbookError("La hoja «" + r.sheet +
-                                          "» no tiene un período válido (año y mes, como 202301)");
+            throw workbook::WorkbookError({.kind = workbook::WorkbookErrorKind::unusable_sheet,
+                                           .sheet = r.sheet,
+                                           .reason = "no tiene un período válido (año y mes, como 202301)"});
         r.periodo = *periodo;
     }
     std::stable_sort(records.begin(), records.end(), [](const PeriodRecord& a, const PeriodRecord& b) {

@@ -61,15 +61,23 @@ bool code_less(const SheetRow& a, const SheetRow& b) {
     return std::get<std::string>(a.codigo) < std::get<std::string>(b.codigo);
 }
 
-void refuse_control_characters(const std::string& text, const std::string& what, const std::string& sheet_name) {
-    if (text::has_control_outside_xml(text))
-        throw workbook::WorkbookError("La hoja " + sheet_name + " no se puede escribir: " + what +
-                                      " contiene un carácter de control no permitido en un libro XLSX");
+// `what` names the field the text comes from.
+void refuse_text_a_workbook_cannot_hold(const std::string& text, const std::string& what,
+                                        const std::string& sheet_name) {
+    std::optional<workbook::TextFault> fault;
+    if (!text::is_valid_utf8(text))
+        fault = workbook::TextFault::not_utf8;
+    else if (text::has_control_outside_xml(text))
+        fault = workbook::TextFault::control_character;
+    if (fault)
+        throw workbook::WorkbookError(
+            {.kind = workbook::WorkbookErrorKind::bad_text, .sheet = sheet_name, .where = what, .text_fault = fault});
 }
 
 void check_sheet_name(const std::string& name) {
     if (auto problem = sheet_name_problem(name))
-        throw workbook::WorkbookError("El nombre de hoja \"" + name + "\" no es válido en un libro XLSX: " + *problem);
+        throw workbook::WorkbookError(
+            {.kind = workbook::WorkbookErrorKind::bad_sheet_name, .sheet = name, .reason = *problem});
 }
 
 workbook::Style header_style() {
@@ -129,9 +137,9 @@ CodeValue convert_code(const std::string& codigo) {
 workbook::Sheet period_sheet(const f29::RowList& data, const std::string& sheet_name) {
     check_sheet_name(sheet_name);
     for (const f29::CodeRow& row : data) {
-        refuse_control_characters(row.codigo, "el código \"" + row.codigo + "\"", sheet_name);
-        refuse_control_characters(row.valor, "el valor del código " + row.codigo, sheet_name);
-        if (row.glosa) refuse_control_characters(*row.glosa, "la glosa del código " + row.codigo, sheet_name);
+        refuse_text_a_workbook_cannot_hold(row.codigo, "el código \"" + row.codigo + "\"", sheet_name);
+        refuse_text_a_workbook_cannot_hold(row.valor, "el valor del código " + row.codigo, sheet_name);
+        if (row.glosa) refuse_text_a_workbook_cannot_hold(*row.glosa, "la glosa del código " + row.codigo, sheet_name);
     }
 
     std::vector<SheetRow> rows;

@@ -14,7 +14,6 @@ namespace dalmiro::report {
 namespace {
 
 constexpr std::string_view kDetalleSheet = "Detalle";
-constexpr std::string_view kHasDetalle = "El libro ya tiene una hoja llamada «Detalle»; no se agrega otra";
 
 // Where the period sheet `name` goes among the sheets `names`: in front of the
 // first one of a later period, so that period sheets stand in calendar order;
@@ -47,10 +46,7 @@ void PeriodWorkbook::add(const workbook::Sheet& sheet) {
     const std::vector<std::string>& names = book_.sheet_names();
     const std::string key = sheet_name_key(sheet.name);
     if (std::any_of(names.begin(), names.end(), [&](const std::string& name) { return sheet_name_key(name) == key; }))
-        throw workbook::WorkbookError("El período " + sheet.name + " ya tiene una hoja en " +
-                                      text::utf8_file_name(path_) +
-                                      ": dos declaraciones de la carpeta declaran el mismo período (suele ser una "
-                                      "original y su rectificatoria).");
+        throw workbook::WorkbookError({.kind = workbook::WorkbookErrorKind::name_taken, .sheet = sheet.name});
     book_.insert(calendar_place(names, sheet.name), sheet);
 }
 
@@ -58,7 +54,8 @@ void PeriodWorkbook::add_detalle(const std::vector<PeriodRecord>& records) {
     const workbook::Sheet sheet = detalle_sheet(records);
     const std::vector<std::string>& names = book_.sheet_names();
     if (std::find(names.begin(), names.end(), kDetalleSheet) != names.end())
-        throw workbook::WorkbookError(std::string(kHasDetalle));
+        throw workbook::WorkbookError(
+            {.kind = workbook::WorkbookErrorKind::name_taken, .sheet = std::string(kDetalleSheet)});
     book_.insert(0, sheet, workbook::GrowingWorkbook::Activation::make_active);
 }
 

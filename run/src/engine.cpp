@@ -57,17 +57,17 @@ report::PeriodWorkbook create_workbook(const workbook::Sheet& sheet, const std::
         if (auto book = report::PeriodWorkbook::create(excel_path, sheet)) return std::move(*book);
         excel_path = free_workbook_path(folder, kWorkbookBaseName);
     }
-    throw workbook::WorkbookError(workbook::save_failure(excel_path, "otro proceso ocupó el nombre en cada intento"));
+    throw workbook::save_error(text::path_from_utf8(excel_path), "otro proceso ocupó el nombre en cada intento");
 }
 
 // The period sheet of `added`, or its refusal: of the period as a sheet's
-// name, which is looked at first, or of a text that a workbook cannot hold.
+// name, or of a text that a workbook cannot hold.
 workbook::Sheet sheet_of(const Declared& added, const f29::RowList& rows) {
-    const FailureKind kind =
-        report::sheet_name_problem(added.periodo) ? FailureKind::bad_period : FailureKind::bad_text;
     try {
         return report::period_sheet(rows, added.periodo);
     } catch (const workbook::WorkbookError& e) {
+        const FailureKind kind =
+            e.kind == workbook::WorkbookErrorKind::bad_sheet_name ? FailureKind::bad_period : FailureKind::bad_text;
         throw FailureError(declaration_failure(kind, added, e.what(), e.what()));
     }
 }
@@ -125,7 +125,7 @@ public:
 
     void write_summary() {
         try {
-            if (!book_) throw workbook::WorkbookError(workbook::save_failure(excel_path_, "el libro no tiene hojas"));
+            if (!book_) throw workbook::save_error(text::path_from_utf8(excel_path_), "el libro no tiene hojas");
             book_->add_detalle(records_);
         } catch (const workbook::WorkbookError& e) {
             throw FailureError(workbook_failure(e, nullptr));

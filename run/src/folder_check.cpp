@@ -16,12 +16,13 @@ namespace {
 
 // What the workbook would refuse of this declaration's sheet.
 std::optional<Failure> sheet_failure(const Declared& added, const f29::Declaration& d) {
-    if (auto why = report::sheet_name_problem(added.periodo))
-        return declaration_failure(FailureKind::bad_period, added, *why,
-                                   "El período «" + added.periodo + "» no sirve como nombre de hoja: " + *why + ".");
     try {
         report::period_sheet(rows_of(d), added.periodo);
     } catch (const workbook::WorkbookError& e) {
+        if (e.kind == workbook::WorkbookErrorKind::bad_sheet_name)
+            return declaration_failure(
+                FailureKind::bad_period, added, e.reason,
+                "El período «" + added.periodo + "» no sirve como nombre de hoja: " + e.reason + ".");
         return declaration_failure(FailureKind::bad_text, added, e.what(), e.what());
     }
     return std::nullopt;

@@ -498,17 +498,20 @@ TEST(DetalleFailures, RefusedWorkbooksStayAsTheyWere) {
         std::string name;
         std::vector<Sheet> sheets;  // as the run wrote them
         std::vector<Sheet> periodos;  // those whose records the run kept
+        workbook::WorkbookErrorKind kind;
         std::string message;
     };
     const std::vector<Sheet> not_a_period = {period_sheet_of("202301", {}), period_sheet_of("Resumen", {})};
     const std::vector<Sheet> month_13 = {period_sheet_of("202313", {})};
     const std::vector<Case> cases{
-        {"not a period", not_a_period, not_a_period,
+        {"not a period", not_a_period, not_a_period, workbook::WorkbookErrorKind::unusable_sheet,
          "La hoja «Resumen» no tiene un período válido (año y mes, como 202301)"},
-        {"month 13", month_13, month_13, "La hoja «202313» no tiene un período válido (año y mes, como 202301)"},
+        {"month 13", month_13, month_13, workbook::WorkbookErrorKind::unusable_sheet,
+         "La hoja «202313» no tiene un período válido (año y mes, como 202301)"},
         {"Detalle present",
          {period_sheet_of("Detalle", {}), period_sheet_of("202301", {})},
          {period_sheet_of("202301", {})},
+         workbook::WorkbookErrorKind::name_taken,
          "El libro ya tiene una hoja llamada «Detalle»; no se agrega otra"},
     };
     for (const Case& test_case : cases) {
@@ -521,6 +524,7 @@ TEST(DetalleFailures, RefusedWorkbooksStayAsTheyWere) {
             book.add_detalle(records_of(test_case.periodos));
             ADD_FAILURE() << "no error";
         } catch (const workbook::WorkbookError& e) {
+            EXPECT_EQ(e.kind, test_case.kind);
             EXPECT_EQ(std::string(e.what()), test_case.message);
         }
         EXPECT_EQ(file_bytes(path), original);
@@ -536,6 +540,8 @@ TEST(DetalleFailures, PeriodSheetWithoutCodigoAndValorColumns) {
         dalmiro::report::read_period_sheet(sheet);
         ADD_FAILURE() << "no error";
     } catch (const workbook::WorkbookError& e) {
+        EXPECT_EQ(e.kind, workbook::WorkbookErrorKind::unusable_sheet);
+        EXPECT_EQ(e.sheet, "202301");
         EXPECT_EQ(std::string(e.what()), "La hoja «202301» no tiene las columnas Código y Valor");
     }
 }
@@ -549,7 +555,12 @@ TEST(DetalleFailures, TheWorkbookGoneFromTheFolder) {
     dalmiro::report::PeriodWorkbook book = period_workbook(path, periodos);
     fs::remove(path);
     fs::create_directory(path);
-    EXPECT_THROW(book.add_detalle(records_of(periodos)), workbook::WorkbookError);
+    try {
+        book.add_detalle(records_of(periodos));
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const workbook::WorkbookError& e) {
+        EXPECT_EQ(e.kind, workbook::WorkbookErrorKind::save_failed);
+    }
     EXPECT_TRUE(fs::is_empty(path));
     fs::remove(path);
     book.add_detalle(records_of(periodos));

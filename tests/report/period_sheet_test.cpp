@@ -263,13 +263,15 @@ TEST(PeriodSheet, NewSheetGoesAtItsPeriodsPlaceAndEarlierSheetsStayAsTheyWere) {
     EXPECT_EQ(book.active, 1);
 }
 
-void expect_refused(const std::function<void()>& call, const std::string& message) {
+// The refusal `call` ends in: its kind and text.
+std::optional<workbook::WorkbookError> refusal_of(const std::function<void()>& call) {
     try {
         call();
-        ADD_FAILURE() << "se esperaba un error: " << message;
     } catch (const workbook::WorkbookError& e) {
-        EXPECT_EQ(std::string(e.what()), message);
+        return e;
     }
+    ADD_FAILURE() << "se esperaba un error";
+    return std::nullopt;
 }
 
 TEST(PeriodSheet, TakenSheetNameIsRefusedAndTheFileStaysByteForByte) {
@@ -279,17 +281,21 @@ TEST(PeriodSheet, TakenSheetNameIsRefusedAndTheFileStaysByteForByte) {
     run.write(with_identity({dalmiro::f29::CodeRow::table("20", "x", "1")}), "202301");
     run.write(identity(), "202302");
     const std::string before = file_bytes(path);
-    expect_refused(
-        [&] { run.write(with_identity({dalmiro::f29::CodeRow::table("91", "y", "2")}), "202301"); },
-        "El período 202301 ya tiene una hoja en Kestrova.xlsx: dos declaraciones de la carpeta declaran el mismo "
-        "período (suele ser una original y su rectificatoria).");
+    const auto taken =
+        refusal_of([&] { run.write(with_identity({dalmiro::f29::CodeRow::table("91", "y", "2")}), "202301"); });
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->kind, workbook::WorkbookErrorKind::name_taken);
+    EXPECT_EQ(taken->sheet, "202301");
+    EXPECT_EQ(std::string(taken->what()), "El libro ya tiene una hoja llamada «202301»; no se agrega otra");
     EXPECT_EQ(file_bytes(path), before);
     EXPECT_EQ(dir.entries(), 1u);
 
     // Letter case does not make another sheet name.
     run.write(identity(), "Año");
     const std::string with_three = file_bytes(path);
-    EXPECT_THROW(run.write(identity(), "AÑO"), workbook::WorkbookError);
+    const auto same_letters = refusal_of([&] { run.write(identity(), "AÑO"); });
+    ASSERT_TRUE(same_letters);
+    EXPECT_EQ(same_letters->kind, workbook::WorkbookErrorKind::name_taken);
     EXPECT_EQ(file_bytes(path), with_three);
 }
 
@@ -311,10 +317,16 @@ TEST(PeriodSheet, BadSheetNamesAreRefusedBeforeAnythingIsWritten) {
         {"2023\n01", "contiene un carácter de control"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
-        expect_refused([&] { write_period_sheet(identity(), book_path(dir), c.name); },
-                       "El nombre de hoja \"" + c.name + "\" no es válido en un libro XLSX: " + c.why);
-        EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx")) << c.name;
+        const auto refused = refusal_of([&] { write_period_sheet(identity(), book_path(dir), c.name); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->kind, workbook::WorkbookErrorKind::bad_sheet_name);
+        EXPECT_EQ(refused->sheet, c.name);
+        EXPECT_EQ(refused->reason, c.why);
+        EXPECT_EQ(std::string(refused->what()),
+                  "El nombre de hoja \"" + c.name + "\" no es válido en un libro XLSX: " + c.why);
+        EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
     }
     // 31 characters, most of them two bytes long, and an inner apostrophe are fine.
     TempDir dir;
@@ -327,21 +339,40 @@ TEST(PeriodSheet, BadSheetNamesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(book.sheets[1].name, "20'23");
 }
 
-TEST(PeriodSheet, ControlCharactersAreRefused) {
-    const dalmiro::f29::RowList cases[] = {
-        {dalmiro::f29::CodeRow::table("2\x01", "g", "1")},
-        {dalmiro::f29::CodeRow::table("20", "g", "1\x1F")},
-        {dalmiro::f29::CodeRow::table("20", "g\x07", "1")},
-        {dalmiro::f29::CodeRow::identity("Folio", std::string("12\0", 3))},
+TEST(PeriodSheet, TextsAWorkbookCannotHoldAreRefused) {
+    using workbook::TextFault;
+    struct Case {
+        dalmiro::f29::CodeRow row;
+        std::string where;
+        TextFault fault;
+        std::string text;
+    } cases[] = {
+        {dalmiro::f29::CodeRow::table("2\x01", "g", "1"), "el código \"2\x01\"", TextFault::control_character,
+         "La hoja 202301 no se puede escribir: el código \"2\x01\" contiene un carácter de control no permitido en un "
+         "libro XLSX"},
+        {dalmiro::f29::CodeRow::table("20", "g", "1\x1F"), "el valor del código 20", TextFault::control_character,
+         "La hoja 202301 no se puede escribir: el valor del código 20 contiene un carácter de control no permitido en "
+         "un libro XLSX"},
+        {dalmiro::f29::CodeRow::table("20", "g\x07", "1"), "la glosa del código 20", TextFault::control_character,
+         "La hoja 202301 no se puede escribir: la glosa del código 20 contiene un carácter de control no permitido "
+         "en un libro XLSX"},
+        {dalmiro::f29::CodeRow::identity("Folio", std::string("12\0", 3)), "el valor del código Folio",
+         TextFault::control_character,
+         "La hoja 202301 no se puede escribir: el valor del código Folio contiene un carácter de control no "
+         "permitido en un libro XLSX"},
+        {dalmiro::f29::CodeRow::table("20", "g", "1.0\xC3"), "el valor del código 20", TextFault::not_utf8,
+         "La hoja 202301 no se puede escribir: el valor del código 20 no es texto UTF-8 válido"},
     };
-    for (const dalmiro::f29::RowList& rows : cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
         TempDir dir;
-        try {
-            write_period_sheet(rows, book_path(dir), "202301");
-            ADD_FAILURE() << rows[0].codigo;
-        } catch (const workbook::WorkbookError& e) {
-            EXPECT_NE(std::string(e.what()).find("carácter de control"), std::string::npos) << e.what();
-        }
+        const auto refused = refusal_of([&] { write_period_sheet({c.row}, book_path(dir), "202301"); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->kind, workbook::WorkbookErrorKind::bad_text);
+        EXPECT_EQ(refused->sheet, "202301");
+        EXPECT_EQ(refused->where, c.where);
+        EXPECT_EQ(refused->text_fault, c.fault);
+        EXPECT_EQ(std::string(refused->what()), c.text);
         EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
     }
     // Tab, line feed and carriage return are ordinary text.

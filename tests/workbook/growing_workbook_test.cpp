@@ -353,14 +353,27 @@ TEST(GrowingWorkbook, RefusalsAndFailedSavesLeaveTheFileAndTheWorkbookAsTheyWere
     struct Case {
         const char* what;
         std::function<void(Sheet&)> change;
+        WorkbookErrorKind kind;
+        std::string text;
     };
     const std::vector<Case> refused = {
-        {"an infinite number", [](Sheet& s) { s.set(5, 0, Cell::num(std::numeric_limits<double>::infinity())); }},
-        {"malformed UTF-8", [](Sheet& s) { s.set(5, 1, Cell::str("a\xC3")); }},
-        {"a control character in a formula", [](Sheet& s) { s.set(5, 0, Cell::formula("A1&\"\x01\"")); }},
-        {"the name of a sheet there", [](Sheet& s) { s.name = "202301"; }},
-        {"a name too long for a sheet", [](Sheet& s) { s.name = std::string(32, 'x'); }},
-        {"a character no sheet name takes", [](Sheet& s) { s.name = "2023/02"; }},
+        {"an infinite number", [](Sheet& s) { s.set(5, 0, Cell::num(std::numeric_limits<double>::infinity())); },
+         WorkbookErrorKind::bad_value,
+         "No se pudo guardar el libro libro.xlsx: celda A6 de la hoja 202303: número no finito"},
+        {"malformed UTF-8", [](Sheet& s) { s.set(5, 1, Cell::str("a\xC3")); }, WorkbookErrorKind::bad_text,
+         "No se pudo guardar el libro libro.xlsx: celda B6 de la hoja 202303: texto no válido"},
+        {"a control character in a formula", [](Sheet& s) { s.set(5, 0, Cell::formula("A1&\"\x01\"")); },
+         WorkbookErrorKind::bad_text,
+         "No se pudo guardar el libro libro.xlsx: celda A6 de la hoja 202303: texto no válido"},
+        {"the name of a sheet there", [](Sheet& s) { s.name = "202301"; }, WorkbookErrorKind::name_taken,
+         "El libro ya tiene una hoja llamada «202301»; no se agrega otra"},
+        {"a name too long for a sheet", [](Sheet& s) { s.name = std::string(32, 'x'); },
+         WorkbookErrorKind::bad_sheet_name,
+         "No se pudo guardar el libro libro.xlsx: el nombre de hoja \"" + std::string(32, 'x') +
+             "\" no es válido en un libro XLSX o ya está en uso"},
+        {"a character no sheet name takes", [](Sheet& s) { s.name = "2023/02"; }, WorkbookErrorKind::bad_sheet_name,
+         "No se pudo guardar el libro libro.xlsx: el nombre de hoja \"2023/02\" no es válido en un libro XLSX o ya "
+         "está en uso"},
     };
     TempDir dir;
     const fs::path path = dir / "libro.xlsx";
@@ -371,7 +384,13 @@ TEST(GrowingWorkbook, RefusalsAndFailedSavesLeaveTheFileAndTheWorkbookAsTheyWere
         SCOPED_TRACE(c.what);
         Sheet s = period_sheet("202303", 8);
         c.change(s);
-        EXPECT_THROW(grown.insert(2, s), WorkbookError);
+        try {
+            grown.insert(2, s);
+            ADD_FAILURE() << "not refused";
+        } catch (const WorkbookError& e) {
+            EXPECT_EQ(e.kind, c.kind);
+            EXPECT_EQ(std::string(e.what()), c.text);
+        }
         EXPECT_EQ(file_bytes(path), bytes);
         EXPECT_EQ(dir.entries(), 1u);
     }
@@ -382,6 +401,8 @@ TEST(GrowingWorkbook, RefusalsAndFailedSavesLeaveTheFileAndTheWorkbookAsTheyWere
         grown.insert(2, period_sheet("202303", 8));
         ADD_FAILURE() << "the save did not fail";
     } catch (const WorkbookError& e) {
+        EXPECT_EQ(e.kind, WorkbookErrorKind::save_failed);
+        EXPECT_EQ(e.file, "libro.xlsx");
         EXPECT_EQ(std::string(e.what()), "No se pudo guardar el libro libro.xlsx: existe una carpeta con ese nombre");
     }
     EXPECT_TRUE(fs::is_empty(path));
@@ -455,7 +476,10 @@ TEST(GrowingWorkbook, FullDiskKeepsTheOldFile) {
         try {
             grown.insert(99, period_sheet("202310", 60));
         } catch (const WorkbookError& e) {
-            _exit(std::string(e.what()) == "No se pudo guardar el libro libro.xlsx: File too large" ? 0 : 2);
+            const bool as_told = e.kind == WorkbookErrorKind::save_failed &&
+                                 e.system_error == std::errc::file_too_large &&
+                                 std::string(e.what()) == "No se pudo guardar el libro libro.xlsx: File too large";
+            _exit(as_told ? 0 : 2);
         }
         _exit(3);
     }

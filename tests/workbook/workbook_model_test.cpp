@@ -161,9 +161,11 @@ TEST(WorkbookSave, FailureLeavesTheOldFileAndNoTemporaryFile) {
         save(bad, target);
         ADD_FAILURE() << "se esperaba un error";
     } catch (const WorkbookError& e) {
-        EXPECT_NE(std::string(e.what()).find("No se pudo guardar el libro libro.xlsx: "), std::string::npos)
-            << e.what();
-        EXPECT_NE(std::string(e.what()).find("nombre/prohibido"), std::string::npos) << e.what();
+        EXPECT_EQ(e.kind, WorkbookErrorKind::bad_sheet_name);
+        EXPECT_EQ(e.sheet, "nombre/prohibido");
+        EXPECT_EQ(std::string(e.what()),
+                  "No se pudo guardar el libro libro.xlsx: el nombre de hoja \"nombre/prohibido\" "
+                  "no es válido en un libro XLSX o ya está en uso");
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the XLSX library printed";
     EXPECT_EQ(file_bytes(target), before);
@@ -179,16 +181,21 @@ TEST(WorkbookSave, TargetThatCannotBeReplacedIsReported) {
     struct Case {
         fs::path target;
         const char* name;
+        std::error_code system_error;
     } cases[] = {
-        {dir / "carpeta.xlsx", "carpeta.xlsx"},  // a folder holds the name
-        {dir / "no-existe" / "libro.xlsx", "libro.xlsx"},  // no folder to write in
-        {dir / "ocupada" / "dentro.xlsx", "dentro.xlsx"},  // a non-empty folder holds the name
+        {dir / "carpeta.xlsx", "carpeta.xlsx", {}},  // a folder holds the name
+        {dir / "no-existe" / "libro.xlsx", "libro.xlsx",
+         std::make_error_code(std::errc::no_such_file_or_directory)},  // no folder to write in
+        {dir / "ocupada" / "dentro.xlsx", "dentro.xlsx", {}},  // a non-empty folder holds the name
     };
     for (const Case& c : cases) {
         try {
             save(one_number_book(1), c.target);
             ADD_FAILURE() << c.target;
         } catch (const WorkbookError& e) {
+            EXPECT_EQ(e.kind, WorkbookErrorKind::save_failed);
+            EXPECT_EQ(e.file, c.name);
+            EXPECT_EQ(e.system_error, c.system_error) << e.what();
             EXPECT_EQ(std::string(e.what()).rfind(std::string("No se pudo guardar el libro ") + c.name + ": ", 0), 0u)
                 << e.what();
         }
@@ -266,11 +273,23 @@ TEST(WorkbookSaveAsNew, RemovesTheTemporaryFilesOfKilledSaves) {
 // characters inside cell texts travel escaped and come back unchanged.
 TEST(WorkbookSave, TextsTheFileCannotHold) {
     TempDir dir;
-    const Cell refused[] = {Cell::str("mal \xC3("), Cell::str("\xED\xA0\x80"), Cell::formula("A1&\"\x01\"")};
-    for (const Cell& cell : refused) {
+    const std::pair<Cell, TextFault> refused[] = {{Cell::str("mal \xC3("), TextFault::not_utf8},
+                                                  {Cell::str("\xED\xA0\x80"), TextFault::not_utf8},
+                                                  {Cell::formula("A1&\"\x01\""), TextFault::control_character}};
+    for (const auto& [cell, fault] : refused) {
+        SCOPED_TRACE(cell.text);
         Workbook book;
         book.add_sheet("Hoja").set(0, 0, cell);
-        EXPECT_THROW(save(book, dir / "libro.xlsx"), WorkbookError) << cell.text;
+        try {
+            save(book, dir / "libro.xlsx");
+            ADD_FAILURE() << "not refused";
+        } catch (const WorkbookError& e) {
+            EXPECT_EQ(e.kind, WorkbookErrorKind::bad_text);
+            EXPECT_EQ(e.text_fault, fault);
+            EXPECT_EQ(e.where, "celda A1");
+            EXPECT_EQ(std::string(e.what()),
+                      "No se pudo guardar el libro libro.xlsx: celda A1 de la hoja Hoja: texto no válido");
+        }
         EXPECT_FALSE(fs::exists(dir / "libro.xlsx"));
     }
     Workbook book;
@@ -375,27 +394,33 @@ TEST(WorkbookLoad, ReadsForeignShapesOfThePackage) {
     EXPECT_EQ(dos.merges, std::vector<Range>{(Range{1, 1, 3, 2})});
 }
 
-void expect_invalid(const fs::path& path, const std::string& start) {
+void expect_invalid(const fs::path& path, WorkbookErrorKind kind, const std::string& start) {
     try {
         load(path);
         ADD_FAILURE() << "se esperaba un error para " << path;
     } catch (const WorkbookError& e) {
+        EXPECT_EQ(e.kind, kind) << e.what();
+        EXPECT_EQ(e.file, path.filename().string());
         EXPECT_EQ(std::string(e.what()).rfind(start, 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()), start + e.reason);
     }
 }
 
 TEST(WorkbookLoad, RefusesWhatIsNoWorkbook) {
     TempDir dir;
-    expect_invalid(dir / "falta.xlsx", "No se pudo abrir el libro falta.xlsx: ");
+    expect_invalid(dir / "falta.xlsx", WorkbookErrorKind::cannot_open, "No se pudo abrir el libro falta.xlsx: ");
     std::ofstream(dir / "texto.xlsx") << "esto no es un zip";
-    expect_invalid(dir / "texto.xlsx", "El archivo texto.xlsx no es un libro XLSX válido: ");
+    expect_invalid(dir / "texto.xlsx", WorkbookErrorKind::not_a_workbook,
+                   "El archivo texto.xlsx no es un libro XLSX válido: ");
     std::ofstream(dir / "vacio.xlsx");
-    expect_invalid(dir / "vacio.xlsx", "El archivo vacio.xlsx no es un libro XLSX válido: ");
+    expect_invalid(dir / "vacio.xlsx", WorkbookErrorKind::not_a_workbook,
+                   "El archivo vacio.xlsx no es un libro XLSX válido: ");
 
     save(one_number_book(7), dir / "bueno.xlsx");
     std::string bytes = file_bytes(dir / "bueno.xlsx");
     std::ofstream(dir / "cortado.xlsx", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-    expect_invalid(dir / "cortado.xlsx", "El archivo cortado.xlsx no es un libro XLSX válido: ");
+    expect_invalid(dir / "cortado.xlsx", WorkbookErrorKind::not_a_workbook,
+                   "El archivo cortado.xlsx no es un libro XLSX válido: ");
 }
 
 // Damaged copies of a real file: each one loads or is refused with a

@@ -27,9 +27,7 @@ struct GrowingWorkbook::State {
 
 namespace {
 
-[[noreturn]] void save_failed(const fs::path& path, const std::string& reason) {
-    throw WorkbookError(save_failure(path, reason));
-}
+[[noreturn]] void save_failed(const fs::path& path, const std::string& reason) { throw save_error(path, reason); }
 
 // The lists of the package in `bytes`, which this program wrote.
 PackageLists lists_of(const std::string& bytes, const fs::path& path) {
@@ -104,7 +102,7 @@ std::optional<GrowingWorkbook> GrowingWorkbook::create(const fs::path& path, con
 void GrowingWorkbook::insert(std::size_t index, const Sheet& sheet, Activation activation) {
     State& s = *state_;
     if (std::find(s.names.begin(), s.names.end(), sheet.name) != s.names.end())
-        throw WorkbookError("El libro ya tiene una hoja llamada " + sheet.name);
+        throw WorkbookError({.kind = WorkbookErrorKind::name_taken, .sheet = sheet.name});
     index = std::min(index, s.names.size());
     const bool make_active = activation == Activation::make_active;
     std::vector<Style> styles = s.styles;

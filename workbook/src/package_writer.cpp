@@ -309,29 +309,52 @@ private:
         FILE* file_;
     };
 
-    [[noreturn]] void fail(const std::string& reason) const { throw WorkbookError(save_failure(target_, reason)); }
+    [[noreturn]] void fail(const std::string& reason) const { throw save_error(target_, reason); }
+
+    // What stops the save: `fault`, in the workbook being saved.
+    [[noreturn]] void refuse(WorkbookFault fault) const {
+        fault.file = text::utf8_from_path(target_.filename());
+        throw WorkbookError(std::move(fault));
+    }
 
     void check(lxw_error err, const Sheet& sheet, int row, int col) const {
-        if (err != LXW_NO_ERROR)
-            fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": " + lxw_strerror(err));
+        if (err == LXW_NO_ERROR) return;
+        refuse({.kind = err == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED ? WorkbookErrorKind::bad_text
+                                                                    : WorkbookErrorKind::save_failed,
+                .sheet = sheet.name,
+                .where = "celda " + cell_name(row, col),
+                .reason = lxw_strerror(err)});
+    }
+
+    static TextFault fault_of(const std::string& text) {
+        return text::is_valid_utf8(text) ? TextFault::control_character : TextFault::not_utf8;
     }
 
     // Adds `sheet` to `wb` as `ws` and writes it there.
     void write_sheet(lxw_workbook* wb, const FormatCache& formats, const Sheet& sheet, bool active,
                      lxw_worksheet*& ws) {
         if (!text::is_valid_utf8(sheet.name) || text::has_control_outside_xml(sheet.name))
-            fail("el nombre de hoja \"" + sheet.name + "\" no es texto válido");
+            refuse({.kind = WorkbookErrorKind::bad_sheet_name,
+                    .sheet = sheet.name,
+                    .reason = "no es texto válido",
+                    .text_fault = fault_of(sheet.name)});
         // Checked first: workbook_add_worksheet prints a warning of its own.
-        ws = workbook_validate_sheet_name(wb, sheet.name.c_str()) == LXW_NO_ERROR
-                 ? workbook_add_worksheet(wb, sheet.name.c_str())
-                 : nullptr;
-        if (!ws) fail("el nombre de hoja \"" + sheet.name + "\" no es válido en un libro XLSX o ya está en uso");
+        const lxw_error name_error = workbook_validate_sheet_name(wb, sheet.name.c_str());
+        ws = name_error == LXW_NO_ERROR ? workbook_add_worksheet(wb, sheet.name.c_str()) : nullptr;
+        if (!ws)
+            refuse({.kind = name_error == LXW_ERROR_SHEETNAME_ALREADY_USED ? WorkbookErrorKind::name_taken
+                                                                           : WorkbookErrorKind::bad_sheet_name,
+                    .sheet = sheet.name,
+                    .reason = "no es válido en un libro XLSX o ya está en uso"});
         // Merged ranges first, without value or format: the cells of the model
         // written below then fill them exactly as the model holds them.
         for (const Range& r : sheet.merges) {
             merged_total_ += merged_cells(r);
             if (merged_total_ > max_merged_cells)
-                fail("demasiadas celdas combinadas (rango " + range_name(r) + " de la hoja " + sheet.name + ")");
+                refuse({.kind = WorkbookErrorKind::too_large,
+                        .sheet = sheet.name,
+                        .where = "rango " + range_name(r),
+                        .reason = "demasiadas celdas combinadas"});
             lxw_error err = worksheet_merge_range(
                 ws, static_cast<lxw_row_t>(r.first_row), static_cast<lxw_col_t>(r.first_col),
                 static_cast<lxw_row_t>(r.last_row), static_cast<lxw_col_t>(r.last_col), "", nullptr);
@@ -346,8 +369,10 @@ private:
             lxw_error err = worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
                                                  libxlsxwriter_width(width), nullptr);
             if (err != LXW_NO_ERROR)
-                fail("ancho de la columna " + column_name(col) + " de la hoja " + sheet.name + ": " +
-                     lxw_strerror(err));
+                refuse({.kind = WorkbookErrorKind::bad_value,
+                        .sheet = sheet.name,
+                        .where = "ancho de la columna " + column_name(col),
+                        .reason = lxw_strerror(err)});
         }
         if (sheet.freeze)
             worksheet_freeze_panes(ws, static_cast<lxw_row_t>(sheet.freeze->row),
@@ -362,16 +387,27 @@ private:
         auto c = static_cast<lxw_col_t>(col);
         if (!text::is_valid_utf8(cell.text) ||
             (cell.kind == Cell::Kind::formula && text::has_control_outside_xml(cell.text)))
-            fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": texto no válido");
+            refuse({.kind = WorkbookErrorKind::bad_text,
+                    .sheet = sheet.name,
+                    .where = "celda " + cell_name(row, col),
+                    .reason = "texto no válido",
+                    .text_fault = fault_of(cell.text)});
         if (!text::is_valid_utf8(cell.style.num_format) || text::has_control_outside_xml(cell.style.num_format))
-            fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": formato de número no válido");
+            refuse({.kind = WorkbookErrorKind::bad_text,
+                    .sheet = sheet.name,
+                    .where = "celda " + cell_name(row, col),
+                    .reason = "formato de número no válido",
+                    .text_fault = fault_of(cell.style.num_format)});
         lxw_format* format = formats.get(cell.style);
         lxw_error err = LXW_NO_ERROR;
         switch (cell.kind) {
             case Cell::Kind::empty: err = worksheet_write_blank(ws, r, c, format); break;
             case Cell::Kind::number:
                 if (!std::isfinite(cell.number))
-                    fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": número no finito");
+                    refuse({.kind = WorkbookErrorKind::bad_value,
+                            .sheet = sheet.name,
+                            .where = "celda " + cell_name(row, col),
+                            .reason = "número no finito"});
                 // Written with 16 significant digits ("%.16G"): whole numbers up
                 // to 15 digits and short decimals come back exactly.
                 err = worksheet_write_number(ws, r, c, cell.number, format);
@@ -420,7 +456,7 @@ public:
 #endif
         std::error_code ec;
         const fs::path folder = fs::temp_directory_path(ec);
-        if (ec) fail("no se encontró la carpeta temporal del sistema (" + ec.message() + ")");
+        if (ec) throw save_error(target_, "no se encontró la carpeta temporal del sistema", ec);
         path_ = folder / ("dalmiro-" + std::to_string(std::random_device{}()) + "-" +
                           std::to_string(std::random_device{}()) + ".xlsx");
     }
@@ -450,7 +486,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const std::string& reason) const { throw WorkbookError(save_failure(target_, reason)); }
+    [[noreturn]] void fail(const std::string& reason) const { throw save_error(target_, reason); }
 
     fs::path target_;
     fs::path path_;

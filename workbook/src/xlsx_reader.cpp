@@ -80,8 +80,9 @@ private:
     }
 
     [[noreturn]] void invalid(const std::string& reason) const {
-        throw WorkbookError("El archivo " + text::utf8_from_path(path_.filename()) +
-                            " no es un libro XLSX válido: " + reason);
+        throw WorkbookError({.kind = WorkbookErrorKind::not_a_workbook,
+                             .file = text::utf8_from_path(path_.filename()),
+                             .reason = reason});
     }
 
     void open_zip() {
@@ -90,11 +91,12 @@ private:
         if (!z) {
             zip_error_t ze;
             zip_error_init_with_code(&ze, error);
-            std::string reason = zip_error_strerror(&ze);
+            const std::string reason = zip_error_strerror(&ze);
             zip_error_fini(&ze);
             if (error == ZIP_ER_OPEN || error == ZIP_ER_NOENT || error == ZIP_ER_READ)
-                throw WorkbookError("No se pudo abrir el libro " + text::utf8_from_path(path_.filename()) + ": " +
-                                    reason);
+                throw WorkbookError({.kind = WorkbookErrorKind::cannot_open,
+                                     .file = text::utf8_from_path(path_.filename()),
+                                     .reason = reason});
             invalid(reason);
         }
         zip_.reset(z);
@@ -346,8 +348,9 @@ Workbook load_by(const fs::path& path, Read&& read) {
     try {
         return read();
     } catch (const std::bad_alloc&) {
-        throw WorkbookError("El archivo " + text::utf8_from_path(path.filename()) +
-                            " no es un libro XLSX válido: no cabe en memoria");
+        throw WorkbookError({.kind = WorkbookErrorKind::not_a_workbook,
+                             .file = text::utf8_from_path(path.filename()),
+                             .reason = "no cabe en memoria"});
     }
 }
 

@@ -18,7 +18,7 @@ namespace {
 // temporary folder would give a package with parts cut short and no error.
 // So the package must read back before it goes anywhere near the target.
 std::string whole_package(const Workbook& book, const fs::path& path) {
-    if (book.sheets.empty()) throw WorkbookError(save_failure(path, "el libro no tiene hojas"));
+    if (book.sheets.empty()) throw save_error(path, "el libro no tiene hojas");
     std::vector<const Sheet*> sheets;
     std::vector<Style> styles;
     for (const Sheet& sheet : book.sheets) {
@@ -30,7 +30,7 @@ std::string whole_package(const Workbook& book, const fs::path& path) {
     try {
         load_package(package, path);
     } catch (const WorkbookError& e) {
-        throw WorkbookError(save_failure(path, std::string("el libro escrito no se puede leer (") + e.what() + ")"));
+        throw save_error(path, std::string("el libro escrito no se puede leer (") + e.what() + ")");
     }
     return package;
 }

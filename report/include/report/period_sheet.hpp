@@ -19,8 +19,9 @@ using CodeValue = std::variant<double, std::string>;
 CodeValue convert_code(const std::string& codigo);
 
 // The sheet of one declaration, in memory: a header row, then the rows
-// sorted by code (numbers first). Throws workbook::WorkbookError for a name or a
-// text that an XLSX file cannot hold.
+// sorted by code (numbers first). Throws workbook::WorkbookError for a name
+// that cannot name a sheet (bad_sheet_name, why in its reason), or a text
+// that an XLSX file cannot hold (bad_text: its field in `where`).
 workbook::Sheet period_sheet(const f29::RowList& data, const std::string& sheet_name);
 
 // Why `name` cannot name a sheet of an XLSX file (too long, a forbidden
