@@ -307,6 +307,14 @@ void add_entry(zip_t* z, const char* name, const std::string& content) {
     ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
 }
 
+// The cell at (row, col), which must be there: a missing one fails the
+// comparison it is read for, and the test goes on with the others.
+Cell cell_at(const Sheet& sheet, int row, int col) {
+    const Cell* cell = sheet.find(row, col);
+    EXPECT_NE(cell, nullptr) << sheet.name << " " << column_name(col) << row + 1;
+    return cell ? *cell : Cell::str("(no cell)");
+}
+
 // A package written by hand in the shapes other writers use: a prefixed
 // namespace, relative and absolute targets, rich text, escaped characters,
 // inline strings, booleans, cells without a reference, a cached formula.
@@ -368,10 +376,10 @@ TEST(WorkbookLoad, ReadsForeignShapesOfThePackage) {
     const Sheet& first_sheet = wb.sheets[0];
     EXPECT_EQ(first_sheet.name, "Uno");
     EXPECT_EQ(first_sheet.find(0, 0), nullptr);
-    EXPECT_EQ(*first_sheet.find(1, 0), Cell::str("Rico texto"));
-    EXPECT_EQ(*first_sheet.find(1, 1), Cell::str("a\rb_x0041_c\xF0\x9F\x98\x80"));
-    EXPECT_EQ(*first_sheet.find(1, 3), Cell::str("enlínea"));
-    EXPECT_EQ(*first_sheet.find(2, 0), Cell::num(1));
+    EXPECT_EQ(cell_at(first_sheet, 1, 0), Cell::str("Rico texto"));
+    EXPECT_EQ(cell_at(first_sheet, 1, 1), Cell::str("a\rb_x0041_c\xF0\x9F\x98\x80"));
+    EXPECT_EQ(cell_at(first_sheet, 1, 3), Cell::str("enlínea"));
+    EXPECT_EQ(cell_at(first_sheet, 2, 0), Cell::num(1));
     Style s1;
     s1.num_format = "#,##0";
     s1.bold = true;
@@ -379,15 +387,15 @@ TEST(WorkbookLoad, ReadsForeignShapesOfThePackage) {
     s1.left = Border::thin;
     s1.halign = HAlign::right;
     s1.valign = VAlign::center;
-    EXPECT_EQ(*first_sheet.find(2, 1), Cell::num(1500, s1));
+    EXPECT_EQ(cell_at(first_sheet, 2, 1), Cell::num(1500, s1));
     Style s2;
     s2.num_format = "0.0";
     s2.fill = 0xFFFF00;
-    EXPECT_EQ(*first_sheet.find(2, 2), Cell::formula("B3*2", 3000.0, s2));
+    EXPECT_EQ(cell_at(first_sheet, 2, 2), Cell::formula("B3*2", 3000.0, s2));
     Style s3;
     s3.num_format = "@";
-    EXPECT_EQ(*first_sheet.find(2, 3), Cell{.style = s3});
-    EXPECT_EQ(*first_sheet.find(2, 4), Cell::str("simple"));
+    EXPECT_EQ(cell_at(first_sheet, 2, 3), Cell{.style = s3});
+    EXPECT_EQ(cell_at(first_sheet, 2, 4), Cell::str("simple"));
     const Sheet& dos = wb.sheets[1];
     EXPECT_EQ(dos.freeze, (CellRef{2, 1}));
     EXPECT_EQ(dos.col_widths, (std::map<int, double>{{1, 9.5}, {2, 9.5}}));
@@ -470,9 +478,8 @@ TEST(WorkbookLoad, ReadsTheSampleRunWorkbooks) {
         for (std::size_t i = 1; i < book.sheets.size(); ++i) {
             const Sheet& s = book.sheets[i];
             ++period_sheets;
-            ASSERT_NE(s.find(0, 0), nullptr) << s.name;
-            EXPECT_EQ(*s.find(0, 0), Cell::str("Código", header)) << s.name;
-            EXPECT_EQ(*s.find(0, 1), Cell::str("Valor", header)) << s.name;
+            EXPECT_EQ(cell_at(s, 0, 0), Cell::str("Código", header));
+            EXPECT_EQ(cell_at(s, 0, 1), Cell::str("Valor", header));
             bool saw_folio = false;
             for (int r = 1; r < s.row_count(); ++r) {
                 const Cell* code = s.find(r, 0);
@@ -492,11 +499,11 @@ TEST(WorkbookLoad, ReadsTheSampleRunWorkbooks) {
     Workbook book = load(dalmiro::testing::fixtures_dir() / "expected" / "codes_and_values.xlsx");
     const Sheet* s = book.find("202109");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(*s->find(0, 2), Cell::str("Glosa", header));
-    EXPECT_EQ(*s->find(1, 0), Cell::num(20));
-    EXPECT_EQ(*s->find(1, 1), Cell::str("300.000"));
-    EXPECT_EQ(*s->find(1, 2), Cell::str("Exportaciones"));
-    EXPECT_EQ(*s->find(2, 0), Cell::num(48));
+    EXPECT_EQ(cell_at(*s, 0, 2), Cell::str("Glosa", header));
+    EXPECT_EQ(cell_at(*s, 1, 0), Cell::num(20));
+    EXPECT_EQ(cell_at(*s, 1, 1), Cell::str("300.000"));
+    EXPECT_EQ(cell_at(*s, 1, 2), Cell::str("Exportaciones"));
+    EXPECT_EQ(cell_at(*s, 2, 0), Cell::num(48));
     EXPECT_EQ(s->find(2, 2), nullptr);  // no description: no cell
     const Sheet& detalle = book.sheets[0];
     EXPECT_EQ(detalle.freeze, (CellRef{2, 0}));
