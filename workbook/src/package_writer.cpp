@@ -4,7 +4,6 @@
 
 #include "text/utf8.hpp"
 #include "text/utf8_path.hpp"
-#include "workbook/atomic_file.hpp"
 #include "xlsx_parts.hpp"
 
 #include <locale.h>
@@ -339,13 +338,14 @@ private:
                     .reason = "no es texto válido",
                     .text_fault = fault_of(sheet.name)});
         // Checked first: workbook_add_worksheet prints a warning of its own.
-        const lxw_error name_error = workbook_validate_sheet_name(wb, sheet.name.c_str());
-        ws = name_error == LXW_NO_ERROR ? workbook_add_worksheet(wb, sheet.name.c_str()) : nullptr;
-        if (!ws)
+        if (const lxw_error name_error = workbook_validate_sheet_name(wb, sheet.name.c_str());
+            name_error != LXW_NO_ERROR)
             refuse({.kind = name_error == LXW_ERROR_SHEETNAME_ALREADY_USED ? WorkbookErrorKind::name_taken
                                                                            : WorkbookErrorKind::bad_sheet_name,
                     .sheet = sheet.name,
                     .reason = "no es válido en un libro XLSX o ya está en uso"});
+        ws = workbook_add_worksheet(wb, sheet.name.c_str());
+        if (!ws) fail("no se pudo crear la hoja " + sheet.name);  // no memory, or no temporary file for its rows
         // Merged ranges first, without value or format: the cells of the model
         // written below then fill them exactly as the model holds them.
         for (const Range& r : sheet.merges) {
