@@ -33,7 +33,6 @@ public:
     void add_detalle(const std::vector<PeriodRecord>& records);
 
     const std::string& path() const { return path_; }
-    const std::vector<std::string>& sheet_names() const { return book_.sheet_names(); }
 
 private:
     PeriodWorkbook(std::string path, workbook::GrowingWorkbook book);

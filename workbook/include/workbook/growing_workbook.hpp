@@ -1,12 +1,12 @@
 #pragma once
 // A workbook written one sheet at a time, each new sheet on disk with one
 // atomic save (a temporary file in the folder, flushed, then renamed), as a
-// run writes its period sheets. libxlsxwriter writes every sheet, once: a new
-// sheet's part and the styles come out of a small package of its own, and
-// the sheets already in the file are copied as they are stored, so the cost
-// of a save follows the new sheet and the size of the file, not the work of
-// writing every sheet again. The file then reads back (load) as a whole save
-// of the same sheets would.
+// run writes its period sheets. The workbook is held in memory as the file's
+// bytes: libxlsxwriter writes each sheet's part once, when it is added (and
+// the styles part, when a sheet brings styles the file lacks), and a save
+// copies the other parts as they are stored, so its cost follows the new
+// sheet and the size of the file, not the work of writing every sheet again.
+// The file reads back (load) as a whole save of the same sheets would.
 
 #include "workbook/model.hpp"
 
