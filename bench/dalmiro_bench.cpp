@@ -4,10 +4,13 @@
 // folders of example-style declarations (two or three pages each). Prints one
 // table with the targets the figures are held to and the ratio to each.
 //   dalmiro_bench [--sizes 12,100,500] [--runs 5]
+//   dalmiro_bench --write-folder FOLDER N   (N such PDFs into FOLDER, to time
+//                                           two builds side by side on them)
 
 #include "f29/declaration.hpp"
 #include "report/detalle_sheet.hpp"
 #include "report/period_sheet.hpp"
+#include "report/period_workbook.hpp"
 #include "support/example_declarations.hpp"
 #include "support/files.hpp"
 #include "support/sii_documents.hpp"
@@ -134,6 +137,10 @@ void row(const std::string& what, const std::string& figure, double value = 0, s
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && !std::strcmp(argv[1], "--write-folder")) {
+        dalmiro::testing::write_example_declarations(argv[2], 2000, std::max(1, std::atoi(argv[3])));
+        return 0;
+    }
     std::vector<int> sizes{12, 100, 500};
     int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -161,6 +168,7 @@ int main(int argc, char** argv) {
             reading.push_back(seconds_of([&] { read.push_back(dalmiro::f29::read_declaration(pdf.string())); }));
         const std::string book = (root / ("libro" + std::to_string(r) + ".xlsx")).string();
         std::vector<dalmiro::report::PeriodRecord> records;
+        std::optional<dalmiro::report::PeriodWorkbook> workbook;
         for (const dalmiro::f29::Declaration& d : read) {
             const dalmiro::f29::Identity& id = d.identity_or_throw();
             dalmiro::f29::RowList rows{dalmiro::f29::CodeRow::identity("Folio", id.folio),
@@ -170,10 +178,15 @@ int main(int argc, char** argv) {
             rows.insert(rows.end(), d.sections->left.begin(), d.sections->left.end());
             rows.insert(rows.end(), d.sections->payment.begin(), d.sections->payment.end());
             const dalmiro::workbook::Sheet s = dalmiro::report::period_sheet(rows, id.periodo);
-            sheet.push_back(seconds_of([&] { dalmiro::report::add_period_sheet(s, book); }));
+            sheet.push_back(seconds_of([&] {
+                if (workbook)
+                    workbook->add(s);
+                else
+                    workbook = dalmiro::report::PeriodWorkbook::create(book, s);
+            }));
             records.push_back(dalmiro::report::read_period_sheet(s));
         }
-        detalle.push_back(seconds_of([&] { dalmiro::report::write_detalle(records, book); }));
+        detalle.push_back(seconds_of([&] { workbook->add_detalle(records); }));
     }
 
     // The guard against lost lines: the same readings with and without it,

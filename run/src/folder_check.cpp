@@ -65,7 +65,9 @@ std::optional<Failure> workbook_write_problem(const std::string& folder) {
     try {
         workbook::AtomicReplace probe(text::path_from_utf8(free_workbook_path(folder)));
     } catch (const workbook::WorkbookError& e) {
-        return Failure{.kind = FailureKind::folder_not_writable, .folder = folder, .detail = e.what()};
+        return Failure{.kind = FailureKind::folder_not_writable,
+                       .folder = folder,
+                       .detail = e.system_error ? e.system_error.message() : e.reason};
     }
     return std::nullopt;
 }

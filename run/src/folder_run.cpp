@@ -6,13 +6,15 @@
 #include "folder_walk.hpp"
 #include "report/detalle_sheet.hpp"
 #include "report/period_sheet.hpp"
+#include "report/period_workbook.hpp"
 #include "run/folders.hpp"
 #include "run/messages.hpp"
 #include "text/utf8_path.hpp"
-#include "workbook/atomic_file.hpp"
+#include "workbook/workbook_error.hpp"
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace dalmiro::run {
@@ -33,10 +35,10 @@ public:
 
     void add(const workbook::Sheet& sheet) {
         try {
-            if (sheets_ == 0)
+            if (!book_)
                 create(sheet);
             else
-                report::add_period_sheet(sheet, path_);
+                book_->add(sheet);
             // What the Detalle sheet takes from each period sheet, kept as the
             // sheets are written: the summary needs no reading back.
             records_.push_back(report::read_period_sheet(sheet));
@@ -46,9 +48,10 @@ public:
         ++sheets_;
     }
 
-    void write_summary() const {
+    // Only after a first sheet: the run stops before at a declaration that fails.
+    void write_summary() {
         try {
-            report::write_detalle(records_, path_);
+            book_.value().add_detalle(records_);
         } catch (const workbook::WorkbookError& e) {
             throw FailureError(workbook_failure(e, folder_, path_));
         }
@@ -61,15 +64,16 @@ private:
     void create(const workbook::Sheet& sheet) {
         constexpr int kAttempts = 100;
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            if (report::create_with_period_sheet(sheet, path_)) return;
+            book_ = report::PeriodWorkbook::create(path_, sheet);
+            if (book_) return;
             path_ = free_workbook_path(folder_);
         }
-        throw workbook::WorkbookError(
-            workbook::save_failure(text::path_from_utf8(path_), "otro proceso ocupó el nombre en cada intento"));
+        throw workbook::save_error(text::path_from_utf8(path_), "otro proceso ocupó el nombre en cada intento");
     }
 
     const std::string folder_;
     std::string path_;
+    std::optional<report::PeriodWorkbook> book_;
     std::size_t sheets_ = 0;
     std::vector<report::PeriodRecord> records_;
 };

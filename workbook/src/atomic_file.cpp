@@ -1,7 +1,7 @@
 #include "workbook/atomic_file.hpp"
 
 #include "text/utf8_path.hpp"
-#include "workbook/model.hpp"
+#include "workbook/workbook_error.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -25,10 +25,6 @@
 
 namespace dalmiro::workbook {
 namespace fs = std::filesystem;
-
-std::string save_failure(const fs::path& target, const std::string& reason) {
-    return "No se pudo guardar el libro " + text::utf8_from_path(target.filename()) + ": " + reason;
-}
 
 namespace {
 
@@ -79,12 +75,12 @@ void for_each_temporary_of(const fs::path& target, Remove&& remove) {
         if (is_temporary_name(text::utf8_from_path(it->path().filename()), extension)) remove(it->path());
 }
 
-[[noreturn]] void fail(const fs::path& target, const std::string& reason) {
-    throw WorkbookError(save_failure(target, reason));
+[[noreturn]] void fail(const fs::path& target, std::error_code system_error) {
+    throw save_error(target, "", system_error);
 }
 
-[[noreturn]] void fail_to_create(const fs::path& target, const std::string& reason) {
-    fail(target, "no se pudo crear un archivo temporal en la carpeta (" + reason + ")");
+[[noreturn]] void fail_to_create(const fs::path& target, std::error_code system_error) {
+    throw save_error(target, "no se pudo crear un archivo temporal en la carpeta", system_error);
 }
 
 }  // namespace
@@ -94,7 +90,7 @@ void for_each_temporary_of(const fs::path& target, Remove&& remove) {
 
 namespace {
 
-std::string system_message(int error) { return std::strerror(error); }
+std::error_code system_message(int error) { return {error, std::generic_category()}; }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -269,7 +265,7 @@ void remove_stale_temporaries(const fs::path& target) {
 
 namespace {
 
-std::string system_message(DWORD error) { return std::system_category().message(static_cast<int>(error)); }
+std::error_code system_message(DWORD error) { return {static_cast<int>(error), std::system_category()}; }
 
 // Renames the open file; the handle keeps it from being deleted (no delete
 // sharing) until then. Needs the handle's DELETE access.
@@ -376,7 +372,7 @@ void AtomicReplace::write(const char* data, std::size_t size) { temp_->write(dat
 void AtomicReplace::commit() {
     temp_->flush();
     std::error_code ec;
-    if (fs::is_directory(target_, ec)) fail(target_, "existe una carpeta con ese nombre");
+    if (fs::is_directory(target_, ec)) throw save_error(target_, "existe una carpeta con ese nombre");
     temp_->replace_target();
 }
 
