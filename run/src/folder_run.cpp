@@ -20,11 +20,9 @@
 namespace dalmiro::run {
 namespace {
 
-Failure workbook_failure(const workbook::WorkbookError& e, const std::string& folder, const std::string& path) {
-    return Failure{.kind = FailureKind::workbook_write,
-                   .folder = folder,
-                   .workbook = text::utf8_file_name(path),
-                   .detail = e.what()};
+// The workbook's own words say which file and why.
+Failure workbook_failure(const workbook::WorkbookError& e) {
+    return Failure{.kind = FailureKind::workbook_write, .detail = e.what()};
 }
 
 // The workbook of one run: created by its first period sheet, under the next
@@ -43,7 +41,7 @@ public:
             // sheets are written: the summary needs no reading back.
             records_.push_back(report::read_period_sheet(sheet));
         } catch (const workbook::WorkbookError& e) {
-            throw FailureError(workbook_failure(e, folder_, path_));
+            throw FailureError(workbook_failure(e));
         }
         ++sheets_;
     }
@@ -53,7 +51,7 @@ public:
         try {
             book_.value().add_detalle(records_);
         } catch (const workbook::WorkbookError& e) {
-            throw FailureError(workbook_failure(e, folder_, path_));
+            throw FailureError(workbook_failure(e));
         }
     }
 

@@ -79,8 +79,7 @@ struct Failure {
     bool dossier = false;  // no_declaration: the file is a Carpeta Tributaria
     bool tie = false;  // other_taxpayer: no RUT outnumbers the folder's
     Amendment amendment = Amendment::unknown;  // duplicate_period: what the forms say of the two
-    std::string folder;  // folder_unreadable, workbook_write: the folder
-    std::string workbook;  // workbook_write: the workbook's name
+    std::string folder;  // folder_unreadable, folder_not_writable: the folder
     std::string detail;  // the library's or the system's own words, when they gave some
     bool operator==(const Failure&) const = default;
 };
