@@ -60,15 +60,14 @@ template <class Report>
 bool export_document(const std::string& folder, const std::string& file, const f29::Document& document, Sink& sink,
                      bool json, const Report& report) {
     if (document.failure || document.declarations.empty()) {
-        report(folder, "Fallo en " + file + ": " + run::describe(run::document_failure(file, document)));
+        report(folder, run::file_failure_text(run::document_failure(file, document)));
         return true;
     }
     bool failed = false;
     for (const f29::Declaration& d : document.declarations) {
         const run::Source source = run::source_of(file, document, d);
         if (const f29::ReadFailure* f = d.failure()) {
-            report(folder,
-                   "Fallo en " + run::source_name(source) + ": " + run::describe(run::reading_failure(source, *f)));
+            report(folder, run::file_failure_text(run::reading_failure(source, *f)));
             failed = true;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "run/messages.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace dalmiro::run {
@@ -9,6 +10,7 @@ namespace dalmiro::run {
 const char* failure_code(FailureKind kind) {
     switch (kind) {
         case FailureKind::empty_file: return "empty_file";
+        case FailureKind::missing: return "missing";
         case FailureKind::not_pdf: return "not_pdf";
         case FailureKind::no_permission: return "no_permission";
         case FailureKind::password: return "password";
@@ -36,6 +38,7 @@ FailureKind failure_kind(f29::ReadFailureKind kind) {
     using f29::ReadFailureKind;
     switch (kind) {
         case ReadFailureKind::empty_file: return FailureKind::empty_file;
+        case ReadFailureKind::missing: return FailureKind::missing;
         case ReadFailureKind::folder:
         case ReadFailureKind::not_regular:
         case ReadFailureKind::not_pdf: return FailureKind::not_pdf;
@@ -54,15 +57,21 @@ FailureKind failure_kind(f29::ReadFailureKind kind) {
 }
 
 Failure reading_failure(const Source& source, const f29::ReadFailure& failure) {
-    return Failure{
-        .kind = failure_kind(failure.kind), .source = source, .reading = failure.kind, .detail = failure.reason};
+    Failure f{
+        .kind = failure_kind(failure.kind), .source = source, .reading = failure.kind, .detail = failure.mupdf_message};
+    for (const f29::LostLine& line : failure.lost_lines) {
+        f.codes.push_back(line.codigo);
+        if (std::find(f.code_pages.begin(), f.code_pages.end(), line.page) == f.code_pages.end())
+            f.code_pages.push_back(line.page);
+    }
+    return f;
 }
 
 Failure document_failure(const std::string& file, const f29::Document& document) {
     Failure f{.kind = FailureKind::no_declaration, .source = Source{file, 0}};
     if (document.failure) f = reading_failure(Source{file, 0}, *document.failure);
     f.pages = document.page_count;
-    f.carpeta = document.carpeta;
+    f.dossier = document.dossier;
     return f;
 }
 

@@ -69,7 +69,9 @@ std::optional<Failure> workbook_write_problem(const std::string& folder) {
     try {
         workbook::AtomicReplace probe(text::path_from_utf8(free_workbook_path(folder)));
     } catch (const workbook::WorkbookError& e) {
-        return Failure{.kind = FailureKind::folder_not_writable, .folder = folder, .detail = e.what()};
+        return Failure{.kind = FailureKind::folder_not_writable,
+                       .folder = folder,
+                       .detail = e.system_error ? e.system_error.message() : e.reason};
     }
     return std::nullopt;
 }
@@ -117,6 +119,7 @@ FolderCheck check_one_folder(std::size_t index, const std::string& folder, Check
             listener.on_file_read(index, walk.pdfs()[i], read_entries(walk, i, documents.back()));
         }
         walk.prepare(documents);
+        std::vector<std::vector<EntryCheck>> by_file(documents.size());
         for (std::size_t i = 0; i < documents.size(); ++i) {
             const f29::Document& document = documents[i];
             std::vector<EntryCheck> entries;
@@ -129,9 +132,15 @@ FolderCheck check_one_folder(std::size_t index, const std::string& folder, Check
                 entry.note = j.verdict.note;
                 entries.push_back(std::move(entry));
             }
-            for (const Note& note : walk.missing_months(i, document)) entries.push_back(missing_month_entry(note));
-            sort_by_page(entries);
-            check.entries.insert(check.entries.end(), entries.begin(), entries.end());
+            by_file[i] = std::move(entries);
+        }
+        // A month without declaration names the one taken for its period,
+        // wherever that is listed: asked once all are judged.
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            for (const Note& note : walk.missing_months(i, documents[i]))
+                by_file[i].push_back(missing_month_entry(note));
+            sort_by_page(by_file[i]);
+            check.entries.insert(check.entries.end(), by_file[i].begin(), by_file[i].end());
         }
     } catch (const FailureError& e) {
         check.folder_failure = e.failure;

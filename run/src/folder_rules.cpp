@@ -80,7 +80,7 @@ std::optional<Declared> declared_of(const Source& source, const f29::Declaration
 }
 
 Source source_of(const std::string& file, const f29::Document& document, const f29::Declaration& declaration) {
-    if (document.declarations.size() <= 1 && !document.carpeta) return Source{file, 0};
+    if (document.declarations.size() <= 1 && !document.dossier) return Source{file, 0};
     return Source{file, declaration.first_page};
 }
 
@@ -107,7 +107,7 @@ int compare_folios(const std::string& a, const std::string& b) {
 }
 
 std::optional<std::string> vote_of(const f29::Document& document) {
-    if (document.carpeta && document.emitter_rut) return document.emitter_rut;
+    if (document.dossier && document.emitter_rut) return document.emitter_rut;
     for (const f29::Declaration& d : document.declarations)
         if (d.identity) return d.identity->rut;
     return std::nullopt;
@@ -166,13 +166,18 @@ const std::optional<Note>& FolderJudge::set_aside(std::size_t index) const {
     return index < set_aside_.size() ? set_aside_[index] : kNone;
 }
 
-Verdict FolderJudge::judge(std::size_t index, const Declared& d, const std::optional<std::string>& carpeta_rut,
+const Declared* FolderJudge::taken_for(const std::string& periodo) const {
+    const auto it = taken_.find(report::sheet_name_key(periodo));
+    return it == taken_.end() ? nullptr : &it->second;
+}
+
+Verdict FolderJudge::judge(std::size_t index, const Declared& d, const std::optional<std::string>& dossier_rut,
                            const std::optional<Failure>& sheet_problem) {
     // Set aside, it stops nothing, whatever else is wrong with it.
     if (const std::optional<Note>& note = set_aside(index)) return Verdict{VerdictKind::set_aside, {}, note};
-    if (carpeta_rut && rut_comparable(d.rut) != rut_comparable(*carpeta_rut)) {
+    if (dossier_rut && rut_comparable(d.rut) != rut_comparable(*dossier_rut)) {
         Failure f = failure_of(FailureKind::other_emitter, d);
-        f.ruts.push_back(*carpeta_rut);
+        f.ruts.push_back(*dossier_rut);
         return Verdict{VerdictKind::stop, std::move(f), {}};
     }
     if (rut_comparable(d.rut) != rut_comparable(taxpayer_.rut)) {

@@ -6,23 +6,23 @@
 #include "folder_walk.hpp"
 #include "report/detalle_sheet.hpp"
 #include "report/period_sheet.hpp"
+#include "report/period_workbook.hpp"
 #include "run/folders.hpp"
 #include "run/messages.hpp"
 #include "text/utf8_path.hpp"
-#include "workbook/atomic_file.hpp"
+#include "workbook/workbook_error.hpp"
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace dalmiro::run {
 namespace {
 
-Failure workbook_failure(const workbook::WorkbookError& e, const std::string& folder, const std::string& path) {
-    return Failure{.kind = FailureKind::workbook_write,
-                   .folder = folder,
-                   .workbook = text::utf8_file_name(path),
-                   .detail = e.what()};
+// The workbook's own words say which file and why.
+Failure workbook_failure(const workbook::WorkbookError& e) {
+    return Failure{.kind = FailureKind::workbook_write, .detail = e.what()};
 }
 
 // The workbook of one run: created by its first period sheet, under the next
@@ -33,24 +33,25 @@ public:
 
     void add(const workbook::Sheet& sheet) {
         try {
-            if (sheets_ == 0)
+            if (!book_)
                 create(sheet);
             else
-                report::add_period_sheet(sheet, path_);
+                book_->add(sheet);
             // What the Detalle sheet takes from each period sheet, kept as the
             // sheets are written: the summary needs no reading back.
             records_.push_back(report::read_period_sheet(sheet));
         } catch (const workbook::WorkbookError& e) {
-            throw FailureError(workbook_failure(e, folder_, path_));
+            throw FailureError(workbook_failure(e));
         }
         ++sheets_;
     }
 
-    void write_summary() const {
+    // Only after a first sheet: the run stops before at a declaration that fails.
+    void write_summary() {
         try {
-            report::write_detalle(records_, path_);
+            book_.value().add_detalle(records_);
         } catch (const workbook::WorkbookError& e) {
-            throw FailureError(workbook_failure(e, folder_, path_));
+            throw FailureError(workbook_failure(e));
         }
     }
 
@@ -61,15 +62,16 @@ private:
     void create(const workbook::Sheet& sheet) {
         constexpr int kAttempts = 100;
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            if (report::create_with_period_sheet(sheet, path_)) return;
+            book_ = report::PeriodWorkbook::create(path_, sheet);
+            if (book_) return;
             path_ = free_workbook_path(folder_);
         }
-        throw workbook::WorkbookError(
-            workbook::save_failure(text::path_from_utf8(path_), "otro proceso ocupó el nombre en cada intento"));
+        throw workbook::save_error(text::path_from_utf8(path_), "otro proceso ocupó el nombre en cada intento");
     }
 
     const std::string folder_;
     std::string path_;
+    std::optional<report::PeriodWorkbook> book_;
     std::size_t sheets_ = 0;
     std::vector<report::PeriodRecord> records_;
 };
@@ -81,13 +83,15 @@ bool write_declarations(std::size_t index, FolderWalk& walk, RunWorkbook& book, 
     if (!walk.prepare(options.stop)) return false;
     const std::vector<std::string>& pdfs = walk.pdfs();
     const double total = static_cast<double>(pdfs.size());
+    // The months a Carpeta registers no declaration for are named once every
+    // declaration is judged: by then the one taken for the period, if any, is known.
+    std::vector<std::pair<std::size_t, f29::Document>> with_missing_months;
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
         if (options.stop.stop_requested()) return false;
         outcome.last_file = pdfs[i];
         listener.on_progress(index, pdfs[i], static_cast<double>(i + 1) / total);
         const f29::Document document = walk.take(i);
         if (document.failure || document.declarations.empty()) throw FailureError(walk.document_failure(i, document));
-        for (const Note& note : walk.missing_months(i, document)) listener.on_line(index, describe(note));
         for (Judged& judged : walk.judge(i, document)) {
             switch (judged.verdict.kind) {
                 case VerdictKind::take:
@@ -101,7 +105,11 @@ bool write_declarations(std::size_t index, FolderWalk& walk, RunWorkbook& book, 
                 case VerdictKind::stop: throw FailureError(*judged.verdict.failure);
             }
         }
+        if (!document.missing_months.empty())
+            with_missing_months.emplace_back(i, f29::Document{.missing_months = document.missing_months});
     }
+    for (const auto& [i, document] : with_missing_months)
+        for (const Note& note : walk.missing_months(i, document)) listener.on_line(index, describe(note));
     return true;
 }
 

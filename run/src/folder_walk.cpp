@@ -11,8 +11,8 @@ namespace {
 // Readings kept ahead of the judge: enough to keep every reader busy.
 std::size_t reading_window(unsigned readers) { return 2 * std::size_t{readers}; }
 
-std::optional<std::string> carpeta_rut(const f29::Document& document) {
-    if (!document.carpeta) return std::nullopt;
+std::optional<std::string> dossier_rut(const f29::Document& document) {
+    if (!document.dossier) return std::nullopt;
     return document.emitter_rut;
 }
 
@@ -109,7 +109,7 @@ std::vector<Judged> FolderWalk::judge(std::size_t index, const f29::Document& do
             j.verdict = Verdict{VerdictKind::stop, reading_failure(j.source, *failed), {}};
         } else {
             const std::optional<Failure> sheet_problem = build_period_sheet(*j.declared, reading, j.sheet);
-            j.verdict = judge_->judge(position, *j.declared, carpeta_rut(document), sheet_problem);
+            j.verdict = judge_->judge(position, *j.declared, dossier_rut(document), sheet_problem);
             if (!build_sheets) j.sheet.reset();
         }
         out.push_back(std::move(j));
@@ -119,9 +119,13 @@ std::vector<Judged> FolderWalk::judge(std::size_t index, const f29::Document& do
 
 std::vector<Note> FolderWalk::missing_months(std::size_t index, const f29::Document& document) const {
     std::vector<Note> notes;
-    for (const f29::MissingMonth& month : document.missing_months)
-        notes.push_back(Note{
-            .kind = NoteKind::missing_month, .source = Source{pdfs_[index], month.page}, .periodo = month.periodo});
+    for (const f29::MissingMonth& month : document.missing_months) {
+        Note note{
+            .kind = NoteKind::missing_month, .source = Source{pdfs_[index], month.page}, .periodo = month.periodo};
+        if (judge_)
+            if (const Declared* taken = judge_->taken_for(month.periodo)) note.other = taken->source;
+        notes.push_back(std::move(note));
+    }
     return notes;
 }
 

@@ -54,7 +54,10 @@ public:
     // sheet is kept (the check only needs to know it could be built).
     std::vector<Judged> judge(std::size_t index, const f29::Document& document, bool build_sheets = true);
 
-    // The notes on the months of a Carpeta that say it registers no declaration.
+    // The notes on the months of a Carpeta that say it registers no
+    // declaration, naming the declaration taken for that period, if any.
+    // Asked once every declaration of the folder is judged, they name it
+    // wherever it is listed.
     std::vector<Note> missing_months(std::size_t index, const f29::Document& document) const;
 
 private:

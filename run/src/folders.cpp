@@ -19,11 +19,6 @@ bool ends_with_pdf(std::string name) {
     return name.ends_with(".pdf");
 }
 
-bool entry_exists(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
-}
-
 // Why a folder cannot be listed, in our words; the system's follow in the detail.
 std::string folder_problem(const std::error_code& ec) {
     if (ec == std::errc::no_such_file_or_directory) return "no existe";
@@ -37,7 +32,7 @@ std::string folder_problem(const std::error_code& ec) {
 std::string free_workbook_path(const std::string& folder, std::string_view base_name) {
     const std::string base(base_name);
     fs::path candidate = text::path_from_utf8(folder) / text::path_from_utf8(base + ".xlsx");
-    for (unsigned long long n = 1; entry_exists(candidate); ++n)
+    for (unsigned long long n = 1; text::entry_exists(candidate); ++n)
         candidate = text::path_from_utf8(folder) / text::path_from_utf8(base + "_v" + std::to_string(n) + ".xlsx");
     return text::utf8_from_path(candidate);
 }

@@ -48,7 +48,7 @@ std::string unreadable_sentence(const Failure& f) {
 }
 
 std::string no_declaration_sentence(const Failure& f) {
-    if (f.carpeta)
+    if (f.dossier)
         return "Es una Carpeta Tributaria sin declaraciones F29: no hay ningún período que procesar. Sáquela de la "
                "carpeta.";
     if (f.pages > 1)
@@ -124,6 +124,8 @@ std::string source_name(const Source& source) {
 std::string describe(const Failure& f) {
     switch (f.kind) {
         case FailureKind::empty_file: return "El archivo está vacío (0 bytes): descárguelo de nuevo del SII.";
+        case FailureKind::missing:
+            return "No se encuentra el archivo: se movió o se borró. Revise la carpeta de nuevo.";
         case FailureKind::not_pdf:
             if (f.reading == ReadFailureKind::folder)
                 return "Es una carpeta, no un archivo PDF: sáquela de la carpeta.";
@@ -163,10 +165,10 @@ std::string describe(const Failure& f) {
     return f.detail;
 }
 
+std::string file_failure_text(const Failure& f) { return "Fallo en " + source_name(f.source) + ": " + describe(f); }
+
 std::string run_error_text(const Failure& f) {
-    std::string text = "Fallo en proceso: ";
-    if (names_the_file(f)) text += "Fallo en " + source_name(f.source) + ": ";
-    return text + describe(f);
+    return "Fallo en proceso: " + (names_the_file(f) ? file_failure_text(f) : describe(f));
 }
 
 std::string describe(const Note& note) {
@@ -180,7 +182,11 @@ std::string describe(const Note& note) {
         case NoteKind::copy:
             return source_name(note.source) + " es la misma declaración que " + source_name(note.other) + " (folio " +
                    note.folio + "): se toma una sola vez.";
-        case NoteKind::missing_month: return month_and_year(note.periodo) + ": la carpeta no registra declaración";
+        case NoteKind::missing_month:
+            if (!note.other.empty())
+                return month_and_year(note.periodo) + ": la carpeta no registra declaración (se toma la de " +
+                       source_name(note.other) + ")";
+            return month_and_year(note.periodo) + ": la carpeta no registra declaración";
     }
     return {};
 }

@@ -92,10 +92,13 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// A page tree promising a page it does not hold.
+// A page tree promising a page it does not hold, in a file whose cross-reference
+// table is sound (MuPDF repairs nothing: only the page tree is wrong).
 constexpr std::string_view kEmptyPageTree =
     "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-    "2 0 obj\n<< /Type /Pages /Kids [] /Count 1 >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    "2 0 obj\n<< /Type /Pages /Kids [] /Count 1 >>\nendobj\n"
+    "xref\n0 3\n0000000000 65535 f \n0000000009 00000 n \n0000000058 00000 n \n"
+    "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n110\n%%EOF\n";
 
 // Encrypted by a security handler that no reader knows.
 constexpr std::string_view kUnknownEncryption =
@@ -171,12 +174,10 @@ std::vector<Case> cases() {
          1,
          "Fallo en proceso: Fallo en escaneo.pdf: " + kScanned,
          {}},
-        {"identity_only_on_page_two",
-         [](const fs::path& d) { identity_on_page_two(d / "p2.pdf"); },
-         1,
-         "Fallo en proceso: Fallo en p2.pdf: Tiene texto, pero no el de un F29: no se encuentran Folio, RUT y Periodo "
-         "en la primera página.",
-         {}},
+        // A later page showing the identity box is a declaration of its own;
+        // the first page, holding no code list, belongs to none.
+        {"identity_only_on_page_two", [](const fs::path& d) { identity_on_page_two(d / "p2.pdf"); }, 0,
+         "Archivo generado: Kestrova.xlsx", year},
         {"folder_named_pdf",
          [](const fs::path& d) { fs::create_directory(d / "carpeta.pdf"); },
          1,

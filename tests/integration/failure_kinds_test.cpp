@@ -18,6 +18,7 @@
 #include "run/messages.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
+#include "support/sii_documents.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -97,14 +98,35 @@ std::vector<KindCase> cases() {
         {"no_declaration",
          [=](const fs::path& d) { one_page(d / "carta.pdf", "Estimado cliente: adjunto la factura."); },
          dalmiro::run::FailureKind::no_declaration},
-        {"unreadable",
+        // A download cut short: it starts as a PDF, and MuPDF cannot read it
+        // without repairing it.
+        {"damaged",
          [](const fs::path& d) {
              write_declaration(d / "entero.tmp", "202301");
              const std::string bytes = dalmiro::testing::file_bytes(d / "entero.tmp");
              fs::remove(d / "entero.tmp");
              write_file(d / "cortado.pdf", bytes.substr(0, 20) + std::string(200, '\0'));
          },
+         dalmiro::run::FailureKind::damaged},
+        // A page tree promising a page it does not hold.
+        {"unreadable",
+         [](const fs::path& d) {
+             write_file(d / "arbol.pdf",
+                        "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                        "2 0 obj\n<< /Type /Pages /Kids [] /Count 1 >>\nendobj\n"
+                        "xref\n0 3\n0000000000 65535 f \n0000000009 00000 n \n0000000058 00000 n \n"
+                        "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n110\n%%EOF\n");
+         },
          dalmiro::run::FailureKind::unreadable},
+        // The rule between Código and Glosa of one row is missing: the form's
+        // text shows the line, no table gives it.
+        {"lost_lines",
+         [](const fs::path& d) {
+             dalmiro::testing::SiiForm form = dalmiro::testing::sample_form("202301", "7737552356");
+             form.code_merged_with_glosa = {"511"};
+             dalmiro::testing::sii_form_pdf(form).save(d / "F29 enero.pdf");
+         },
+         dalmiro::run::FailureKind::lost_lines},
         // Of two files, the second in the listing is the one out of place:
         // the run writes the first, the check counts the first as the folder's.
         {"other_taxpayer",

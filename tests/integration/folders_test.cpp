@@ -363,7 +363,7 @@ std::vector<BadFolder> bad_folders() {
              fs::remove(d / "entero.tmp");
              write_file(d / "cortado.pdf", bytes.substr(0, 20) + std::string(200, '\0'));
          },
-         {"unreadable"},
+         {"damaged"},
          1},
         {"period_not_a_sheet_name",
          [](const fs::path& d) {

@@ -26,8 +26,8 @@ struct CodeRow {
 
 using RowList = std::vector<CodeRow>;
 
-// The rows of a declaration's code lists: the right lists of every page, the
-// left lists, then the payment block; a period sheet takes them in this order.
+// The code rows of a declaration's pages, in the period sheet's order: the
+// right lists of every page, then the left lists, then the payment block.
 struct Sections {
     RowList right, left, payment;
 };

@@ -20,6 +20,7 @@ namespace dalmiro::run {
 // (failure_code) are stable: check --json prints them.
 enum class FailureKind {
     empty_file,  // zero bytes
+    missing,  // gone since the folder was listed
     not_pdf,  // its bytes are not a PDF (or it is a folder, a pipe, a device)
     no_permission,  // the system refuses to let it be read
     password,  // needs a password to be read
@@ -74,12 +75,12 @@ struct Failure {
     std::vector<std::string> ruts;  // of source, then the folder's, the Carpeta's or other's
     std::optional<f29::ReadFailureKind> reading;  // the reading's own kind, when a reading failed
     std::vector<std::string> codes;  // lost_lines: the codes no table gave
+    std::vector<int> code_pages;  // lost_lines: the pages they stand on, each once
     int pages = 0;  // no_declaration: the pages looked at
-    bool carpeta = false;  // no_declaration: the file is a Carpeta Tributaria
+    bool dossier = false;  // no_declaration: the file is a Carpeta Tributaria
     bool tie = false;  // other_taxpayer: no RUT outnumbers the folder's
     Amendment amendment = Amendment::unknown;  // duplicate_period: what the forms say of the two
-    std::string folder;  // folder_unreadable, workbook_write: the folder
-    std::string workbook;  // workbook_write: the workbook's name
+    std::string folder;  // folder_unreadable, folder_not_writable: the folder
     std::string detail;  // the library's or the system's own words, when they gave some
     std::error_code system_error;  // folder_unreadable: why the system would not list it
     bool operator==(const Failure&) const = default;

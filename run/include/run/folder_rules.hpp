@@ -104,11 +104,14 @@ public:
 
     // The verdict on the declaration at position `index` of the folder's
     // declarations (listing order, then page order), whose sheet, when it has
-    // to be written, is `sheet_problem` free. `carpeta_rut` is the RUT del
+    // to be written, is `sheet_problem` free. `dossier_rut` is the RUT del
     // Emisor of the Carpeta it comes from, if any. A taken declaration holds
     // its period for those that follow.
-    Verdict judge(std::size_t index, const Declared& declared, const std::optional<std::string>& carpeta_rut,
+    Verdict judge(std::size_t index, const Declared& declared, const std::optional<std::string>& dossier_rut,
                   const std::optional<Failure>& sheet_problem);
+
+    // The declaration taken for `periodo`, if one was.
+    const Declared* taken_for(const std::string& periodo) const;
 
 private:
     Taxpayer taxpayer_;

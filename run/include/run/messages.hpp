@@ -16,8 +16,12 @@ std::string source_name(const Source& source);
 // The sentence that says what is wrong and what to do (Spanish).
 std::string describe(const Failure& failure);
 
-// What a run shows when it stops: "Fallo en proceso: ", then "Fallo en
-// <source>: " when a file is at fault, then describe().
+// "Fallo en <source>: " and describe(), for what one file or declaration
+// is at fault.
+std::string file_failure_text(const Failure& failure);
+
+// What a run shows when it stops: "Fallo en proceso: ", then
+// file_failure_text() when a file is at fault, else describe().
 std::string run_error_text(const Failure& failure);
 
 // What is said of a declaration that stops nothing but is not written as it
@@ -28,7 +32,7 @@ enum class NoteKind { set_aside, copy, missing_month };
 struct Note {
     NoteKind kind = NoteKind::set_aside;
     Source source{};  // the declaration the note is about (the Carpeta, for a missing month)
-    Source other{};  // set_aside: the one that replaces it; copy: the one taken
+    Source other{};  // set_aside: the one that replaces it; copy: the one taken; missing_month: the one taken for it
     std::string folio, other_folio;
     std::string periodo;
     bool by_form = false;  // set_aside: other's form names source's folio under "Corrige a Folio(s)"

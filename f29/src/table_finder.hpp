@@ -7,6 +7,8 @@
 // of tables, rows and words) is deliberately exact: the header recognition of
 // the section readers depends on the precise cell texts.
 
+#include "f29/page_tables.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +55,9 @@ struct PageObjects {
 // single points; nothing is clipped. The order of each list is kept.
 PageObjects within_bbox(const PageObjects& page, const Box& box);
 
+// Whether within_bbox would keep every object (and so copy them all).
+bool all_within(const PageObjects& page, const Box& box);
+
 enum class Orientation { none, horizontal, vertical };
 
 struct Edge {
@@ -66,11 +71,11 @@ struct Edge {
 std::vector<Edge> page_edges(const PageObjects& page);
 
 // Tolerances of the lines strategy.
-inline constexpr double snap_tolerance = 3;
-inline constexpr double join_tolerance = 3;
-inline constexpr double edge_min_length = 3;
-inline constexpr double intersection_tolerance = 3;
-inline constexpr double text_tolerance = 3;
+inline constexpr double kSnapTolerance = 3;
+inline constexpr double kJoinTolerance = 3;
+inline constexpr double kEdgeMinLength = 3;
+inline constexpr double kIntersectionTolerance = 3;
+inline constexpr double kTextTolerance = 3;
 
 // Moves every vertical edge of a chain cluster of x0 values (tolerance 3) to
 // the mean x0 of the cluster, and every horizontal edge likewise by top.
@@ -103,15 +108,18 @@ std::vector<CellRow> table_rows(const std::vector<Box>& table_cells);
 // "\n".
 std::string chars_to_text(const std::vector<const Char*>& chars);
 
-// What the finder delivers: an entry is no cell (nullopt), empty text for a
-// cell without characters, or the cell's text.
-using Entry = std::optional<std::string>;
-using Row = std::vector<Entry>;
-using Table = std::vector<Row>;
+// A table with where it stands: its box (the union of its cells) and, for
+// every entry of its rows, the cell it was read from.
+struct LocatedTable {
+    Box box;
+    std::vector<CellRow> cells;  // the shape of rows
+    Table rows;
+};
 
 // Tables found from the ruling lines of the objects lying wholly inside `box`.
 std::vector<Table> find_tables(const PageObjects& page, const Box& box);
 // Tables found from the ruling lines of all the objects given, wherever they lie.
 std::vector<Table> find_tables(const PageObjects& objects);
+std::vector<LocatedTable> find_located_tables(const PageObjects& objects);
 
 }  // namespace dalmiro::f29

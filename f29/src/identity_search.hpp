@@ -31,18 +31,24 @@ IdentityFields search_corner(const std::string& clean_text);
 std::vector<std::string> candidate_numbers(const std::string& clean_text);
 
 // Fills a missing folio or period from the corner's numbers.
-void fill_from_candidates(IdentityFields& campos, const std::vector<std::string>& numbers);
+void fill_from_candidates(IdentityFields& fields, const std::vector<std::string>& numbers);
 
 // Fills the fields still missing from the collapsed text of the whole page.
-void fill_from_page(IdentityFields& campos, const std::string& whole_page_text);
+void fill_from_page(IdentityFields& fields, const std::string& whole_page_text);
 
 // The three stages in order: the corner's text (uncollapsed), its numbers,
 // then the whole page, whose text `whole_page_text` gives only when the corner
 // leaves a field missing.
 IdentityFields search_identity(const std::string& corner_text, const std::function<std::string()>& whole_page_text);
 
-// The identity when all three fields were found; throws std::runtime_error
-// with kNoIdentity otherwise.
-Identity complete_identity(const IdentityFields& campos);
+// The identity box as the SII prints it, anywhere in `page_text`: "FOLIO
+// [07]" and its digits, "RUT [03]" and a RUT with its hyphen and check digit,
+// "PERIODO [15]" and a period yyyymm. What a later page of a document needs
+// to start a declaration of its own.
+IdentityFields search_identity_box(const std::string& page_text);
+
+// The identity when all three fields were found; throws
+// std::logic_error otherwise (callers ask complete() first).
+Identity complete_identity(const IdentityFields& fields);
 
 }  // namespace dalmiro::f29

@@ -1,12 +1,12 @@
-// The code rows of the page halves: header and admission rules on hand-made
-// tables, and the rows read_declaration gives for whole PDFs built in the test
-// and for the shared sample declarations.
+// The code lists: header groups and admission rules on hand-made tables, and
+// the rows read_declaration gives for whole PDFs built in the test and for
+// the shared sample declarations.
 
+#include "code_lists.hpp"
 #include "f29/declaration.hpp"
-#include "f29/table_finder.hpp"
-#include "section_reader.hpp"
 #include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
+#include "table_finder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -110,12 +110,45 @@ std::vector<TableCase> table_cases() {
 TEST(CodeRowsOfTable, HeaderAndAdmissionRules) {
     for (const TableCase& c : table_cases()) {
         SCOPED_TRACE(c.name);
-        const RowList right = code_rows_of_table(c.table, Half::right);
-        const RowList left = code_rows_of_table(c.table, Half::left);
+        const RowList right = code_rows_of_table(c.table, Side::right);
+        const RowList left = code_rows_of_table(c.table, Side::left);
         EXPECT_EQ(right, c.right) << describe(right);
         EXPECT_EQ(left, c.left) << describe(left);
         for (const CodeRow& r : left) EXPECT_TRUE(r.has_glosa_member);
     }
+}
+
+// The i-th "Código" of a header row pairs with its i-th "Glosa" and "Valor";
+// a header row over columns a group already spans is that group's data.
+TEST(HeaderGroups, PairedLeftToRightOncePerColumns) {
+    struct Case {
+        const char* name;
+        Table table;
+        std::vector<HeaderGroup> groups;
+    };
+    const std::vector<Entry> six = {"Código", "Glosa", "Valor", "Código", "Glosa", "Valor"};
+    const Case cases[] = {
+        {"two_lists_in_one_row", {six, {"503", "C", "4", "502", "D", "9"}}, {{0, 0, 1, 2}, {0, 3, 4, 5}}},
+        {"labels_missing_from_the_second_triple", {{"Código", "Glosa", "Valor", "Código", "Valor"}}, {{0, 0, 1, 2}}},
+        {"labels_in_another_order",
+         {{"Glosa", "Valor", "Código", "Glosa", "Código", "Valor"}},
+         {{0, 2, 0, 1}, {0, 4, 3, 5}}},
+        {"a_later_header_over_the_same_columns_is_data", {header, {"1", "g", "2"}, header}, {{0, 0, 1, 2}}},
+        {"a_later_header_over_other_columns_starts_a_group",
+         {{"Código", "Glosa", "Valor", NC, NC, NC},
+          {"1", "g", "2", NC, NC, NC},
+          {NC, NC, NC, "Código", "Glosa", "Valor"}},
+         {{0, 0, 1, 2}, {2, 3, 4, 5}}},
+        {"no_header", {{"Código", "Glosa", NC}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(header_groups(c.table), c.groups);
+    }
+    // Both groups of a six-column row give their rows, each group top to bottom.
+    const Table grid = {six, {"503", "C", "4", "502", "D", "9"}, {NC, NC, NC, "547", "T", "1"}};
+    EXPECT_EQ(code_rows_of_table(grid, Side::right),
+              (RowList{row("503", "C", "4"), row("502", "D", "9"), row("547", "T", "1")}));
 }
 
 // ---------------------------------------------------------------- PDF fixtures
@@ -334,12 +367,13 @@ std::vector<PdfCase> pdf_cases() {
          },
          {row("538", "T", "2")},
          {row("142", "V", "5")}},
-        {"table_across_the_middle_lost_on_both_sides",
+        // Its columns' centre (335) lies right of the page's middle (306).
+        {"table_across_the_middle_read_whole",
          [](PdfBuilder& b) {
              b.page();
              draw(b, table({200, 240, 400, 470}, {HEADER, {"020", "E", "1"}}));
          },
-         {},
+         {row("020", "E", "1")},
          {}},
         {"multi_line_cells",
          [](PdfBuilder& b) {
@@ -371,16 +405,18 @@ std::vector<PdfCase> pdf_cases() {
     };
 }
 
-class SectionReader : public ::testing::Test {
+class CodeLists : public ::testing::Test {
 protected:
-    testing::TempDir temp_{"section_reader"};
+    testing::TempDir temp_{"code_lists"};
     fs::path dir_ = temp_.path();
 };
 
-// The failure text the reading carries when it found no code rows.
-std::string tables_failure(const Declaration& d) { return d.tables_failure ? d.tables_failure->message : ""; }
+// The kind of the reading's failure when it found no code rows, for messages.
+std::string tables_failure(const Declaration& d) {
+    return d.tables_failure ? read_failure_code(d.tables_failure->kind) : "";
+}
 
-TEST_F(SectionReader, BuiltPdfs) {
+TEST_F(CodeLists, BuiltPdfs) {
     for (const PdfCase& c : pdf_cases()) {
         SCOPED_TRACE(c.name);
         PdfBuilder pdf;
@@ -394,7 +430,7 @@ TEST_F(SectionReader, BuiltPdfs) {
     }
 }
 
-TEST_F(SectionReader, FailuresPassThrough) {
+TEST_F(CodeLists, FailuresPassThrough) {
     PdfBuilder locked;
     draw(locked.page(), table(RIGHT, {HEADER, {"020", "E", "1"}}));
     locked.save(dir_ / "locked.pdf", PdfBuilder::Protection::user_password);
@@ -402,19 +438,25 @@ TEST_F(SectionReader, FailuresPassThrough) {
     testing::write_file(dir_ / "empty.pdf", "");
     testing::write_file(dir_ / "text.pdf", "plain text, not a PDF\n");
 
-    const std::vector<std::pair<std::string, std::string>> failures{
-        {"missing.pdf", "el archivo no existe"},
-        {"empty.pdf", "el archivo está vacío"},
-        {"text.pdf", "el archivo no es un PDF (no objects found)"},
+    struct Failure {
+        const char* name;
+        ReadFailureKind kind;
+        const char* mupdf_words;  // what MuPDF said of it; empty for our own refusals
     };
-    for (const auto& [name, reason] : failures) {
-        const Declaration d = read_declaration((dir_ / name).string());
-        EXPECT_FALSE(d.sections) << name << " read";
-        EXPECT_EQ(tables_failure(d).rfind(reason, 0), 0u) << tables_failure(d);
+    const Failure failures[] = {
+        {"missing.pdf", ReadFailureKind::missing, ""},
+        {"empty.pdf", ReadFailureKind::empty_file, ""},
+        {"text.pdf", ReadFailureKind::not_pdf, "no objects found"},
+        {"locked.pdf", ReadFailureKind::password, ""},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        const Declaration d = read_declaration((dir_ / f.name).string());
+        EXPECT_FALSE(d.sections);
+        ASSERT_TRUE(d.tables_failure);
+        EXPECT_EQ(d.tables_failure->kind, f.kind);
+        EXPECT_EQ(d.tables_failure->mupdf_message, f.mupdf_words);
     }
-    const Declaration locked_read = read_declaration((dir_ / "locked.pdf").string());
-    EXPECT_FALSE(locked_read.sections);
-    EXPECT_FALSE(tables_failure(locked_read).empty());
     const Declaration owner_only = read_declaration((dir_ / "owner_only.pdf").string());
     ASSERT_TRUE(owner_only.sections) << tables_failure(owner_only);
     EXPECT_EQ(owner_only.sections->right, (RowList{row("020", "E", "1")}));
