@@ -536,7 +536,29 @@ TEST_F(WindowTest, TheSiisOwnSamplesAreListedAsCheckSaysThem) {
         auto window = main_screen();
         choose(*window, folder);
         EXPECT_EQ(model_lines(*window), check_lines(folder));
-        EXPECT_EQ(window->check_model().row_count(0), static_cast<int>(check_lines(folder).size()));
+        const Model& model = window->check_model();
+        EXPECT_EQ(model.row_count(0), static_cast<int>(check_lines(folder).size()));
+        if (std::string(sample) != "carpeta") continue;
+        // Declaration by declaration, each with its page and its type; the
+        // months without declaration as such; in calendar order.
+        int months_without = 0;
+        for (int r = 0; r < model.row_count(0); ++r) {
+            const QStringList row = model.texts(0, r);
+            EXPECT_TRUE(row[Model::kFile].startsWith(QStringLiteral("Carpeta Tributaria 76154263-K.pdf, pág. ")))
+                << row[Model::kFile].toStdString();
+            if (r > 0) {
+                EXPECT_LE(model.texts(0, r - 1)[Model::kPeriodo], row[Model::kPeriodo]);
+            }
+            if (row[Model::kStatus].endsWith(QStringLiteral(": la carpeta no registra declaración"))) {
+                ++months_without;
+                EXPECT_EQ(model.state(0, r), Model::RowState::noted);
+            } else {
+                EXPECT_EQ(row[Model::kTipo], QStringLiteral("Primitiva"));
+                EXPECT_EQ(model.state(0, r), Model::RowState::ok);
+            }
+        }
+        EXPECT_GE(months_without, 1);
+        EXPECT_GE(model.row_count(0), 10);
     }
 }
 
