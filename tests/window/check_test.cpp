@@ -559,6 +559,9 @@ TEST_F(WindowTest, TheSiisOwnSamplesAreListedAsCheckSaysThem) {
         }
         EXPECT_GE(months_without, 1);
         EXPECT_GE(model.row_count(0), 10);
+        EXPECT_EQ(status(*window),
+                  QStringLiteral("✅ 1 PDF (%1 declaraciones) revisado, todo en orden. Listo para comenzar.")
+                      .arg(model.row_count(0) - months_without));
     }
 }
 

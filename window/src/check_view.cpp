@@ -13,7 +13,10 @@ namespace {
 // Folders shown unfolded, at most: past it each group starts folded, except
 // those that hold a problem.
 constexpr std::size_t kUnfoldedFolders = 12;
-constexpr int kFileColumnWidth = 170;
+// Archivo takes this share of the list's width, within these bounds.
+constexpr double kFileColumnShare = 0.3;
+constexpr int kFileColumnLeast = 170;
+constexpr int kFileColumnMost = 320;
 
 // Estado wraps within its column, rows as tall as it needs; Archivo is
 // shortened in the middle; the other columns keep their one line.
@@ -73,7 +76,10 @@ CheckView::CheckView(CheckModel& model, QWidget* parent) : QTreeView(parent), mo
     setSortingEnabled(true);
     set_column_widths();
     // Any column's new width changes Estado's: its rows are laid out again.
-    connect(header(), &QHeaderView::sectionResized, this, [this] { scheduleDelayedItemsLayout(); });
+    connect(header(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == CheckModel::kFile && !setting_widths_) file_width_chosen_ = true;
+        scheduleDelayedItemsLayout();
+    });
     connect(&model, &QAbstractItemModel::modelReset, this, &CheckView::model_reset);
     connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first) {
         // A folder of many that holds a problem opens by itself.
@@ -89,12 +95,23 @@ CheckView::CheckView(CheckModel& model, QWidget* parent) : QTreeView(parent), mo
 void CheckView::set_column_widths() {
     const QFontMetrics sizes(font());
     const auto fit = [&](const char* widest) { return sizes.horizontalAdvance(QString::fromUtf8(widest)) + 16; };
-    header()->resizeSection(CheckModel::kFile, kFileColumnWidth);
+    setting_widths_ = true;
+    header()->resizeSection(CheckModel::kFile, kFileColumnLeast);
     header()->resizeSection(CheckModel::kPeriodo, fit("Período_"));
     header()->resizeSection(CheckModel::kFolio, fit("99999999999"));
     header()->resizeSection(CheckModel::kRut, fit("99.999.999-K"));
     header()->resizeSection(CheckModel::kTipo, fit("Rectificatoria"));
     header()->resizeSection(CheckModel::kRows, fit("Filas_"));
+    setting_widths_ = false;
+}
+
+void CheckView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    if (file_width_chosen_) return;
+    setting_widths_ = true;
+    header()->resizeSection(CheckModel::kFile, std::clamp(static_cast<int>(viewport()->width() * kFileColumnShare),
+                                                          kFileColumnLeast, kFileColumnMost));
+    setting_widths_ = false;
 }
 
 void CheckView::model_reset() {

@@ -61,7 +61,7 @@ QString count_line(std::size_t folders, std::size_t pdfs) {
 }
 
 CheckVerdict check_verdict(const std::vector<run::FolderCheck>& checks) {
-    std::size_t problems = 0, pdfs = 0, unwritable = 0;
+    std::size_t problems = 0, pdfs = 0, unwritable = 0, declarations = 0;
     const run::Failure* write_failure = nullptr;
     for (const run::FolderCheck& c : checks) {
         if (c.folder_failure) return {QStringLiteral("❌ ") + q(run::describe(*c.folder_failure))};
@@ -71,6 +71,8 @@ CheckVerdict check_verdict(const std::vector<run::FolderCheck>& checks) {
                         : QStringLiteral("⚠️ No se encontraron archivos PDF en %1.").arg(q(c.folder))};
         problems += c.problems();
         pdfs += c.pdfs;
+        declarations += static_cast<std::size_t>(std::count_if(
+            c.entries.begin(), c.entries.end(), [](const run::EntryCheck& e) { return e.folio.has_value(); }));
         if (c.write_failure) {
             ++unwritable;
             if (!write_failure) write_failure = &*c.write_failure;
@@ -93,10 +95,13 @@ CheckVerdict check_verdict(const std::vector<run::FolderCheck>& checks) {
             verdict.status = QStringLiteral("❌ Corrija los archivos marcados y pulse «Revisar de nuevo».");
         return verdict;
     }
+    // A PDF of several declarations (a Carpeta Tributaria) says how many it held.
+    const QString held =
+        declarations > pdfs ? QStringLiteral(" (%1 declaraciones)").arg(count_text(declarations)) : QString();
     if (checks.size() == 1)
-        return {pdfs == 1
-                    ? QStringLiteral("✅ 1 PDF revisado, todo en orden. Listo para comenzar.")
-                    : QStringLiteral("✅ %1 PDF revisados, todo en orden. Listo para comenzar.").arg(count_text(pdfs)),
+        return {pdfs == 1 ? QStringLiteral("✅ 1 PDF%1 revisado, todo en orden. Listo para comenzar.").arg(held)
+                          : QStringLiteral("✅ %1 PDF%2 revisados, todo en orden. Listo para comenzar.")
+                                .arg(count_text(pdfs), held),
                 {},
                 true};
     return {QStringLiteral("✅ %1 PDF de %2 carpetas revisados, todo en orden. Listo para comenzar.")

@@ -21,11 +21,16 @@ public:
     // The folder of the row under the cursor, if any.
     std::optional<std::size_t> current_folder() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void model_reset();
     void set_column_widths();
 
     CheckModel& model_;
+    bool file_width_chosen_ = false;  // the user set Archivo's width: it stays
+    bool setting_widths_ = false;
 };
 
 }  // namespace dalmiro::window
