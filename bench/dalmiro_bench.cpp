@@ -4,12 +4,16 @@
 // folders of example-style declarations (two or three pages each). Prints one
 // table with the targets the figures are held to and the ratio to each.
 //   dalmiro_bench [--sizes 12,100,500] [--runs 5]
+//   dalmiro_bench --write-folder FOLDER N   (N such PDFs into FOLDER, to time
+//                                           two builds side by side on them)
 
 #include "f29/declaration.hpp"
 #include "report/detalle_sheet.hpp"
 #include "report/period_sheet.hpp"
+#include "report/period_workbook.hpp"
 #include "support/example_declarations.hpp"
 #include "support/files.hpp"
+#include "support/sii_documents.hpp"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -133,6 +137,10 @@ void row(const std::string& what, const std::string& figure, double value = 0, s
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && !std::strcmp(argv[1], "--write-folder")) {
+        dalmiro::testing::write_example_declarations(argv[2], 2000, std::max(1, std::atoi(argv[3])));
+        return 0;
+    }
     std::vector<int> sizes{12, 100, 500};
     int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -160,6 +168,7 @@ int main(int argc, char** argv) {
             reading.push_back(seconds_of([&] { read.push_back(dalmiro::f29::read_declaration(pdf.string())); }));
         const std::string book = (root / ("libro" + std::to_string(r) + ".xlsx")).string();
         std::vector<dalmiro::report::PeriodRecord> records;
+        std::optional<dalmiro::report::PeriodWorkbook> workbook;
         for (const dalmiro::f29::Declaration& d : read) {
             const dalmiro::f29::Identity& id = d.identity_or_throw();
             dalmiro::f29::RowList rows{dalmiro::f29::CodeRow::identity("Folio", id.folio),
@@ -167,11 +176,38 @@ int main(int argc, char** argv) {
                                        dalmiro::f29::CodeRow::identity("Periodo", id.periodo)};
             rows.insert(rows.end(), d.sections->right.begin(), d.sections->right.end());
             rows.insert(rows.end(), d.sections->left.begin(), d.sections->left.end());
+            rows.insert(rows.end(), d.sections->payment.begin(), d.sections->payment.end());
             const dalmiro::workbook::Sheet s = dalmiro::report::period_sheet(rows, id.periodo);
-            sheet.push_back(seconds_of([&] { dalmiro::report::add_period_sheet(s, book); }));
+            sheet.push_back(seconds_of([&] {
+                if (workbook)
+                    workbook->add(s);
+                else
+                    workbook = dalmiro::report::PeriodWorkbook::create(book, s);
+            }));
             records.push_back(dalmiro::report::read_period_sheet(s));
         }
-        detalle.push_back(seconds_of([&] { dalmiro::report::write_detalle(records, book); }));
+        detalle.push_back(seconds_of([&] { workbook->add_detalle(records); }));
+    }
+
+    // The guard against lost lines: the same readings with and without it,
+    // interleaved so that both see the same state of the machine.
+    std::vector<double> guarded, unguarded;
+    for (int r = 0; r < runs; ++r)
+        for (const fs::path& pdf : pdfs) {
+            guarded.push_back(seconds_of([&] { dalmiro::f29::read_document(pdf.string()); }));
+            unguarded.push_back(
+                seconds_of([&] { dalmiro::f29::read_document(pdf.string(), {.find_lost_lines = false}); }));
+        }
+
+    // A Carpeta Tributaria of 32 pages and 21 declarations, read on one
+    // thread and on every core.
+    const fs::path carpeta = root / "carpeta.pdf";
+    dalmiro::testing::carpeta_pdf(dalmiro::testing::long_carpeta()).save(carpeta);
+    std::vector<double> carpeta_one, carpeta_all;
+    dalmiro::f29::read_document(carpeta.string());
+    for (int r = 0; r < runs; ++r) {
+        carpeta_one.push_back(seconds_of([&] { dalmiro::f29::read_document(carpeta.string(), {.threads = 1}); }));
+        carpeta_all.push_back(seconds_of([&] { dalmiro::f29::read_document(carpeta.string(), {.threads = cores}); }));
     }
 
     std::printf("Machine: %s\n\n", machine().c_str());
@@ -179,6 +215,14 @@ int main(int argc, char** argv) {
                 std::string(54, '-').c_str(), std::string(18, '-').c_str(), std::string(12, '-').c_str(),
                 std::string(8, '-').c_str());
     row("reading one declaration, one thread", ms(median(reading)), median(reading), 4.5e-3, "4.5 ms");
+    row("reading one declaration, lost-line guard on", ms(median(guarded)));
+    row("reading one declaration, lost-line guard off", ms(median(unguarded)));
+    const double guard_cost = median(guarded) / median(unguarded);
+    char cost[32];
+    std::snprintf(cost, sizeof cost, "%.3f", guard_cost);
+    row("  the guard's cost (on / off)", cost, guard_cost, 1.10, "1.10");
+    row("reading a Carpeta, 32 pages, 21 declarations, one thread", ms(median(carpeta_one)));
+    row("reading a Carpeta, 32 pages, " + std::to_string(cores) + " threads", ms(median(carpeta_all)));
     row("period sheet added to a workbook of 12", ms(median(sheet)));
     row("Detalle sheet written, 12 periods (one save)", ms(median(detalle)));
 
@@ -186,6 +230,18 @@ int main(int argc, char** argv) {
     fs::create_directories(empty);
     const RunFigures none = median_run(empty, 1, std::max(runs, 15));
     row("whole run, empty folder", ms(none.seconds), none.seconds, 5e-3, "5 ms");
+
+    // A Carpeta Tributaria of 32 pages and 21 declarations against the
+    // example year's 12 single PDFs, whole process on every core: at most twice.
+    {
+        const fs::path one_carpeta = root / "run_carpeta";
+        fs::create_directories(one_carpeta);
+        fs::copy_file(carpeta, one_carpeta / "Carpeta Tributaria 76123456-0.pdf");
+        const RunFigures c = median_run(one_carpeta, cores, runs);
+        const RunFigures y = median_run(year, cores, runs);
+        row("whole run, Carpeta of 32 pages, " + std::to_string(cores) + " threads",
+            ms(c.seconds) + ", " + mb(c.peak_kib), c.seconds, 2 * y.seconds, "2 × " + ms(y.seconds));
+    }
 
     for (int n : sizes) {
         const fs::path dir = root / ("run" + std::to_string(n));

@@ -126,27 +126,33 @@ void compare_rows(const f29::RowList& text, const f29::RowList& scan, const std:
 
 void accuracy(const testing::ScanSettings& settings, bool detail) {
     const testing::TempDir dir("scan-bench");
-    const f29::ReadOptions options{testing::tessdata_dir().string()};
+    f29::ReadOptions options;
+    options.tessdata_dir = testing::tessdata_dir().string();
     Tally t;
     for (const fs::path& pdf : text_samples()) {
-        const f29::Declaration text = f29::read_declaration(pdf.string());
-        if (!text.identity || !text.sections) continue;
+        const f29::Document text = f29::read_document(pdf.string());
+        if (text.failure || text.declarations.size() != 1) continue;
+        const f29::Declaration& t0 = text.declarations.front();
+        if (!t0.identity || !t0.sections) continue;
         const fs::path scan = dir / pdf.filename();
         testing::save_scan(pdf, scan, settings);
-        const auto t0 = Clock::now();
-        const f29::ScannedDeclaration s = f29::read_scanned_declaration(scan.string(), options);
-        t.seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        const auto t_start = Clock::now();
+        const f29::ScannedDocument s = f29::read_scanned_document(scan.string(), options);
+        t.seconds += std::chrono::duration<double>(Clock::now() - t_start).count();
         t.pages += static_cast<int>(s.pages.size());
         const std::string name = pdf.parent_path().filename().string() + "/" + pdf.filename().string();
         ++t.identities;
-        if (s.declaration.identity && *s.declaration.identity == *text.identity)
+        const f29::Declaration* d = s.document.declarations.empty() ? nullptr : &s.document.declarations.front();
+        if (d && d->identity && *d->identity == *t0.identity)
             ++t.identities_exact;
         else if (detail)
             std::printf("  %s: identity %s\n", name.c_str(),
-                        s.declaration.failure() ? s.declaration.failure()->message.c_str() : "differs");
-        if (!s.declaration.sections) continue;
-        compare_rows(text.sections->right, s.declaration.sections->right, s.right, t, detail, name);
-        compare_rows(text.sections->left, s.declaration.sections->left, s.left, t, detail, name);
+                        d && d->identity ? d->identity->folio.c_str() : "not read");
+        if (!d || !d->sections) continue;
+        const f29::DeclarationReadings& r = s.readings.front();
+        compare_rows(t0.sections->right, d->sections->right, r.right, t, detail, name);
+        compare_rows(t0.sections->left, d->sections->left, r.left, t, detail, name);
+        compare_rows(t0.sections->payment, d->sections->payment, r.payment, t, detail, name);
     }
     std::printf(
         "%3.0f dpi, %.1f°, %.0f specks/M: amounts %d, exact %d (%.1f %%), wrong %d (named %d), missing %d, "

@@ -24,7 +24,7 @@
 #endif
 
 #include "cli/command_line.hpp"
-#include "run/engine.hpp"
+#include "run/process.hpp"
 
 namespace {
 

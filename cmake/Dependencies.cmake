@@ -3,9 +3,9 @@
 #
 # Each one is reached through a target of ours (dalmiro_mupdf, dalmiro_icu,
 # dalmiro_xlsxwriter, dalmiro_libzip, dalmiro_pugixml), so that one place decides
-# how it is linked: with DALMIRO_STATIC_DEPS, from its static archive wherever
-# one exists that can go into libdalmiro-core (see packaging/CMakeLists.txt), so the
-# programs start without loading and relocating two dozen shared libraries.
+# how it is linked: with DALMIRO_STATIC_DEPS (Linux, see CMakeLists.txt),
+# from its static archive wherever one exists, so that the programs start
+# without loading and relocating two dozen shared libraries.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -34,11 +34,8 @@ elseif(DALMIRO_STATIC_DEPS)
   message(STATUS "libxlsxwriter and libzip: the system's (scripts/deps builds them without OpenSSL)")
 endif()
 
-# Debian's archives of these reach stdout, stderr or other libc data in a way
-# only an executable may (built -fPIE, not -fPIC): they cannot go into a
-# shared library, so their shared libraries are linked instead (so is
-# glibc's libm, as always).
-set(DALMIRO_NOT_PIC_ARCHIVES mujs openjp2 jbig2dec jpeg png16 bz2 m)
+# glibc's libm is always linked as a shared library.
+set(DALMIRO_NOT_PIC_ARCHIVES m)
 
 # dalmiro_link_deps(TARGET NAME...): links TARGET to the libraries NAME
 # ("-lNAME"), each from its static archive when DALMIRO_STATIC_DEPS asks for it
@@ -125,10 +122,10 @@ else()
 endif()
 
 # Tesseract and Leptonica, for reading scanned pages. On Linux their shared
-# libraries, also with DALMIRO_STATIC_DEPS: Debian's libtesseract.a needs
-# libarchive and libcurl (which bring OpenSSL and Kerberos) and its archives
-# are not built to go into a shared library. Elsewhere (the Windows build's
-# prefix holds static libraries only) what pkg-config gives for a static link.
+# libraries, also with DALMIRO_STATIC_DEPS: Debian's libtesseract.a would
+# bring libarchive and libcurl (and OpenSSL and Kerberos behind them) into
+# every program. Elsewhere (the Windows build's prefix holds static libraries
+# only, built without either) what pkg-config gives for a static link.
 pkg_check_modules(TESSERACT REQUIRED tesseract lept)
 add_library(dalmiro_tesseract INTERFACE)
 target_include_directories(dalmiro_tesseract SYSTEM INTERFACE ${TESSERACT_INCLUDE_DIRS})

@@ -50,8 +50,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # Library dependencies (libqt6widgets6, libxlsxwriter, libzip, ICU, ...) read from the binaries.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # libdalmiro-core.so is ours, private to the two programs (lib/dalmiro).
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/app)
   # Qt's platform plug-ins (xcb, wayland) are packaged apart from its libraries.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2 | fonts-liberation, fonts-noto-color-emoji")

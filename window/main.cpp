@@ -6,6 +6,7 @@
 //   --run              then start a processing run, when the check of the
 //                      folders finds nothing that would stop it
 
+#include "run/process.hpp"
 #include "window/main_window.hpp"
 #include "window/startup.hpp"
 #include "window/state_file.hpp"

@@ -5,7 +5,10 @@
 #include "cli/console.hpp"
 #include "cli/export_table.hpp"
 #include "f29/declaration.hpp"
-#include "run/engine.hpp"
+#include "run/failure.hpp"
+#include "run/folder_rules.hpp"
+#include "run/folders.hpp"
+#include "run/messages.hpp"
 #include "run/read_ahead.hpp"
 #include "text/utf8_path.hpp"
 
@@ -51,6 +54,28 @@ std::string rows_text(const std::vector<ExportRow>& rows, bool json) {
     return text;
 }
 
+// Writes the rows of every declaration of the document; reports what cannot
+// be read and returns whether anything could not.
+template <class Report>
+bool export_document(const std::string& folder, const std::string& file, const f29::Document& document, Sink& sink,
+                     bool json, const Report& report) {
+    if (document.failure || document.declarations.empty()) {
+        report(folder, run::file_failure_text(run::document_failure(file, document)));
+        return true;
+    }
+    bool failed = false;
+    for (const f29::Declaration& d : document.declarations) {
+        const run::Source source = run::source_of(file, document, d);
+        if (const f29::ReadFailure* f = d.failure()) {
+            report(folder, run::file_failure_text(run::reading_failure(source, *f)));
+            failed = true;
+            continue;
+        }
+        sink.write(rows_text(export_rows(folder, file, source.page, d), json));
+    }
+    return failed;
+}
+
 }  // namespace
 
 int export_folders(const FolderArgs& args, const Terminal& terminal) {
@@ -66,9 +91,9 @@ int export_folders(const FolderArgs& args, const Terminal& terminal) {
         listings.emplace_back();
         try {
             listings.back() = run::list_pdfs(folder);
-            if (listings.back().empty()) report(folder, "No hay archivos PDF en la carpeta.");
-        } catch (const std::exception& e) {
-            report(folder, e.what());
+            if (listings.back().empty()) report(folder, std::string(run::kNoPdfText));
+        } catch (const run::FailureError& e) {
+            report(folder, run::describe(e.failure));
             failed = true;
         }
         total += listings.back().size();
@@ -81,20 +106,14 @@ int export_folders(const FolderArgs& args, const Terminal& terminal) {
         // One folder after another, each read on every reader thread.
         for (std::size_t f = 0; f < args.folders.size(); ++f) {
             const std::string& folder = args.folders[f];
-            std::vector<std::string> paths;
-            for (const std::string& name : listings[f])
-                paths.push_back(text::utf8_from_path(text::path_from_utf8(folder) / text::path_from_utf8(name)));
+            const std::vector<std::string>& names = listings[f];
             const unsigned threads = run::reader_threads(args.threads);
-            run::ReadAhead readings(paths, threads, 2 * std::size_t{threads});
-            for (std::size_t i = 0; i < paths.size(); ++i) {
-                const f29::Declaration d = readings.take(i);
-                console.advance(listings[f][i]);
-                if (const f29::ReadFailure* failure = d.failure()) {
-                    report(folder, f29::failure_in(paths[i], failure->reason));
-                    failed = true;
-                    continue;
-                }
-                sink.write(rows_text(export_rows(folder, listings[f][i], d), args.json));
+            run::ReadAhead readings(run::paths_in(folder, names), threads, 2 * std::size_t{threads},
+                                    {.threads = threads});
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const f29::Document document = readings.take(i);
+                console.advance(names[i]);
+                failed |= export_document(folder, names[i], document, sink, args.json, report);
             }
         }
         sink.close(args.output);

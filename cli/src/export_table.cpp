@@ -10,8 +10,17 @@
 namespace dalmiro::cli {
 namespace {
 
-constexpr std::array<const char*, 10> kColumns{"folder", "file",   "rut",   "periodo", "folio",
-                                               "half",   "codigo", "glosa", "valor",   "amount"};
+// New columns go last, so that a reader of the older columns by position reads them still.
+constexpr std::array<const char*, 13> kColumns{"folder", "file",   "rut",           "periodo", "folio",
+                                               "half",   "codigo", "glosa",         "valor",   "amount",
+                                               "page",   "tipo",   "corrige_folios"};
+
+// The folios corrected, one blank between two.
+std::string folios_text(const std::vector<std::string>& folios) {
+    std::string text;
+    for (const std::string& folio : folios) text += (text.empty() ? "" : " ") + folio;
+    return text;
+}
 
 // Whole numbers are printed without a decimal part ("1234567", not "1.234567e+06").
 std::string amount_text(double amount) {
@@ -35,14 +44,19 @@ void append_rows(std::vector<ExportRow>& out, const ExportRow& identity, const c
 
 }  // namespace
 
-std::vector<ExportRow> export_rows(const std::string& folder, const std::string& file, const f29::Declaration& d) {
+std::vector<ExportRow> export_rows(const std::string& folder, const std::string& file, int page,
+                                   const f29::Declaration& d) {
     const f29::Identity& id = d.identity_or_throw();
-    const f29::Sections& halves = d.sections_or_throw();
-    const ExportRow identity{folder, file, id.rut, id.periodo, id.folio, {}, {}, {}, {}, {}};
+    const f29::Sections& lists = d.sections_or_throw();
+    ExportRow identity{.folder = folder, .file = file, .rut = id.rut, .periodo = id.periodo, .folio = id.folio};
+    identity.page = page;
+    identity.tipo = d.filing.tipo;
+    identity.corrected_folios = d.filing.corrected_folios;
     std::vector<ExportRow> out;
-    out.reserve(halves.right.size() + halves.left.size());
-    append_rows(out, identity, "derecha", halves.right);
-    append_rows(out, identity, "izquierda", halves.left);
+    out.reserve(lists.right.size() + lists.left.size() + lists.payment.size());
+    append_rows(out, identity, "derecha", lists.right);
+    append_rows(out, identity, "izquierda", lists.left);
+    append_rows(out, identity, "pago", lists.payment);
     return out;
 }
 
@@ -63,11 +77,19 @@ std::string csv_header() {
 }
 
 std::string csv_line(const ExportRow& row) {
-    const std::array<std::string, 10> fields{row.folder, row.file,
-                                             row.rut,    row.periodo,
-                                             row.folio,  row.half,
-                                             row.codigo, row.glosa.value_or(""),
-                                             row.valor,  row.amount ? amount_text(*row.amount) : ""};
+    const std::array<std::string, 13> fields{row.folder,
+                                             row.file,
+                                             row.rut,
+                                             row.periodo,
+                                             row.folio,
+                                             row.half,
+                                             row.codigo,
+                                             row.glosa.value_or(""),
+                                             row.valor,
+                                             row.amount ? amount_text(*row.amount) : "",
+                                             row.page > 0 ? std::to_string(row.page) : "",
+                                             row.tipo,
+                                             folios_text(row.corrected_folios)};
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + csv_field(fields[i]);
     return line + "\r\n";
@@ -84,15 +106,19 @@ std::string json_line(const ExportRow& row) {
     j[kColumns[6]] = row.codigo;
     j[kColumns[7]] = row.glosa ? nlohmann::ordered_json(*row.glosa) : nullptr;
     j[kColumns[8]] = row.valor;
-    j[kColumns[9]] = nullptr;
+    // The amount is written as the CSV writes it: all the digits of the whole
+    // number, also beyond 2^53 and the 64-bit integers, where the JSON
+    // library would print the double in exponent form: a placeholder holds
+    // the amount's place, found by its key.
+    constexpr std::string_view kPlaceholder = "\"amount\":\"\\u0000amount\"";
+    j[kColumns[9]] = row.amount ? nlohmann::ordered_json(std::string("\0amount", 7)) : nullptr;
+    j[kColumns[10]] = row.page > 0 ? nlohmann::ordered_json(row.page) : nullptr;
+    j[kColumns[11]] = row.tipo.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(row.tipo);
+    j[kColumns[12]] = row.corrected_folios;
     std::string line = j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    // The amount, the last member, is written as the CSV writes it: all the
-    // digits of the whole number, also beyond 2^53 and the 64-bit integers,
-    // where the JSON library would print the double in exponent form.
     if (row.amount) {
-        constexpr std::string_view null_end = "null}";
-        line.resize(line.size() - null_end.size());
-        line += amount_text(*row.amount) + "}";
+        const std::size_t at = line.find(kPlaceholder);
+        line.replace(at, kPlaceholder.size(), "\"amount\":" + amount_text(*row.amount));
     }
     return line + "\n";
 }

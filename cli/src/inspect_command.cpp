@@ -2,38 +2,101 @@
 
 #include "cli/commands.hpp"
 #include "f29/declaration.hpp"
+#include "run/failure.hpp"
+#include "run/messages.hpp"
+#include "text/utf8_path.hpp"
 
 namespace dalmiro::cli {
 namespace {
 
-nlohmann::ordered_json rows_json(const f29::RowList& rows) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+using Json = nlohmann::ordered_json;
+
+Json rows_json(const f29::RowList& rows) {
+    Json out = Json::array();
     for (const f29::CodeRow& row : rows) {
-        nlohmann::ordered_json item;
+        Json item;
         item["Código"] = row.codigo;
         item["Valor"] = row.valor;
-        item["Glosa"] = row.glosa ? nlohmann::ordered_json(*row.glosa) : nlohmann::ordered_json(nullptr);
+        item["Glosa"] = row.glosa ? Json(*row.glosa) : Json(nullptr);
         out.push_back(std::move(item));
     }
     return out;
 }
 
-}  // namespace
+Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
-// Identity and tables each with its own failure: the tables are read even
-// when the identity fails, and are null (not empty) when the file cannot be
-// read at all.
-JsonDocument inspect_pdf(const std::string& pdf) {
-    const f29::Declaration d = f29::read_declaration(pdf);
-    nlohmann::ordered_json out;
-    out["folio"] = d.identity ? nlohmann::ordered_json(d.identity->folio) : nullptr;
-    out["rut"] = d.identity ? nlohmann::ordered_json(d.identity->rut) : nullptr;
-    out["periodo"] = d.identity ? nlohmann::ordered_json(d.identity->periodo) : nullptr;
-    if (d.identity_failure) out["error"] = d.identity_failure->message;
+// "tipo" (null when the form does not print it) and "corrige_folios".
+void filing_json(const f29::Filing& filing, Json& out) {
+    out["tipo"] = filing.tipo.empty() ? Json(nullptr) : Json(filing.tipo);
+    out["corrige_folios"] = filing.corrected_folios;
+}
+
+// "Fallo en FILE: <what the run says of it>".
+std::string error_text(const std::string& pdf, const f29::ReadFailure& failure, int pages, int page = 0) {
+    run::Failure f = run::reading_failure(run::Source{text::utf8_file_name(pdf), page}, failure);
+    f.pages = pages;
+    return run::file_failure_text(f);
+}
+
+// One form: the identity and the code lists, each with its own failure (the
+// tables are read even when the identity fails, and are null, not empty, when
+// the file cannot be read at all).
+JsonDocument single_declaration(const std::string& pdf, const f29::Declaration& d, int pages) {
+    Json out;
+    out["folio"] = d.identity ? Json(d.identity->folio) : nullptr;
+    out["rut"] = d.identity ? Json(d.identity->rut) : nullptr;
+    out["periodo"] = d.identity ? Json(d.identity->periodo) : nullptr;
+    if (d.identity_failure) out["error"] = error_text(pdf, *d.identity_failure, pages);
     out["right"] = d.sections ? rows_json(d.sections->right) : nullptr;
     out["left"] = d.sections ? rows_json(d.sections->left) : nullptr;
-    if (d.tables_failure) out["tables_error"] = d.tables_failure->message;
-    return {std::move(out), !(d.identity && d.sections)};
+    out["payment"] = d.sections ? rows_json(d.sections->payment) : nullptr;
+    if (d.tables_failure) out["tables_error"] = error_text(pdf, *d.tables_failure, pages);
+    filing_json(d.filing, out);
+    out["pages"] = pages;
+    return {std::move(out), d.failure() != nullptr || !d.identity || !d.sections};
+}
+
+// A PDF of several declarations (a Carpeta Tributaria): each with its first
+// page, and the months the Carpeta says hold none.
+JsonDocument several_declarations(const std::string& pdf, const f29::Document& doc) {
+    Json out;
+    out["file"] = text::utf8_file_name(pdf);
+    out["pages"] = doc.page_count;
+    out["carpeta"] = doc.dossier;
+    out["emitter_rut"] = text_or_null(doc.emitter_rut);
+    if (doc.failure) out["error"] = error_text(pdf, *doc.failure, doc.page_count);
+    bool failed = doc.failure.has_value();
+    Json declarations = Json::array();
+    for (const f29::Declaration& d : doc.declarations) {
+        Json item;
+        item["page"] = d.first_page;
+        item["folio"] = d.identity ? Json(d.identity->folio) : nullptr;
+        item["rut"] = d.identity ? Json(d.identity->rut) : nullptr;
+        item["periodo"] = d.identity ? Json(d.identity->periodo) : nullptr;
+        item["right"] = d.sections ? rows_json(d.sections->right) : nullptr;
+        item["left"] = d.sections ? rows_json(d.sections->left) : nullptr;
+        item["payment"] = d.sections ? rows_json(d.sections->payment) : nullptr;
+        filing_json(d.filing, item);
+        if (const f29::ReadFailure* f = d.failure()) {
+            item["error"] = error_text(pdf, *f, doc.page_count, d.first_page);
+            failed = true;
+        }
+        declarations.push_back(std::move(item));
+    }
+    out["declarations"] = std::move(declarations);
+    Json months = Json::array();
+    for (const f29::MissingMonth& m : doc.missing_months) months.push_back({{"periodo", m.periodo}, {"page", m.page}});
+    out["missing_months"] = std::move(months);
+    return {std::move(out), failed};
+}
+
+}  // namespace
+
+JsonDocument inspect_pdf(const std::string& pdf) {
+    const f29::Document doc = f29::read_document(pdf);
+    if (doc.declarations.size() > 1 || doc.dossier) return several_declarations(pdf, doc);
+    // One form, told as the run reads it (also when the file holds none).
+    return single_declaration(pdf, f29::read_declaration(pdf), doc.page_count);
 }
 
 }  // namespace dalmiro::cli

@@ -1,15 +1,16 @@
-// dalmiro-cli run FOLDER...: one processing run per folder, each writing its
-// own workbook exactly as a run of that folder alone; several folders are
-// worked on at once and their lines stay grouped.
+// dalmiro-cli run FOLDER...: one job over the folders, each writing its own
+// workbook exactly as a run of that folder alone; several folders are worked
+// on at once and their lines stay grouped.
 
 #include "cli/commands.hpp"
 #include "cli/console.hpp"
-#include "run/engine.hpp"
-#include "run/folder_pool.hpp"
+#include "run/folders.hpp"
+#include "run/job.hpp"
+#include "run/messages.hpp"
 #include "text/utf8_path.hpp"
 
-#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -17,54 +18,45 @@ namespace fs = std::filesystem;
 namespace dalmiro::cli {
 namespace {
 
-// Prints one folder's run events into its group; remembers how it ended.
-class FolderPrinter final : public run::RunListener {
+// Prints each folder's run events into its group.
+class RunPrinter final : public run::JobListener {
 public:
-    FolderPrinter(Console& console, GroupedOutput& output, std::size_t group)
-        : console_(console), output_(output), group_(group) {}
+    RunPrinter(Console& console, GroupedOutput& output, const std::vector<std::string>& folders)
+        : console_(console), output_(output), folders_(folders) {}
 
-    int exit_status = kExitOk;
-    std::string workbook;  // the name of the workbook written
-
-    void on_progress(const std::string& file, double) override {
+    void on_progress(std::size_t folder, const std::string& file, double) override {
+        if (!started(folder) && folders_.size() > 1) print(folder, Stream::out, folder_heading(folders_[folder]));
         console_.advance(file);
-        print(Stream::out, "Procesando: " + file);
+        print(folder, Stream::out, "Procesando: " + file + "\n");
     }
-    void on_line(const std::string& text) override { print(Stream::out, text); }
-    void on_no_pdf(const std::string& text) override {
-        print(Stream::err, text);
-        exit_status = kExitNoPdf;
+    void on_line(std::size_t folder, const std::string& text) override { print(folder, Stream::out, text + "\n"); }
+    void on_folder_finished(std::size_t folder, const run::FolderOutcome& outcome) override {
+        if (!started(folder) && folders_.size() > 1) print(folder, Stream::out, folder_heading(folders_[folder]));
+        switch (outcome.ending) {
+            case run::Ending::success:
+                print(folder, Stream::out, run::finished_text(text::utf8_file_name(outcome.workbook)) + "\n");
+                break;
+            case run::Ending::no_pdf: print(folder, Stream::err, std::string(run::kNoPdfText) + "\n"); break;
+            case run::Ending::failure: print(folder, Stream::err, run::run_error_text(*outcome.failure) + "\n"); break;
+            case run::Ending::stopped: break;
+        }
+        output_.finish(folder);
     }
-    // Nothing to reveal in a terminal; the name goes into the summary.
-    void on_finished(const std::string& path, const std::string& text) override {
-        workbook = text::utf8_file_name(path);
-        print(Stream::out, text);
-    }
-    void on_error(const run::Failure& failure) override {
-        print(Stream::err, failure.text);
-        exit_status = kExitFailure;
-    }
-    void on_reset() override {}
 
 private:
-    void print(Stream stream, const std::string& line) { output_.print(group_, stream, line + "\n"); }
+    // Whether the folder's group has its heading; marks it as having one.
+    bool started(std::size_t folder) {
+        std::lock_guard lock(mutex_);
+        return !headed_.insert(folder).second;
+    }
+    void print(std::size_t folder, Stream stream, const std::string& lines) { output_.print(folder, stream, lines); }
 
     Console& console_;
     GroupedOutput& output_;
-    const std::size_t group_;
+    const std::vector<std::string>& folders_;
+    std::mutex mutex_;
+    std::set<std::size_t> headed_;
 };
-
-std::size_t count_pdfs(const std::vector<std::string>& folders) {
-    std::size_t total = 0;
-    for (const std::string& folder : folders) {
-        try {
-            total += run::list_pdfs(folder).size();
-        } catch (const std::exception&) {
-            // The run of that folder reports it.
-        }
-    }
-    return total;
-}
 
 // Two runs of one folder at once would both take its first free workbook name.
 void refuse_repeated_folders(const std::vector<std::string>& folders) {
@@ -78,19 +70,14 @@ void refuse_repeated_folders(const std::vector<std::string>& folders) {
     }
 }
 
-std::string summary(const std::vector<std::string>& folders, const std::deque<FolderPrinter>& printers) {
-    std::size_t succeeded = 0;
-    std::string lines;
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        const FolderPrinter& p = printers[i];
-        if (p.exit_status == kExitOk) ++succeeded;
-        const char* how = p.exit_status == kExitOk      ? "con éxito"
-                          : p.exit_status == kExitNoPdf ? "sin PDF"
-                                                        : "con error";
-        lines += "  " + folders[i] + ": " + how + (p.exit_status == kExitOk ? " (" + p.workbook + ")" : "") + "\n";
+int exit_status_of(const run::FolderOutcome& outcome) {
+    switch (outcome.ending) {
+        case run::Ending::success: return kExitOk;
+        case run::Ending::no_pdf: return kExitNoPdf;
+        case run::Ending::failure:
+        case run::Ending::stopped: break;
     }
-    return "Resumen: " + std::to_string(succeeded) + " de " + std::to_string(folders.size()) +
-           " carpetas terminadas con éxito.\n" + lines;
+    return kExitFailure;
 }
 
 }  // namespace
@@ -100,21 +87,15 @@ std::string folder_heading(const std::string& folder) { return "Carpeta: " + fol
 int run_folders(const FolderArgs& args, const Terminal& terminal) {
     refuse_repeated_folders(args.folders);
     Console console(terminal.out, terminal.err, terminal.progress_bar, terminal.width);
-    console.set_total(count_pdfs(args.folders));
-    const std::size_t count = args.folders.size();
-    GroupedOutput output(console, count);
-    std::deque<FolderPrinter> printers;
-    for (std::size_t i = 0; i < count; ++i) printers.emplace_back(console, output, i);
-
-    run::for_each_folder(count, args.threads, [&](std::size_t i, unsigned readers) {
-        if (count > 1) output.print(i, Stream::out, folder_heading(args.folders[i]));
-        run::run_folder(args.folders[i], printers[i], {.threads = readers, .latest_amendment = args.latest_amendment});
-        output.finish(i);
-    });
+    console.set_total(run::count_pdfs(args.folders));
+    GroupedOutput output(console, args.folders.size());
+    RunPrinter printer(console, output, args.folders);
+    const std::vector<run::FolderOutcome> outcomes = run::run_job(
+        {.folders = args.folders, .threads = args.threads, .latest_amendment = args.latest_amendment}, printer);
 
     std::vector<int> statuses;
-    for (const FolderPrinter& p : printers) statuses.push_back(p.exit_status);
-    if (count > 1) console.print(Stream::out, summary(args.folders, printers));
+    for (const run::FolderOutcome& o : outcomes) statuses.push_back(exit_status_of(o));
+    if (outcomes.size() > 1) console.print(Stream::out, run::run_summary(outcomes));
     console.finish();
     return combined_status(statuses);
 }

@@ -1,10 +1,12 @@
 // dalmiro-cli tables FILE.pdf: every ruled table of every page, found on the
-// whole page with the rules of the halves, from every object of the page.
+// whole page with the rules of the code lists, from every object of the page.
 // How a new layout of the form, or a PDF from a new writer, gets diagnosed.
 
 #include "cli/commands.hpp"
-#include "f29/identity.hpp"
 #include "f29/page_tables.hpp"
+#include "run/failure.hpp"
+#include "run/messages.hpp"
+#include "text/utf8_path.hpp"
 
 #include <stdexcept>
 
@@ -16,8 +18,9 @@ JsonDocument page_tables_pdf(const std::string& pdf) {
     std::vector<std::vector<f29::Table>> found;
     try {
         found = f29::extract_page_tables(pdf);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(f29::failure_in(pdf, e.what()));
+    } catch (const f29::PdfError& e) {
+        throw std::runtime_error(
+            run::file_failure_text(run::reading_failure(run::Source{text::utf8_file_name(pdf)}, e.failure)));
     }
     nlohmann::ordered_json pages = nlohmann::ordered_json::array();
     for (const std::vector<f29::Table>& page : found) {

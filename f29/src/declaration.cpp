@@ -1,133 +1,6 @@
 #include "f29/declaration.hpp"
 
-#include "f29/identity_search.hpp"
-#include "mupdf_support.hpp"
-#include "page_objects.hpp"
-#include "page_text.hpp"
-#include "section_reader.hpp"
-#include "text/utf8_path.hpp"
-
-#include <algorithm>
-#include <exception>
-#include <fstream>
-#include <memory>
-#include <new>
-#include <string_view>
-#include <utility>
-
 namespace dalmiro::f29 {
-namespace {
-
-// The one line of text the tax office's site serves, as a PDF or as a page
-// saved under the declaration's name, when it fails to make the form.
-constexpr std::string_view kSiiErrorPage = "ha ocurrido un error al generar documento pdf";
-
-// Lower-case ASCII letters and every run of blanks as one space, for
-// finding a sentence whatever its line breaks.
-std::string comparable_text(std::string_view text) {
-    std::string out;
-    bool blank = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) out += ' ';
-        blank = false;
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return out;
-}
-
-bool is_error_page(std::string_view text) { return comparable_text(text).find(kSiiErrorPage) != std::string::npos; }
-
-// The first bytes of the file (none when it cannot be read).
-std::string file_start(const std::string& path, std::size_t bytes) {
-    std::ifstream in(text::path_from_utf8(path), std::ios::binary);
-    std::string out(bytes, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(bytes));
-    out.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
-    return out;
-}
-
-// What a file that gave no first page is, by its first bytes: a PDF says
-// "%PDF-" within its first kilobyte; the tax office's error page may come
-// saved as a web page.
-ReadFailureKind kind_by_content(const std::string& path) {
-    const std::string start = file_start(path, 64 * 1024);
-    if (start.substr(0, 1024).find("%PDF-") != std::string::npos) return ReadFailureKind::unreadable;
-    return is_error_page(start) ? ReadFailureKind::download_error_page : ReadFailureKind::not_pdf;
-}
-
-ReadFailureKind kind_of_refusal(const std::string& path, Refusal refusal) {
-    switch (refusal) {
-        case Refusal::empty_file: return ReadFailureKind::empty_file;
-        case Refusal::folder: return ReadFailureKind::folder;
-        case Refusal::needs_password: return ReadFailureKind::password;
-        // Not opened, so not looked into either: a pipe nobody writes to
-        // would block, a device might never end.
-        case Refusal::pipe:
-        case Refusal::not_regular: return ReadFailureKind::not_pdf;
-        case Refusal::none:
-        case Refusal::missing:
-        case Refusal::no_pages: break;
-    }
-    return kind_by_content(path);
-}
-
-// The first page's text holds no identity: what the page is instead.
-ReadFailureKind kind_without_identity(const std::string& whole_page) {
-    if (comparable_text(whole_page).empty()) return ReadFailureKind::no_text_layer;
-    if (is_error_page(whole_page)) return ReadFailureKind::download_error_page;
-    return ReadFailureKind::no_declaration;
-}
-
-// The identity's failure, which is the file's: its message names the file.
-ReadFailure file_failure(const std::string& path, ReadFailureKind kind, const std::string& reason) {
-    return {kind, reason, failure_in(path, reason)};
-}
-
-// Nothing of the file can be read: both parts fail alike.
-Declaration unread(const std::string& path, ReadFailureKind kind, const std::string& reason) {
-    Declaration d;
-    d.identity_failure = file_failure(path, kind, reason);
-    d.tables_failure = ReadFailure{kind, reason, reason};
-    return d;
-}
-
-// The corner's text and the first page's objects from one interpretation of
-// the page, when its coordinates allow. Leaves either empty when that way does
-// not apply or fails; each is then read on its own, as it would be alone.
-void read_first_page_together(const PdfPage& page, const fz_rect& area, std::optional<std::string>& corner,
-                              std::optional<PageContent>& objects) {
-    if (!objects_in_page_space(page)) return;
-    try {
-        PageTextCapture capture(page, area);
-        objects = read_page_objects(page, capture.device());
-        capture.run_annotations(page);
-        corner = capture.finish();
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {}
-}
-
-// Both halves of every page; the first page's objects may already be read.
-void read_tables(const PdfDocument& doc, const PdfPage& first_page, std::optional<PageContent> first, Declaration& d) {
-    try {
-        Sections sections;
-        if (!first) first = read_page_objects(first_page);
-        append_page_sections(*first, sections);
-        first.reset();
-        for (int i = 1; i < doc.page_count(); ++i) append_page_sections(read_page_objects(PdfPage(doc, i)), sections);
-        d.sections = std::move(sections);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        d.tables_failure = ReadFailure{ReadFailureKind::tables_unreadable, e.what(), e.what()};
-    }
-}
-
-}  // namespace
 
 const ReadFailure* Declaration::failure() const {
     if (identity_failure) return &*identity_failure;
@@ -136,73 +9,16 @@ const ReadFailure* Declaration::failure() const {
 }
 
 const Identity& Declaration::identity_or_throw() const {
-    if (!identity) {
-        const ReadFailure& f = identity_failure.value();
-        throw PdfError(f.message, f.kind);
-    }
+    if (identity_failure) throw PdfError(*identity_failure);
+    if (!identity) throw PdfError(ReadFailure{.kind = ReadFailureKind::no_declaration});
     return *identity;
 }
 
 const Sections& Declaration::sections_or_throw() const {
     identity_or_throw();
-    if (!sections) {
-        const ReadFailure& f = tables_failure.value();
-        throw PdfError(f.message, f.kind);
-    }
+    if (tables_failure) throw PdfError(*tables_failure);
+    if (!sections) throw PdfError(ReadFailure{.kind = ReadFailureKind::tables_unreadable});
     return *sections;
-}
-
-Declaration read_declaration(const std::string& path) {
-    std::unique_ptr<PdfDocument> doc;
-    try {
-        doc = std::make_unique<PdfDocument>(thread_context(), path, PagesNeeded::may_be_none);
-    } catch (const MupdfError& e) {
-        return unread(path, kind_of_refusal(path, e.refusal), e.what());
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        return unread(path, kind_by_content(path), e.what());
-    }
-    if (doc->page_count() == 0) {
-        Declaration d;
-        d.identity_failure = file_failure(path, kind_by_content(path), kNoPages);
-        d.sections = Sections{};
-        return d;
-    }
-    std::unique_ptr<PdfPage> first_page;
-    try {
-        first_page = std::make_unique<PdfPage>(*doc, 0);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        return unread(path, kind_by_content(path), e.what());
-    }
-
-    Declaration d;
-    std::optional<std::string> corner;
-    std::optional<std::string> whole_page;
-    std::optional<PageContent> first_objects;
-    try {
-        const fz_rect area = metadata_area(first_page->bounds());
-        read_first_page_together(*first_page, area, corner, first_objects);
-        if (!corner) corner = page_text(*first_page, &area);
-        // The whole page is read only when the corner leaves a field missing.
-        const IdentityFields fields = search_identity(*corner, [&] {
-            whole_page = page_text(*first_page, nullptr);
-            return *whole_page;
-        });
-        if (fields.complete())
-            d.identity = complete_identity(fields);
-        else
-            d.identity_failure =
-                file_failure(path, kind_without_identity(whole_page.value_or(std::string())), kNoIdentity);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        d.identity_failure = file_failure(path, ReadFailureKind::first_page_unreadable, e.what());
-    }
-    read_tables(*doc, *first_page, std::move(first_objects), d);
-    return d;
 }
 
 }  // namespace dalmiro::f29

@@ -1,5 +1,6 @@
-#include "f29/identity_search.hpp"
+#include "identity_search.hpp"
 
+#include "f29/identity.hpp"
 #include "text/white_space.hpp"
 
 #include <unicode/regex.h>
@@ -25,6 +26,9 @@ constexpr const char* kFolioOnPage = "0?7\\s*\\]\\s*(\\d+)";
 // Like the corner search, the whole-page search keeps a final k of the RUT.
 constexpr const char* kRutOnPage = "0?3\\s*\\]\\s*([\\d\\.-]+k?)";
 constexpr const char* kPeriodoOnPage = "15\\s*\\]\\s*(\\d+)";
+constexpr const char* kFolioBox = "FOLIO\\s*\\[\\s*0?7\\s*\\]\\s*(\\d{7,12})(?!\\d)";
+constexpr const char* kRutBox = "RUT\\s*\\[\\s*0?3\\s*\\]\\s*(\\d{1,3}(?:\\.?\\d{3})*-[\\dk])(?![\\p{L}\\p{Nd}])";
+constexpr const char* kPeriodoBox = "PERIODO\\s*\\[\\s*15\\s*\\]\\s*(20\\d{4})(?!\\d)";
 
 #undef BOUNDARY
 #undef WORD_CHAR
@@ -91,11 +95,11 @@ std::string collapse_spaces(const std::string& text) {
 
 IdentityFields search_corner(const std::string& clean_text) {
     const icu::UnicodeString text = unicode(clean_text);
-    IdentityFields campos;
-    campos.folio = first_group(kFolioArea, text);
-    campos.rut = first_group(kRutArea, text);
-    campos.periodo = first_group(kPeriodoArea, text);
-    return campos;
+    IdentityFields fields;
+    fields.folio = first_group(kFolioArea, text);
+    fields.rut = first_group(kRutArea, text);
+    fields.periodo = first_group(kPeriodoArea, text);
+    return fields;
 }
 
 std::vector<std::string> candidate_numbers(const std::string& clean_text) {
@@ -107,26 +111,42 @@ std::vector<std::string> candidate_numbers(const std::string& clean_text) {
     return numbers;
 }
 
-void fill_from_candidates(IdentityFields& campos, const std::vector<std::string>& numbers) {
+void fill_from_candidates(IdentityFields& fields, const std::vector<std::string>& numbers) {
     for (const std::string& n : numbers) {
-        if (!campos.folio && looks_like_folio(n)) campos.folio = n;
-        if (!campos.periodo && looks_like_period(n)) campos.periodo = n;
+        if (!fields.folio && looks_like_folio(n)) fields.folio = n;
+        if (!fields.periodo && looks_like_period(n)) fields.periodo = n;
     }
 }
 
-void fill_from_page(IdentityFields& campos, const std::string& whole_page_text) {
+void fill_from_page(IdentityFields& fields, const std::string& whole_page_text) {
     const icu::UnicodeString text = unicode(whole_page_text);
-    fill(campos.folio, kFolioOnPage, text);
-    fill(campos.rut, kRutOnPage, text);
-    fill(campos.periodo, kPeriodoOnPage, text);
+    fill(fields.folio, kFolioOnPage, text);
+    fill(fields.rut, kRutOnPage, text);
+    fill(fields.periodo, kPeriodoOnPage, text);
 }
 
 IdentityFields search_identity(const std::string& corner_text, const std::function<std::string()>& whole_page_text) {
     const std::string clean_text = collapse_spaces(corner_text);
-    IdentityFields campos = search_corner(clean_text);
-    if (!campos.complete()) fill_from_candidates(campos, candidate_numbers(clean_text));
-    if (!campos.complete()) fill_from_page(campos, collapse_spaces(whole_page_text()));
-    return campos;
+    IdentityFields fields = search_corner(clean_text);
+    if (!fields.complete()) fill_from_candidates(fields, candidate_numbers(clean_text));
+    if (!fields.complete()) fill_from_page(fields, collapse_spaces(whole_page_text()));
+    return fields;
+}
+
+IdentityFields search_identity_box(const std::string& page_text) {
+    IdentityFields box;
+    // Cheap checks first: most pages of a long document show no box at all.
+    if (page_text.find("FOLIO") == std::string::npos || page_text.find("PERIODO") == std::string::npos) return box;
+    const icu::UnicodeString text = unicode(page_text);
+    box.folio = first_group(kFolioBox, text);
+    box.rut = first_group(kRutBox, text);
+    box.periodo = first_group(kPeriodoBox, text);
+    return box;
+}
+
+Identity complete_identity(const IdentityFields& fields) {
+    if (!fields.complete()) throw std::logic_error("complete_identity: a field is missing");
+    return Identity{*fields.folio, *fields.rut, *fields.periodo};
 }
 
 }  // namespace dalmiro::f29

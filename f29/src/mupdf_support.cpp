@@ -1,11 +1,9 @@
 #include "mupdf_support.hpp"
 
-#include "text/utf8_path.hpp"
+#include "file_kind.hpp"
 
-#include <array>
-#include <filesystem>
 #include <memory>
-#include <string_view>
+#include <optional>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -24,92 +22,39 @@ namespace {
 
 void ignore_message(void*, const char*) {}
 
-struct KnownReason {
-    std::string_view mupdf_words;  // found anywhere in MuPDF's message
-    const char* plain;
-};
+constexpr const char* kNoContext = "cannot create a MuPDF context";
 
-// First match wins. Found by opening real broken files: text and other
-// non-PDF files, PDFs cut short or overwritten in places, pipes, unreadable
-// files, unknown encryption, broken page trees.
-constexpr std::array kKnownReasons{
-    KnownReason{"no objects found", "el archivo no es un PDF"},
-    KnownReason{"Illegal seek", "es una tubería, no un archivo común"},
-    KnownReason{"cannot seek", "no es un archivo común"},
-    KnownReason{"cannot tell", "no es un archivo común"},
-    KnownReason{"Permission denied", "no hay permiso para leer el archivo"},
-    KnownReason{"cannot open file", "no se pudo abrir el archivo"},
-    KnownReason{"cannot read", "no se pudo leer el archivo"},
-    KnownReason{"crypt", "el PDF usa un cifrado que no se puede leer"},
-    KnownReason{"page tree", "las páginas del PDF están dañadas"},
-    KnownReason{"cannot find page", "las páginas del PDF están dañadas"},
-    KnownReason{"malloc", "no hay memoria suficiente para leer el PDF"},
-    KnownReason{"out of memory", "no hay memoria suficiente para leer el PDF"},
-    // The file's structure: cut short or overwritten in places.
-    KnownReason{"xref", "el PDF está dañado o incompleto"},
-    KnownReason{"not closed", "el PDF está dañado o incompleto"},
-    KnownReason{"invalid key", "el PDF está dañado o incompleto"},
-    KnownReason{"expected", "el PDF está dañado o incompleto"},
-    KnownReason{"cannot parse", "el PDF está dañado o incompleto"},
-    KnownReason{"out of range", "el PDF está dañado o incompleto"},
-    KnownReason{"corrupt", "el PDF está dañado o incompleto"},
-    KnownReason{"unknown keyword", "el PDF está dañado o incompleto"},
-    KnownReason{"truncated", "el PDF está dañado o incompleto"},
-};
-
-// Plain reasons for the common cases MuPDF words cryptically ("cannot tell
-// in file" for an empty file or a folder). Only regular files are opened: a
-// pipe without a writer would block the opening for ever, and a device such as
-// /dev/zero would keep MuPDF reading.
-Refusal refusal_before_opening(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path file = text::path_from_utf8(path);
-    const auto status = fs::status(file, ec);
-    switch (status.type()) {
-        case fs::file_type::not_found: return Refusal::missing;
-        case fs::file_type::directory: return Refusal::folder;
-        case fs::file_type::fifo: return Refusal::pipe;
-        case fs::file_type::regular: return fs::file_size(file, ec) == 0 && !ec ? Refusal::empty_file : Refusal::none;
-        case fs::file_type::none:
-        case fs::file_type::unknown: return Refusal::none;  // unknown here: MuPDF says why it cannot open it
-        default: return Refusal::not_regular;
+// MuPDF could not open the file: what it is, by fz_caught's code and the
+// file's own bytes. A file that starts as a PDF was damaged past repair
+// (MuPDF tries to repair every PDF it cannot open), unless it names an
+// encryption MuPDF does not know.
+MupdfError opening_failure(const std::string& path, const MupdfError& e) {
+    if (e.code == FZ_ERROR_MEMORY) return MupdfError(ReadFailureKind::unreadable, e.mupdf_message, e.code);
+    const std::string start = file_start(path, 64 * 1024);
+    if (!starts_as_pdf(start)) {
+        const ReadFailureKind kind =
+            is_error_page(start) ? ReadFailureKind::download_error_page : ReadFailureKind::not_pdf;
+        return MupdfError(kind, e.mupdf_message, e.code);
     }
+    if (names_encryption(path)) return MupdfError(ReadFailureKind::unreadable, e.mupdf_message, e.code);
+    return MupdfError(ReadFailureKind::damaged, e.mupdf_message, e.code);
 }
 
-const char* refusal_text(Refusal refusal) {
-    switch (refusal) {
-        case Refusal::none: break;
-        case Refusal::missing: return kMissing;
-        case Refusal::folder: return kFolder;
-        case Refusal::empty_file: return kEmptyFile;
-        case Refusal::pipe: return kPipe;
-        case Refusal::not_regular: return kNotRegular;
-        case Refusal::needs_password: return kNeedsPassword;
-        case Refusal::no_pages: return kNoPages;
-    }
-    return "";
+// The page tree failed: counting or loading pages.
+MupdfError pages_failure(const MupdfError& e) {
+    return MupdfError(ReadFailureKind::unreadable, e.mupdf_message, e.code);
 }
-
-[[noreturn]] void refuse(Refusal refusal) { throw MupdfError(refusal_text(refusal), refusal); }
 
 }  // namespace
 
-std::string plain_reason(const std::string& mupdf_message, const std::string& fallback) {
-    for (const KnownReason& known : kKnownReasons)
-        if (mupdf_message.find(known.mupdf_words) != std::string::npos)
-            return std::string(known.plain) + " (" + mupdf_message + ")";
-    return fallback + " (" + mupdf_message + ")";
-}
-
 std::string caught_message(fz_context* ctx) {
     const char* message = fz_caught_message(ctx);
-    return (message && *message) ? message : "error desconocido de MuPDF";
+    return (message && *message) ? message : "unknown MuPDF error";
 }
 
 MupdfContext::MupdfContext() {
     ctx_ = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (!ctx_) throw MupdfError("no se pudo crear el contexto de MuPDF");
+    if (!ctx_) throw MupdfError(ReadFailureKind::unreadable, kNoContext);
     fz_set_warning_callback(ctx_, ignore_message, nullptr);
     fz_set_error_callback(ctx_, ignore_message, nullptr);
     try {
@@ -139,10 +84,10 @@ void WINAPI drop_thread_context(void* context) { delete static_cast<MupdfContext
 
 const MupdfContext& thread_context() {
     static const DWORD slot = FlsAlloc(drop_thread_context);
-    if (slot == FLS_OUT_OF_INDEXES) throw MupdfError("no se pudo crear el contexto de MuPDF");
+    if (slot == FLS_OUT_OF_INDEXES) throw MupdfError(ReadFailureKind::unreadable, kNoContext);
     if (const auto* context = static_cast<const MupdfContext*>(FlsGetValue(slot))) return *context;
     auto context = std::make_unique<MupdfContext>();
-    if (!FlsSetValue(slot, context.get())) throw MupdfError("no se pudo crear el contexto de MuPDF");
+    if (!FlsSetValue(slot, context.get())) throw MupdfError(ReadFailureKind::unreadable, kNoContext);
     return *context.release();
 }
 #else
@@ -153,28 +98,35 @@ const MupdfContext& thread_context() {
 #endif
 
 PdfDocument::PdfDocument(const MupdfContext& ctx, const std::string& path, PagesNeeded pages) : ctx_(ctx.get()) {
-    if (const Refusal refusal = refusal_before_opening(path); refusal != Refusal::none) refuse(refusal);
+    if (const std::optional<Refusal> refusal = refusal_before_opening(path))
+        throw MupdfError(refusal->kind, refusal->words);
     fz_document* doc = nullptr;
     bool needs_password = false;
-    int count = 0;
     try {
         mupdf_call(ctx_, [&] {
             doc = fz_open_document(ctx_, path.c_str());
             // Never authenticate: a document that needs a password is refused
             // before anything is read (MuPDF would otherwise yield empty text).
             needs_password = fz_needs_password(ctx_, doc);
-            if (!needs_password) count = fz_count_pages(ctx_, doc);
         });
     } catch (const MupdfError& e) {
         fz_drop_document(ctx_, doc);
-        throw MupdfError(plain_reason(e.what()));
+        throw opening_failure(path, e);
     }
-    const Refusal refusal = needs_password                                ? Refusal::needs_password
-                            : count < 1 && pages == PagesNeeded::required ? Refusal::no_pages
-                                                                          : Refusal::none;
-    if (refusal != Refusal::none) {
+    if (needs_password) {
         fz_drop_document(ctx_, doc);
-        refuse(refusal);
+        throw MupdfError(ReadFailureKind::password);
+    }
+    int count = 0;
+    try {
+        mupdf_call(ctx_, [&] { count = fz_count_pages(ctx_, doc); });
+    } catch (const MupdfError& e) {
+        fz_drop_document(ctx_, doc);
+        throw pages_failure(e);
+    }
+    if (count < 1 && pages == PagesNeeded::required) {
+        fz_drop_document(ctx_, doc);
+        throw MupdfError(kind_by_content(path));
     }
     doc_ = doc;
     page_count_ = count;
@@ -182,11 +134,24 @@ PdfDocument::PdfDocument(const MupdfContext& ctx, const std::string& path, Pages
 
 PdfDocument::~PdfDocument() { fz_drop_document(ctx_, doc_); }
 
+bool PdfDocument::repaired() const {
+    bool was = false;
+    try {
+        mupdf_call(ctx_, [&] {
+            pdf_document* pdf = pdf_specifics(ctx_, doc_);
+            was = pdf && pdf_was_repaired(ctx_, pdf);
+        });
+    } catch (const MupdfError&) {
+        return false;
+    }
+    return was;
+}
+
 PdfPage::PdfPage(const PdfDocument& doc, int number) : ctx_(doc.ctx()) {
     try {
         mupdf_call(ctx_, [&] { page_ = fz_load_page(ctx_, doc.get(), number); });
     } catch (const MupdfError& e) {
-        throw MupdfError(plain_reason(e.what(), "no se puede leer la página " + std::to_string(number + 1)));
+        throw pages_failure(e);
     }
 }
 
@@ -196,148 +161,6 @@ fz_rect PdfPage::bounds() const {
     fz_rect r = fz_empty_rect;
     mupdf_call(ctx_, [&] { r = fz_bound_page(ctx_, page_); });
     return r;
-}
-
-// ---------------------------------------------------------------- tee
-
-namespace {
-
-struct TeeDevice {
-    fz_device super;  // must be first: MuPDF sees a plain fz_device
-    fz_device* first;
-    fz_device* second;
-};
-
-TeeDevice& tee(fz_device* dev) { return *reinterpret_cast<TeeDevice*>(dev); }
-
-// Each callback hands the call to both devices through MuPDF's own entry
-// points, which keep each device's clip stack and error state. (MuPDF may
-// jump out of `call`: nothing here has a destructor.)
-template <typename Call>
-void both(fz_device* dev, Call call) {
-    call(tee(dev).first);
-    call(tee(dev).second);
-}
-
-void tee_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd, fz_matrix ctm, fz_colorspace* cs,
-                   const float* color, float alpha, fz_color_params params) {
-    both(dev, [&](fz_device* d) { fz_fill_path(ctx, d, path, even_odd, ctm, cs, color, alpha, params); });
-}
-void tee_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke, fz_matrix ctm,
-                     fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
-    both(dev, [&](fz_device* d) { fz_stroke_path(ctx, d, path, stroke, ctm, cs, color, alpha, params); });
-}
-void tee_clip_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd, fz_matrix ctm, fz_rect scissor) {
-    both(dev, [&](fz_device* d) { fz_clip_path(ctx, d, path, even_odd, ctm, scissor); });
-}
-void tee_clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
-                          fz_matrix ctm, fz_rect scissor) {
-    both(dev, [&](fz_device* d) { fz_clip_stroke_path(ctx, d, path, stroke, ctm, scissor); });
-}
-void tee_fill_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
-                   const float* color, float alpha, fz_color_params params) {
-    both(dev, [&](fz_device* d) { fz_fill_text(ctx, d, text, ctm, cs, color, alpha, params); });
-}
-void tee_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm,
-                     fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
-    both(dev, [&](fz_device* d) { fz_stroke_text(ctx, d, text, stroke, ctm, cs, color, alpha, params); });
-}
-void tee_clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
-    both(dev, [&](fz_device* d) { fz_clip_text(ctx, d, text, ctm, scissor); });
-}
-void tee_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
-                          fz_matrix ctm, fz_rect scissor) {
-    both(dev, [&](fz_device* d) { fz_clip_stroke_text(ctx, d, text, stroke, ctm, scissor); });
-}
-void tee_ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
-    both(dev, [&](fz_device* d) { fz_ignore_text(ctx, d, text, ctm); });
-}
-void tee_fill_shade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha,
-                    fz_color_params params) {
-    both(dev, [&](fz_device* d) { fz_fill_shade(ctx, d, shade, ctm, alpha, params); });
-}
-void tee_fill_image(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha,
-                    fz_color_params params) {
-    both(dev, [&](fz_device* d) { fz_fill_image(ctx, d, image, ctm, alpha, params); });
-}
-void tee_fill_image_mask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
-                         const float* color, float alpha, fz_color_params params) {
-    both(dev, [&](fz_device* d) { fz_fill_image_mask(ctx, d, image, ctm, cs, color, alpha, params); });
-}
-void tee_clip_image_mask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor) {
-    both(dev, [&](fz_device* d) { fz_clip_image_mask(ctx, d, image, ctm, scissor); });
-}
-void tee_pop_clip(fz_context* ctx, fz_device* dev) {
-    both(dev, [&](fz_device* d) { fz_pop_clip(ctx, d); });
-}
-void tee_begin_mask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosity, fz_colorspace* cs,
-                    const float* backdrop, fz_color_params params) {
-    both(dev, [&](fz_device* d) { fz_begin_mask(ctx, d, area, luminosity, cs, backdrop, params); });
-}
-void tee_end_mask(fz_context* ctx, fz_device* dev) {
-    both(dev, [&](fz_device* d) { fz_end_mask(ctx, d); });
-}
-void tee_begin_group(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace* cs, int isolated, int knockout,
-                     int blendmode, float alpha) {
-    both(dev, [&](fz_device* d) { fz_begin_group(ctx, d, area, cs, isolated, knockout, blendmode, alpha); });
-}
-void tee_end_group(fz_context* ctx, fz_device* dev) {
-    both(dev, [&](fz_device* d) { fz_end_group(ctx, d); });
-}
-// Neither device may skip a tile's contents: the other one needs them.
-int tee_begin_tile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float xstep, float ystep, fz_matrix ctm,
-                   int id) {
-    both(dev, [&](fz_device* d) { fz_begin_tile_id(ctx, d, area, view, xstep, ystep, ctm, id); });
-    return 0;
-}
-void tee_end_tile(fz_context* ctx, fz_device* dev) {
-    both(dev, [&](fz_device* d) { fz_end_tile(ctx, d); });
-}
-void tee_render_flags(fz_context* ctx, fz_device* dev, int set, int clear) {
-    both(dev, [&](fz_device* d) { fz_render_flags(ctx, d, set, clear); });
-}
-void tee_set_default_colorspaces(fz_context* ctx, fz_device* dev, fz_default_colorspaces* colorspaces) {
-    both(dev, [&](fz_device* d) { fz_set_default_colorspaces(ctx, d, colorspaces); });
-}
-void tee_begin_layer(fz_context* ctx, fz_device* dev, const char* name) {
-    both(dev, [&](fz_device* d) { fz_begin_layer(ctx, d, name); });
-}
-void tee_end_layer(fz_context* ctx, fz_device* dev) {
-    both(dev, [&](fz_device* d) { fz_end_layer(ctx, d); });
-}
-
-}  // namespace
-
-fz_device* new_tee_device(fz_context* ctx, fz_device* first, fz_device* second) {
-    TeeDevice* dev = fz_new_derived_device(ctx, TeeDevice);
-    dev->first = first;
-    dev->second = second;
-    dev->super.hints = first->hints | second->hints;
-    dev->super.fill_path = tee_fill_path;
-    dev->super.stroke_path = tee_stroke_path;
-    dev->super.clip_path = tee_clip_path;
-    dev->super.clip_stroke_path = tee_clip_stroke_path;
-    dev->super.fill_text = tee_fill_text;
-    dev->super.stroke_text = tee_stroke_text;
-    dev->super.clip_text = tee_clip_text;
-    dev->super.clip_stroke_text = tee_clip_stroke_text;
-    dev->super.ignore_text = tee_ignore_text;
-    dev->super.fill_shade = tee_fill_shade;
-    dev->super.fill_image = tee_fill_image;
-    dev->super.fill_image_mask = tee_fill_image_mask;
-    dev->super.clip_image_mask = tee_clip_image_mask;
-    dev->super.pop_clip = tee_pop_clip;
-    dev->super.begin_mask = tee_begin_mask;
-    dev->super.end_mask = tee_end_mask;
-    dev->super.begin_group = tee_begin_group;
-    dev->super.end_group = tee_end_group;
-    dev->super.begin_tile = tee_begin_tile;
-    dev->super.end_tile = tee_end_tile;
-    dev->super.render_flags = tee_render_flags;
-    dev->super.set_default_colorspaces = tee_set_default_colorspaces;
-    dev->super.begin_layer = tee_begin_layer;
-    dev->super.end_layer = tee_end_layer;
-    return &dev->super;
 }
 
 }  // namespace dalmiro::f29

@@ -7,47 +7,36 @@
 // into a C++ exception only after the fz_try construct has ended. Callers that
 // write their own fz_try code follow the same rules.
 
+#include "f29/read_failure.hpp"
+
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace dalmiro::f29 {
 
-// Which of our refusals below a failure is; none for a failure of MuPDF.
-enum class Refusal { none, missing, folder, empty_file, pipe, not_regular, needs_password, no_pages };
-
-// A failure of MuPDF (its own message) or one of our refusals below, which
-// says which in `refusal`.
+// A failure of MuPDF, or a refusal of ours to hand it a file: its kind,
+// MuPDF's own words (or the system's; empty for our refusals, which need
+// none) and fz_caught's code. what() holds the words, for developers.
 struct MupdfError : std::runtime_error {
-    explicit MupdfError(const std::string& message, Refusal which = Refusal::none)
-        : std::runtime_error(message), refusal(which) {}
-    Refusal refusal;
+    explicit MupdfError(ReadFailureKind of_kind, std::string words = {}, int error_code = 0)
+        : std::runtime_error(words.empty() ? std::string(read_failure_code(of_kind)) : words),
+          kind(of_kind),
+          mupdf_message(std::move(words)),
+          code(error_code) {}
+    ReadFailureKind kind;
+    std::string mupdf_message;
+    int code;  // fz_caught() (FZ_ERROR_NONE for our refusals)
 };
 
-// Runs `work` inside fz_try and throws Error with MuPDF's message once the
-// fz_try construct has ended. `work` makes MuPDF calls only: nothing in it may
-// throw a C++ exception or own an object with a destructor.
+// Runs `work` inside fz_try and throws MupdfError with MuPDF's message as its
+// reason once the fz_try construct has ended. `work` makes MuPDF calls only:
+// nothing in it may throw a C++ exception or own an object with a destructor.
 template <typename Work>
 void mupdf_call(fz_context* ctx, Work&& work);
-
-// Refusals worded by us.
-inline constexpr const char* kNeedsPassword = "el PDF está protegido con contraseña";
-inline constexpr const char* kNoPages = "el PDF no tiene páginas";
-inline constexpr const char* kMissing = "el archivo no existe";
-inline constexpr const char* kFolder = "es una carpeta, no un archivo PDF";
-inline constexpr const char* kEmptyFile = "el archivo está vacío";
-inline constexpr const char* kPipe = "es una tubería, no un archivo común";
-inline constexpr const char* kNotRegular = "no es un archivo común";
-// Followed by MuPDF's own reason in parentheses when no plainer one fits.
-inline constexpr const char* kUnreadable = "no se puede leer como PDF";
-
-// MuPDF's reason for failing to open a document or load a page, put in plain
-// Spanish for the common cases, MuPDF's own words following in parentheses:
-// "el archivo no es un PDF (no objects found)". Any other reason becomes
-// "<fallback> (<MuPDF's words>)".
-std::string plain_reason(const std::string& mupdf_message, const std::string& fallback = kUnreadable);
 
 // One MuPDF context with the document handlers registered and MuPDF's warning
 // and error lines silenced. A context belongs to one thread.
@@ -70,9 +59,12 @@ const MupdfContext& thread_context();
 
 enum class PagesNeeded { may_be_none, required };
 
-// An open document. Opening never supplies a password: a document that needs
-// one is refused with kNeedsPassword; with PagesNeeded::required a document without
-// pages is refused with kNoPages. Other failures carry MuPDF's message.
+// An open document. Only regular files are handed to MuPDF (see
+// refusal_before_opening). Opening never supplies a password: a document
+// that needs one is refused as a password failure; with PagesNeeded::required
+// a document without pages is refused by the kind of its bytes. A failure of MuPDF's gets
+// its kind from fz_caught's code and the file's first bytes, never from
+// MuPDF's words.
 class PdfDocument {
 public:
     PdfDocument(const MupdfContext& ctx, const std::string& path, PagesNeeded pages = PagesNeeded::required);
@@ -82,6 +74,9 @@ public:
     fz_context* ctx() const { return ctx_; }
     fz_document* get() const { return doc_; }
     int page_count() const { return page_count_; }
+    // Whether MuPDF had to repair the file's structure so far; it may repair
+    // while pages load, so ask once they are read.
+    bool repaired() const;
 
 private:
     fz_context* ctx_;
@@ -90,7 +85,7 @@ private:
 };
 
 // One loaded page (number counted from 0). A page that cannot be loaded is
-// refused with plain_reason's wording.
+// refused as one whose page tree is damaged.
 class PdfPage {
 public:
     PdfPage(const PdfDocument& doc, int number);
@@ -113,18 +108,16 @@ template <typename Work>
 void mupdf_call(fz_context* ctx, Work&& work) {
     std::string error;
     int failed = 0;
+    int code = FZ_ERROR_NONE;
     fz_var(failed);
+    fz_var(code);
     fz_try(ctx) { work(); }
     fz_catch(ctx) {
         failed = 1;
+        code = fz_caught(ctx);
         error = caught_message(ctx);
     }
-    if (failed) throw MupdfError(error);
+    if (failed) throw MupdfError(ReadFailureKind::unreadable, error, code);
 }
-
-// A device that passes every call on to `first` and then to `second`, so that
-// one interpretation of a page feeds two devices. It neither closes nor drops
-// them: their owner does. Must be dropped with fz_drop_device.
-fz_device* new_tee_device(fz_context* ctx, fz_device* first, fz_device* second);
 
 }  // namespace dalmiro::f29

@@ -6,6 +6,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -26,6 +27,7 @@ const char* whitelist(OcrMode mode) {
         case OcrMode::code: return "0123456789";
         case OcrMode::amount: return "0123456789.,-";
         case OcrMode::identity: return "0123456789.-K";
+        case OcrMode::sign: return "+-=";
         case OcrMode::text: break;
     }
     return "";
@@ -90,15 +92,46 @@ OcrEngine::OcrEngine(const std::string& tessdata_dir)
 OcrEngine::~OcrEngine() = default;
 
 void OcrEngine::set_page(PIX* grey, double dpi) {
+    page_ = grey;
+    dpi_ = dpi;
     api_->SetImage(grey);
     api_->SetSourceResolution(static_cast<int>(dpi + 0.5));
 }
 
 OcrText OcrEngine::read(int x, int y, int w, int h, OcrMode mode, OcrLayout layout) {
+    api_->SetRectangle(x, y, w, h);
+    return recognize(mode, layout);
+}
+
+OcrText OcrEngine::read_enlarged(int x, int y, int w, int h, float factor, OcrMode mode, OcrLayout layout) {
+    const BoxHandle clip = made(boxCreate(x, y, w, h));
+    const PixHandle part = made(pixClipRectangle(page_, clip.get(), nullptr));
+    const PixHandle larger = made(pixScaleGrayLI(part.get(), factor, factor));
+    const int padding = static_cast<int>(static_cast<float>(std::min(w, h)) * factor / 2);
+    const PixHandle padded = made(pixAddBorder(larger.get(), padding, 255));
+    api_->SetImage(padded.get());
+    api_->SetSourceResolution(static_cast<int>(dpi_ * factor + 0.5));
+    OcrText out = recognize(mode, layout);
+    set_page(page_, dpi_);
+    const auto back = [&](int v, int origin) {
+        return origin + static_cast<int>(std::lround(static_cast<float>(v - padding) / factor));
+    };
+    for (OcrLine& line : out.lines) {
+        line.top = back(line.top, y);
+        line.bottom = back(line.bottom, y);
+        for (OcrWord& word : line.words)
+            for (OcrSymbol& sym : word.symbols) {
+                sym.x0 = back(sym.x0, x);
+                sym.x1 = back(sym.x1, x);
+            }
+    }
+    return out;
+}
+
+OcrText OcrEngine::recognize(OcrMode mode, OcrLayout layout) {
     OcrText out;
     api_->SetPageSegMode(page_segmentation(layout));
     api_->SetVariable("tessedit_char_whitelist", whitelist(mode));
-    api_->SetRectangle(x, y, w, h);
     if (api_->Recognize(nullptr) != 0) return out;
     const std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
     if (!it) return out;

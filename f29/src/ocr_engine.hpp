@@ -27,6 +27,7 @@ enum class OcrMode {
     code,  // a line's code: digits
     amount,  // an amount or a rate: digits, dots, a comma, a minus sign
     identity,  // a folio, a RUT or a period: digits, dots, a hyphen, K
+    sign,  // the payment block's "+", "-" or "="
 };
 
 // How the text of a rectangle is laid out.
@@ -77,10 +78,18 @@ public:
     void set_page(PIX* grey, double dpi);
     // The text in a rectangle of the page.
     OcrText read(int x, int y, int w, int h, OcrMode mode, OcrLayout layout);
+    // The same rectangle read again on its own, enlarged `factor` times with
+    // paper around it (a second look at a cell whose first reading does not
+    // fit its ink); positions in the page's pixels. The page stays set.
+    OcrText read_enlarged(int x, int y, int w, int h, float factor, OcrMode mode, OcrLayout layout);
 
 private:
+    OcrText recognize(OcrMode mode, OcrLayout layout);
+
     std::string tessdata_dir_;
     std::unique_ptr<tesseract::TessBaseAPI> api_;
+    PIX* page_ = nullptr;  // the caller's
+    double dpi_ = 0;
 };
 
 // The calling thread's engine for `tessdata_dir`, made on first use and kept

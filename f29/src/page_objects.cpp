@@ -2,6 +2,7 @@
 
 #include "f29/identity.hpp"
 #include "mupdf_support.hpp"
+#include "tee_device.hpp"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -653,7 +654,7 @@ PageContent read_page_objects(const PdfPage& page, fz_device* also) {
         mupdf_call(page.ctx(),
                    [&] { collect_page(page.ctx(), page.get(), &collector, also, &content.width, &content.height); });
     } catch (const MupdfError& e) {
-        throw PdfError(e.what());
+        throw PdfError(ReadFailure{.kind = e.kind, .mupdf_message = e.mupdf_message});
     }
     content.objects = std::move(collector.objects);
     return content;
@@ -685,7 +686,7 @@ std::vector<PageContent> read_page_objects(const std::string& path) {
         for (int i = 0; i < doc.page_count(); ++i) pages.push_back(read_page_objects(PdfPage(doc, i)));
         return pages;
     } catch (const MupdfError& e) {
-        throw PdfError(e.what());
+        throw PdfError(ReadFailure{.kind = e.kind, .mupdf_message = e.mupdf_message});
     }
 }
 

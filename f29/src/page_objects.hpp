@@ -4,8 +4,8 @@
 // one font size, from the font's descent), straight lines, axis-parallel
 // rectangles and other paths.
 
-#include "f29/table_finder.hpp"
 #include "mupdf_support.hpp"
+#include "table_finder.hpp"
 
 #include <optional>
 #include <string>

@@ -4,9 +4,9 @@
 // found as boxes in points and erased, so that what is left in each cell is
 // its text.
 
-#include "f29/table_finder.hpp"
 #include "leptonica_support.hpp"
 #include "mupdf_support.hpp"
+#include "table_finder.hpp"
 
 #include <vector>
 

@@ -70,10 +70,15 @@ bool well_formed(ScanCellKind kind, const std::string& text) {
     switch (kind) {
         case ScanCellKind::codigo: return is_well_formed_code(text);
         case ScanCellKind::valor: return is_well_formed_amount(text);
+        case ScanCellKind::sign: return text == "+" || text == "-" || text == "=";
         case ScanCellKind::text:
         case ScanCellKind::number: break;
     }
     return true;
+}
+
+bool is_number(ScanCellKind kind) {
+    return kind == ScanCellKind::codigo || kind == ScanCellKind::valor || kind == ScanCellKind::number;
 }
 
 OcrMode mode_of(ScanCellKind kind) {
@@ -81,6 +86,7 @@ OcrMode mode_of(ScanCellKind kind) {
         case ScanCellKind::codigo: return OcrMode::code;
         case ScanCellKind::valor:
         case ScanCellKind::number: return OcrMode::amount;
+        case ScanCellKind::sign: return OcrMode::sign;
         case ScanCellKind::text: break;
     }
     return OcrMode::text;
@@ -167,8 +173,43 @@ OcrText with_text(OcrText read, std::string_view text) {
     return read;
 }
 
+// The payment block's sign its blobs draw: one flat bar "-", two stacked
+// ones "=", a cross "+".
+std::optional<std::string> sign_of(const std::vector<PixelRect>& glyphs) {
+    const auto flat = [](const PixelRect& b) { return b.w >= 2 * b.h; };
+    if (glyphs.size() == 1 && flat(glyphs[0])) return "-";
+    if (glyphs.size() == 2 && flat(glyphs[0]) && flat(glyphs[1]) &&
+        std::abs(glyphs[0].x - glyphs[1].x) <= std::max(glyphs[0].h, glyphs[1].h) * 2)
+        return "=";
+    if (glyphs.size() == 1 && glyphs[0].w * 3 >= glyphs[0].h * 2 && glyphs[0].h * 3 >= glyphs[0].w * 2) return "+";
+    return std::nullopt;
+}
+
+// One symbol over the blobs.
+OcrText as_symbol(const std::string& symbol, const std::vector<PixelRect>& glyphs) {
+    int x0 = glyphs.front().x, y0 = glyphs.front().y, x1 = x0 + glyphs.front().w, y1 = y0 + glyphs.front().h;
+    for (const PixelRect& g : glyphs) {
+        x0 = std::min(x0, g.x);
+        y0 = std::min(y0, g.y);
+        x1 = std::max(x1, g.x + g.w);
+        y1 = std::max(y1, g.y + g.h);
+    }
+    OcrText out;
+    OcrLine line;
+    line.top = y0;
+    line.bottom = y1;
+    OcrWord word;
+    word.confidence = 100;
+    word.symbols.push_back({symbol, x0, x1, 100});
+    line.words.push_back(std::move(word));
+    out.lines.push_back(std::move(line));
+    return out;
+}
+
 // ---------------------------------------------------------------- cells
 
+// How much larger a number is read the second time.
+constexpr float kSecondLookScale = 2;
 // How many numbers it takes to measure a page's digit.
 constexpr std::size_t kMinNumbersForWidth = 5;
 // The paper a font leaves around a number's first and last digits, in digits.
@@ -212,8 +253,11 @@ std::size_t symbol_count(const OcrText& text) {
 struct CellReading {
     ScannedCell cell;
     OcrText ocr;
-    // For numbers: how wide the ink of the text is, and how tall its tallest
-    // character (a digit), in pixels.
+    PixelRect rect;  // what was read
+    OcrLayout layout = OcrLayout::line;
+    std::size_t blobs = 0;  // of the text's ink
+    // How wide the ink of the text is, and how tall its tallest character
+    // (for a number a digit), in pixels.
     int ink_width = 0, digit_height = 0;
 };
 
@@ -236,6 +280,35 @@ double digits_read(const OcrText& text) {
     return digits - kDigitBearing;
 }
 
+OcrMode second_look_mode(const ScannedCell& cell) {
+    switch (cell.kind) {
+        case ScanCellKind::codigo: return OcrMode::code;
+        case ScanCellKind::valor: return OcrMode::amount;
+        case ScanCellKind::number: return looks_like_rut(cell.text) ? OcrMode::identity : OcrMode::amount;
+        case ScanCellKind::sign: return OcrMode::sign;
+        case ScanCellKind::text: break;
+    }
+    return OcrMode::text;
+}
+
+// The cell's text from its reading: what the form cannot print put right
+// (a comma before three digits is a dot, a box number's brackets), its
+// confidence, and whether it has its kind's form and matches its ink.
+void settle(CellReading& r) {
+    r.cell.text = r.ocr.joined();
+    const bool amount = r.cell.kind == ScanCellKind::valor || r.cell.kind == ScanCellKind::number;
+    const std::string corrected =
+        amount ? with_thousands_dots(r.cell.text)
+               : (r.cell.kind == ScanCellKind::text ? with_box_numbers(r.cell.text) : r.cell.text);
+    if (corrected.size() == r.cell.text.size() && corrected != r.cell.text) {
+        r.ocr = with_text(r.ocr, corrected);
+        r.cell.text = corrected;
+    }
+    r.cell.confidence = r.ocr.confidence();
+    r.cell.well_formed = well_formed(r.cell.kind, r.cell.text);
+    r.cell.matches_ink = !is_number(r.cell.kind) || symbol_count(r.ocr) == r.blobs;
+}
+
 class CellReader {
 public:
     CellReader(const PageImage& image, OcrEngine& engine) : image_(image), engine_(engine) {}
@@ -246,27 +319,40 @@ public:
     // again as one.
     CellReading read(const Box& box, ScanCellKind kind, bool numbers_again) {
         CellReading r;
-        r.cell.box = box;
+        r.cell.box = {box.x0, box.top, box.x1, box.bottom};
         r.cell.kind = kind;
         r.cell.confidence = 100;
-        const PixelRect cell = pixel_rect(image_, inset(box, kCellInset));
-        const std::vector<PixelRect> all = ink_blobs(image_, cell);
+        r.rect = pixel_rect(image_, inset(box, kCellInset));
+        const std::vector<PixelRect> all = ink_blobs(image_, r.rect);
         std::vector<PixelRect> glyphs;
         std::copy_if(all.begin(), all.end(), std::back_inserter(glyphs),
                      [&](const PixelRect& b) { return is_glyph(image_, b); });
         if (glyphs.empty()) return r;
         // The blobs that make the text: those around its characters, not the
         // specks at a distance.
-        const PixelRect text_area = around(glyphs, cell, image_.scale);
+        const PixelRect text_area = around(glyphs, r.rect, image_.scale);
         std::vector<PixelRect> blobs;
         std::copy_if(all.begin(), all.end(), std::back_inserter(blobs),
                      [&](const PixelRect& b) { return centre_in(b, text_area); });
-        const PixelRect& rect = cell;
-        const OcrLayout layout = text_line_count(glyphs) > 1 ? OcrLayout::block : OcrLayout::line;
-        const auto read_as = [&](OcrMode mode) { return engine_.read(rect.x, rect.y, rect.w, rect.h, mode, layout); };
+        r.layout = text_line_count(glyphs) > 1 ? OcrLayout::block : OcrLayout::line;
+        r.blobs = blobs.size();
+        int x0 = blobs.front().x, x1 = x0;
+        for (const PixelRect& b : blobs) {
+            x0 = std::min(x0, b.x);
+            x1 = std::max(x1, b.x + b.w);
+        }
+        r.ink_width = x1 - x0;
+        for (const PixelRect& g : glyphs) r.digit_height = std::max(r.digit_height, g.h);
+
+        const auto read_as = [&](OcrMode mode) {
+            return engine_.read(r.rect.x, r.rect.y, r.rect.w, r.rect.h, mode, r.layout);
+        };
         r.ocr = read_as(mode_of(kind));
-        std::string text = r.ocr.joined();
-        if (kind != ScanCellKind::text && (text.empty() || !well_formed(kind, text))) {
+        const std::string text = r.ocr.joined();
+        if (kind == ScanCellKind::sign && (text.empty() || !well_formed(kind, text))) {
+            // Tesseract rarely reads a sign standing alone; its bars tell it.
+            if (const std::optional<std::string> sign = sign_of(glyphs)) r.ocr = as_symbol(*sign, glyphs);
+        } else if (kind != ScanCellKind::text && (text.empty() || !well_formed(kind, text))) {
             OcrText as_text = read_as(OcrMode::text);
             const std::string other = as_text.joined();
             if (const std::optional<std::string> label = heading_label(other))
@@ -277,28 +363,22 @@ public:
             r.cell.kind = ScanCellKind::number;
             r.ocr = read_as(looks_like_rut(text) ? OcrMode::identity : OcrMode::amount);
         }
-        r.cell.text = r.ocr.joined();
-        const bool amount = r.cell.kind == ScanCellKind::valor || r.cell.kind == ScanCellKind::number;
-        const std::string corrected =
-            amount ? with_thousands_dots(r.cell.text)
-                   : (r.cell.kind == ScanCellKind::text ? with_box_numbers(r.cell.text) : r.cell.text);
-        if (corrected.size() == r.cell.text.size() && corrected != r.cell.text) {
-            r.ocr = with_text(r.ocr, corrected);
-            r.cell.text = corrected;
-        }
-        r.cell.confidence = r.ocr.confidence();
-        r.cell.well_formed = well_formed(r.cell.kind, r.cell.text);
-        if (r.cell.kind != ScanCellKind::text) {
-            r.cell.matches_ink = symbol_count(r.ocr) == blobs.size();
-            int x0 = blobs.front().x, x1 = x0;
-            for (const PixelRect& b : blobs) {
-                x0 = std::min(x0, b.x);
-                x1 = std::max(x1, b.x + b.w);
-            }
-            r.ink_width = x1 - x0;
-            for (const PixelRect& g : glyphs) r.digit_height = std::max(r.digit_height, g.h);
-        }
+        settle(r);
+        if (is_number(r.cell.kind) && !(r.cell.well_formed && r.cell.matches_ink))
+            second_look(r, [](const CellReading& again) { return again.cell.well_formed && again.cell.matches_ink; });
         return r;
+    }
+
+    // Reads a cell again, enlarged on its own, and keeps that reading when
+    // it `fits` where the first did not.
+    template <typename Fits>
+    void second_look(CellReading& r, Fits&& fits) {
+        if (r.cell.text.empty() && r.blobs == 0) return;
+        CellReading again = r;
+        again.ocr = engine_.read_enlarged(r.rect.x, r.rect.y, r.rect.w, r.rect.h, kSecondLookScale,
+                                          second_look_mode(r.cell), r.layout);
+        settle(again);
+        if (fits(again)) r = std::move(again);
     }
 
     // The width in points that the characters of a cell span; 0 when empty.
@@ -357,8 +437,8 @@ public:
     void read_for(TableRole role) {
         switch (role) {
             case TableRole::code:
-            case TableRole::identity:
             case TableRole::declaration_type: read_whole(); break;
+            case TableRole::identity: read_identity(); break;
             case TableRole::payment: read_payment_lines(); break;
             case TableRole::other: break;
         }
@@ -417,22 +497,37 @@ private:
         for (std::size_t r = 0; r < rows_.size(); ++r) read_row(r);
     }
 
+    // Every cell, and a second look at those whose box number ("[07]") did
+    // not read as one beside the number it labels.
+    void read_identity() {
+        read_whole();
+        each_reading([&](CellReading& r) {
+            if (r.cell.kind == ScanCellKind::text && garbled_box_number(r.cell.text))
+                reader_.second_look(r, [](const CellReading& again) { return !garbled_box_number(again.cell.text); });
+        });
+    }
+
     void read_row(std::size_t r) {
         for (std::size_t c = 0; c < rows_[r].size(); ++c)
             if (rows_[r][c]) cell(r, c);
     }
 
     // The first line whole; of the others, those that hold an amount where
-    // the first holds its amount (the last of its numbers), which are then
-    // read as numbers in every line.
+    // the first holds its amount (the last of its numbers). The columns of
+    // the first line's numbers and sign are then read as such in every line.
     void read_payment_lines() {
         read_row(0);
         std::optional<std::size_t> amount;
-        for (std::size_t c = 0; c < rows_[0].size(); ++c)
-            if (readings_[0][c] && readings_[0][c]->cell.kind == ScanCellKind::number) {
+        for (std::size_t c = 0; c < rows_[0].size(); ++c) {
+            if (!readings_[0][c]) continue;
+            const ScannedCell& first = readings_[0][c]->cell;
+            if (first.kind == ScanCellKind::number) {
                 kinds_[c] = ScanCellKind::number;
                 amount = c;
+            } else if (first.text == "+" || first.text == "-" || first.text == "=") {
+                kinds_[c] = ScanCellKind::sign;
             }
+        }
         for (std::size_t r = 1; r < rows_.size(); ++r) {
             if (!amount || !rows_[r][*amount] || !cell(r, *amount).cell.text.empty()) read_row(r);
         }
@@ -470,22 +565,28 @@ private:
 // with as many characters as blobs, the median of their ink's width per
 // digit, against their digits' height (so a smaller print is a smaller
 // digit).
-void check_number_widths(std::vector<TableReading>& tables) {
+void check_number_widths(std::vector<TableReading>& tables, CellReader& reader) {
     std::vector<double> ratios;
     for (TableReading& table : tables)
         table.each_reading([&](CellReading& r) {
             const double digits = digits_read(r.ocr);
-            if (r.cell.kind == ScanCellKind::text || !r.cell.matches_ink || r.digit_height == 0 || digits < 1) return;
+            if (!is_number(r.cell.kind) || !r.cell.matches_ink || r.digit_height == 0 || digits < 1) return;
             ratios.push_back(r.ink_width / digits / r.digit_height);
         });
     if (ratios.size() < kMinNumbersForWidth) return;
     std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
     const double digit_per_height = ratios[ratios.size() / 2];
+    const auto fits_width = [&](const CellReading& r) {
+        const double measured = r.ink_width / (digit_per_height * r.digit_height);
+        return std::abs(measured - digits_read(r.ocr)) <= kDigitWidthTolerance;
+    };
     for (TableReading& table : tables)
         table.each_reading([&](CellReading& r) {
-            if (r.cell.kind == ScanCellKind::text || r.cell.text.empty() || r.digit_height == 0) return;
-            const double measured = r.ink_width / (digit_per_height * r.digit_height);
-            if (std::abs(measured - digits_read(r.ocr)) > kDigitWidthTolerance) r.cell.matches_ink = false;
+            if (!is_number(r.cell.kind) || r.cell.text.empty() || r.digit_height == 0 || fits_width(r)) return;
+            r.cell.matches_ink = false;
+            reader.second_look(r, [&](const CellReading& again) {
+                return again.cell.well_formed && again.cell.matches_ink && fits_width(again);
+            });
         });
 }
 
@@ -533,7 +634,7 @@ void PageScanner::read_tables() {
             scan_.code_table_text_lines += text_line_count(std::move(glyphs));
         }
     }
-    check_number_widths(readings);
+    check_number_widths(readings, reader);
     for (TableReading& table : readings) table.collect(content_.objects.chars, scan_.cells, image_.scale);
 }
 

@@ -106,6 +106,12 @@ std::string with_box_numbers(std::string_view text) {
     return std::regex_replace(std::string(text), box, "$1[$2]");
 }
 
+bool garbled_box_number(std::string_view text) {
+    static const std::regex labelled("\\S+\\s+[0-9][0-9.\\-K]{4,}");
+    static const std::regex box("\\[[0-9]{2}\\]\\s+[0-9][0-9.\\-K]{4,}");
+    return full_match(text, labelled) && !full_match(text, box);
+}
+
 bool reads_as_number(std::string_view text) {
     bool digit = false;
     for (char c : text) {

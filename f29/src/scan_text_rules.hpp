@@ -32,6 +32,10 @@ std::string with_thousands_dots(std::string_view amount);
 // "[07] 7737552356".
 std::string with_box_numbers(std::string_view text);
 
+// A value labelled by something that is no box number: "pn] 7897628816"
+// where the form prints "[07] 7897628816".
+bool garbled_box_number(std::string_view text);
+
 // Text that the number readings can express (digits, dots, commas, hyphens,
 // K, spaces) with at least one digit: worth reading again as a number.
 bool reads_as_number(std::string_view text);

@@ -1,4 +1,4 @@
-#include "f29/table_finder.hpp"
+#include "table_finder.hpp"
 
 #include "text/white_space.hpp"
 
@@ -114,7 +114,7 @@ std::vector<Edge> snap_orientation(const std::vector<Edge>& edges, Orientation o
 
     std::vector<Edge> snapped;
     snapped.reserve(same.size());
-    const auto clusters = chain_clusters(same, position, snap_tolerance);
+    const auto clusters = chain_clusters(same, position, kSnapTolerance);
     for (const auto& cluster : clusters) {
         double sum = 0;
         for (std::size_t i : cluster) sum += position(same[i]);
@@ -171,7 +171,7 @@ std::map<PointKey, Crossing> find_intersections(const std::vector<Edge>& edges) 
         if (is_vertical(edges[i])) v.push_back(i);
         if (is_horizontal(edges[i])) h.push_back(i);
     }
-    const double tol = intersection_tolerance;
+    const double tol = kIntersectionTolerance;
     std::map<PointKey, Crossing> crossings;
     for (std::size_t vi : v) {
         const Box& vb = edges[vi].box;
@@ -218,7 +218,7 @@ std::vector<const Char*> reading_order(const std::vector<const Char*>& chars) {
             if (c->upright == upright) part.push_back(c);
         const auto line_key = [upright](const Char* c) { return upright ? c->box.top : c->box.x0; };
         const auto sort_key = [upright](const Char* c) { return upright ? c->box.x0 : c->box.top; };
-        for (const auto& cluster : chain_clusters(part, line_key, text_tolerance)) {
+        for (const auto& cluster : chain_clusters(part, line_key, kTextTolerance)) {
             std::vector<const Char*> line;
             for (std::size_t i : cluster) line.push_back(part[i]);
             std::stable_sort(line.begin(), line.end(),
@@ -230,7 +230,7 @@ std::vector<const Char*> reading_order(const std::vector<const Char*>& chars) {
 }
 
 bool begins_new_word(const Char& prev, const Char& cur) {
-    const double tol = text_tolerance;
+    const double tol = kTextTolerance;
     if (cur.upright)
         return cur.box.x0 < prev.box.x0 || cur.box.x0 > prev.box.x1 + tol || cur.box.top > prev.box.top + tol;
     return cur.box.top < prev.box.top || cur.box.top > prev.box.bottom + tol || cur.box.x0 > prev.box.x0 + tol;
@@ -325,9 +325,12 @@ Box union_of(const CellRow& row) {
     return u;
 }
 
-Table extract_table(const std::vector<Box>& cells, const CharIndex& index) {
-    Table table;
-    for (const CellRow& row : table_rows(cells)) {
+LocatedTable extract_table(const std::vector<Box>& cells, const CharIndex& index) {
+    LocatedTable table;
+    table.box = cells.front();
+    for (const Box& c : cells) table.box = union_of(CellRow{table.box, c});
+    table.cells = table_rows(cells);
+    for (const CellRow& row : table.cells) {
         const std::vector<std::size_t> row_chars = index.inside(union_of(row));
         Row entries;
         entries.reserve(row.size());
@@ -341,7 +344,7 @@ Table extract_table(const std::vector<Box>& cells, const CharIndex& index) {
                 if (index.centre_in(i, *cell)) cell_chars.push_back(&index.at(i));
             entries.emplace_back(chars_to_text(cell_chars));
         }
-        table.push_back(std::move(entries));
+        table.rows.push_back(std::move(entries));
     }
     return table;
 }
@@ -361,6 +364,14 @@ PageObjects within_bbox(const PageObjects& page, const Box& box) {
     kept.rects = keep_within(page.rects, box, [](const Box& b) { return b; });
     kept.curves = keep_within(page.curves, box, [](const Curve& c) { return c.box(); });
     return kept;
+}
+
+bool all_within(const PageObjects& page, const Box& box) {
+    const auto in = [&](const Box& b) { return lies_within(b, box); };
+    return std::all_of(page.chars.begin(), page.chars.end(), [&](const Char& c) { return in(c.box); }) &&
+           std::all_of(page.lines.begin(), page.lines.end(), in) &&
+           std::all_of(page.rects.begin(), page.rects.end(), in) &&
+           std::all_of(page.curves.begin(), page.curves.end(), [&](const Curve& c) { return in(c.box()); });
 }
 
 std::vector<Edge> page_edges(const PageObjects& page) {
@@ -425,7 +436,7 @@ std::vector<Edge> join_edges(const std::vector<Edge>& edges) {
         joined.push_back(group.front());
         for (std::size_t i = 1; i < group.size(); ++i) {
             const Edge& e = group[i];
-            if (start(e) <= end(joined[current]) + join_tolerance) {
+            if (start(e) <= end(joined[current]) + kJoinTolerance) {
                 if (end(e) > end(joined[current])) set_end(joined[current], end(e));
             } else {
                 current = joined.size();
@@ -444,7 +455,7 @@ std::vector<Edge> merge_edges(const std::vector<Edge>& edges) {
         if (is_vertical(e)) oriented.push_back(e);
     for (const Edge& e : filter_edges(edges, 1))
         if (is_horizontal(e)) oriented.push_back(e);
-    return filter_edges(join_edges(snap_edges(oriented)), edge_min_length);
+    return filter_edges(join_edges(snap_edges(oriented)), kEdgeMinLength);
 }
 
 std::vector<Point> intersections(const std::vector<Edge>& merged_edges) {
@@ -563,7 +574,7 @@ std::string chars_to_text(const std::vector<const Char*>& chars) {
     std::string text;
     bool first_line = true;
     for (const auto& line : chain_clusters(
-             words, [](const Word& w) { return w.top; }, text_tolerance)) {
+             words, [](const Word& w) { return w.top; }, kTextTolerance)) {
         if (!first_line) text += '\n';
         first_line = false;
         bool first_word = true;
@@ -579,9 +590,15 @@ std::string chars_to_text(const std::vector<const Char*>& chars) {
 std::vector<Table> find_tables(const PageObjects& page, const Box& box) { return find_tables(within_bbox(page, box)); }
 
 std::vector<Table> find_tables(const PageObjects& objects) {
+    std::vector<Table> tables;
+    for (LocatedTable& t : find_located_tables(objects)) tables.push_back(std::move(t.rows));
+    return tables;
+}
+
+std::vector<LocatedTable> find_located_tables(const PageObjects& objects) {
     const std::vector<Box> cells = find_cells(merge_edges(page_edges(objects)));
     const CharIndex index(objects.chars);
-    std::vector<Table> tables;
+    std::vector<LocatedTable> tables;
     for (const std::vector<Box>& table_cells : group_tables(cells)) tables.push_back(extract_table(table_cells, index));
     return tables;
 }

@@ -2,15 +2,12 @@
 // totals row, and the six derived columns computed at the 19 % VAT rate.
 #include "report/detalle_sheet.hpp"
 
-#include "text/utf8_path.hpp"
 #include "text/white_space.hpp"
-#include "workbook/xlsx_append.hpp"
 
 #include <algorithm>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -45,11 +42,10 @@ constexpr std::string_view kNote =
 constexpr std::array<std::string_view, 12> kMonths{"enero",      "febrero", "marzo",     "abril",
                                                    "mayo",       "junio",   "julio",     "agosto",
                                                    "septiembre", "octubre", "noviembre", "diciembre"};
-constexpr std::string_view kHasDetalle = "El libro ya tiene una hoja llamada «Detalle»; no se agrega otra";
 
 constexpr const char* kThousandsFormat = "#,##0";
 constexpr const char* kTextFormat = "@";
-constexpr std::uint32_t kAmarillo = 0xFFFF00;
+constexpr std::uint32_t kYellow = 0xFFFF00;
 constexpr double kColumnWidth = 14;
 constexpr double kVatRate = 0.19;
 
@@ -109,7 +105,7 @@ Valor valor_of(const workbook::Cell* cell) {
 
 // The Valor of the first row whose Código is a number equal to `wanted`.
 // A Código held as text never matches, whatever it reads.
-Valor primer_valor(const workbook::Sheet& sheet, int col_codigo, int col_valor, double wanted) {
+Valor first_valor(const workbook::Sheet& sheet, int col_codigo, int col_valor, double wanted) {
     for (int row = 1; row < sheet.row_count(); ++row) {
         const workbook::Cell* codigo = sheet.find(row, col_codigo);
         if (codigo && codigo->kind == workbook::Cell::Kind::number && codigo->number == wanted)
@@ -124,10 +120,12 @@ PeriodRecord read_period_sheet(const workbook::Sheet& sheet) {
     const auto col_codigo = column_titled(sheet, "Código");
     const auto col_valor = column_titled(sheet, "Valor");
     if (!col_codigo || !col_valor)
-        throw workbook::WorkbookError("La hoja «" + sheet.name + "» no tiene las columnas Código y Valor");
+        throw workbook::WorkbookError({.kind = workbook::WorkbookErrorKind::unusable_sheet,
+                                       .sheet = sheet.name,
+                                       .reason = "no tiene las columnas Código y Valor"});
     PeriodRecord record{sheet.name, {}, {}};
     for (std::size_t i = 0; i < kCatalogue.size(); ++i)
-        record.valores[i] = primer_valor(sheet, *col_codigo, *col_valor, numeric_value(kCatalogue[i].codigo));
+        record.valores[i] = first_valor(sheet, *col_codigo, *col_valor, numeric_value(kCatalogue[i].codigo));
     return record;
 }
 
@@ -138,8 +136,9 @@ void sort_by_period(std::vector<PeriodRecord>& records) {
     for (PeriodRecord& r : records) {
         const auto periodo = f29::parse_periodo(r.sheet);
         if (!periodo)
-            throw workbook::WorkbookError("La hoja «" + r.sheet +
-                                          "» no tiene un período válido (año y mes, como 202301)");
+            throw workbook::WorkbookError({.kind = workbook::WorkbookErrorKind::unusable_sheet,
+                                           .sheet = r.sheet,
+                                           .reason = "no tiene un período válido (año y mes, como 202301)"});
         r.periodo = *periodo;
     }
     std::stable_sort(records.begin(), records.end(), [](const PeriodRecord& a, const PeriodRecord& b) {
@@ -310,7 +309,7 @@ void write_derived(workbook::Cell& cell, double valor) {
     cell.style.num_format = kThousandsFormat;
     cell.style.halign = workbook::HAlign::right;
     cell.style.valign = workbook::VAlign::bottom;
-    cell.style.fill = kAmarillo;
+    cell.style.fill = kYellow;
 }
 
 void write_note(workbook::Sheet& sheet, int row) {
@@ -366,15 +365,23 @@ workbook::Sheet sheet_without_derived(const std::vector<PeriodRecord>& records) 
     return sheet;
 }
 
-void refuse_existing_detalle(const std::vector<std::string>& sheets) {
-    if (std::find(sheets.begin(), sheets.end(), kDetalleSheet) != sheets.end())
-        throw workbook::WorkbookError(std::string(kHasDetalle));
-}
-
 }  // namespace
 
 const std::array<CodeLabel, 22> detalle_columns = kCatalogue;
 const std::array<std::string_view, 22> detalle_codes = catalogue_codes();
+
+std::vector<workbook::Style> detalle_styles() {
+    PeriodRecord numbers{"202301", {}, {}}, texts{"202302", {}, {}}, none{"202303", {}, {}};
+    numbers.valores.fill(1.0);
+    texts.valores.fill(std::string("S/I"));
+    const workbook::Sheet sheet = detalle_sheet({numbers, texts, none});
+    std::vector<workbook::Style> styles;
+    for (const auto& cells : sheet.rows())
+        for (const workbook::Cell& cell : cells)
+            if (!cell.style.is_default() && std::find(styles.begin(), styles.end(), cell.style) == styles.end())
+                styles.push_back(cell.style);
+    return styles;
+}
 
 std::string period_name(const f29::Periodo& periodo) {
     return std::string(kMonths[static_cast<std::size_t>(periodo.month - 1)]) + " " + std::to_string(periodo.year);
@@ -385,21 +392,6 @@ workbook::Sheet detalle_sheet(std::vector<PeriodRecord> records) {
     workbook::Sheet sheet = sheet_without_derived(records);
     write_derived_columns(sheet, own_positions(static_cast<int>(records.size())));
     return sheet;
-}
-
-void write_detalle(const std::vector<PeriodRecord>& records, const std::string& excel_path) {
-    const std::filesystem::path path = text::path_from_utf8(excel_path);
-    const workbook::Sheet sheet = detalle_sheet(records);
-    // In front of the period sheets by copying them as stored; the whole
-    // workbook is read and saved only when that way does not apply.
-    if (workbook::append_sheet(path, sheet, refuse_existing_detalle, workbook::SheetPlace::first_active)) return;
-    workbook::Workbook workbook = workbook::load(path);
-    std::vector<std::string> sheets;
-    for (const workbook::Sheet& h : workbook.sheets) sheets.push_back(h.name);
-    refuse_existing_detalle(sheets);
-    workbook.sheets.insert(workbook.sheets.begin(), sheet);
-    workbook.active = 0;
-    workbook::save(workbook, path);
 }
 
 }  // namespace dalmiro::report

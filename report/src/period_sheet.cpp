@@ -1,25 +1,20 @@
 // The period sheet of one declaration: its code rows sorted by code under a
-// header row, added among the workbook's period sheets in calendar order.
+// header row.
 #include "report/period_sheet.hpp"
 
-#include "f29/form_values.hpp"
 #include "text/utf8.hpp"
-#include "text/utf8_path.hpp"
-#include "workbook/xlsx_append.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace dalmiro::report {
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -66,15 +61,23 @@ bool code_less(const SheetRow& a, const SheetRow& b) {
     return std::get<std::string>(a.codigo) < std::get<std::string>(b.codigo);
 }
 
-void refuse_control_characters(const std::string& text, const std::string& what, const std::string& sheet_name) {
-    if (text::has_control_outside_xml(text))
-        throw workbook::WorkbookError("La hoja " + sheet_name + " no se puede escribir: " + what +
-                                      " contiene un carácter de control no permitido en un libro XLSX");
+// `what` names the field the text comes from.
+void refuse_text_a_workbook_cannot_hold(const std::string& text, const std::string& what,
+                                        const std::string& sheet_name) {
+    std::optional<workbook::TextFault> fault;
+    if (!text::is_valid_utf8(text))
+        fault = workbook::TextFault::not_utf8;
+    else if (text::has_control_outside_xml(text))
+        fault = workbook::TextFault::control_character;
+    if (fault)
+        throw workbook::WorkbookError(
+            {.kind = workbook::WorkbookErrorKind::bad_text, .sheet = sheet_name, .where = what, .text_fault = fault});
 }
 
 void check_sheet_name(const std::string& name) {
     if (auto problem = sheet_name_problem(name))
-        throw workbook::WorkbookError("El nombre de hoja \"" + name + "\" no es válido en un libro XLSX: " + *problem);
+        throw workbook::WorkbookError(
+            {.kind = workbook::WorkbookErrorKind::bad_sheet_name, .sheet = name, .reason = *problem});
 }
 
 workbook::Style header_style() {
@@ -104,20 +107,18 @@ void write_sheet(workbook::Sheet& sheet, const std::vector<SheetRow>& rows, bool
     }
 }
 
-// Where the period sheet `name` goes among the sheets `names`: in front of the
-// first one of a later period, so that period sheets stand in calendar order;
-// last when none is later or `name` is no period.
-std::size_t calendar_place(const std::vector<std::string>& names, const std::string& name) {
-    const std::optional<f29::Periodo> added = f29::parse_periodo(name);
-    if (!added) return names.size();
-    const auto later = [&](const std::string& other) {
-        const std::optional<f29::Periodo> p = f29::parse_periodo(other);
-        return p && std::pair(p->year, p->month) > std::pair(added->year, added->month);
-    };
-    return static_cast<std::size_t>(std::find_if(names.begin(), names.end(), later) - names.begin());
-}
-
 }  // namespace
+
+f29::RowList period_rows(const f29::Declaration& d) {
+    const f29::Identity& id = d.identity_or_throw();
+    const f29::Sections& lists = d.sections_or_throw();
+    f29::RowList rows{f29::CodeRow::identity("Folio", id.folio), f29::CodeRow::identity("RUT", id.rut),
+                      f29::CodeRow::identity("Periodo", id.periodo)};
+    rows.reserve(rows.size() + lists.right.size() + lists.left.size() + lists.payment.size());
+    for (const f29::RowList* list : {&lists.right, &lists.left, &lists.payment})
+        rows.insert(rows.end(), list->begin(), list->end());
+    return rows;
+}
 
 std::optional<std::string> sheet_name_problem(const std::string& name) {
     if (name.empty()) return "está vacío";
@@ -147,9 +148,9 @@ CodeValue convert_code(const std::string& codigo) {
 workbook::Sheet period_sheet(const f29::RowList& data, const std::string& sheet_name) {
     check_sheet_name(sheet_name);
     for (const f29::CodeRow& row : data) {
-        refuse_control_characters(row.codigo, "el código \"" + row.codigo + "\"", sheet_name);
-        refuse_control_characters(row.valor, "el valor del código " + row.codigo, sheet_name);
-        if (row.glosa) refuse_control_characters(*row.glosa, "la glosa del código " + row.codigo, sheet_name);
+        refuse_text_a_workbook_cannot_hold(row.codigo, "el código \"" + row.codigo + "\"", sheet_name);
+        refuse_text_a_workbook_cannot_hold(row.valor, "el valor del código " + row.codigo, sheet_name);
+        if (row.glosa) refuse_text_a_workbook_cannot_hold(*row.glosa, "la glosa del código " + row.codigo, sheet_name);
     }
 
     std::vector<SheetRow> rows;
@@ -161,44 +162,6 @@ workbook::Sheet period_sheet(const f29::RowList& data, const std::string& sheet_
     workbook::Sheet sheet(sheet_name);
     write_sheet(sheet, rows, with_glosa);
     return sheet;
-}
-
-void add_period_sheet(const workbook::Sheet& sheet, const std::string& excel_path) {
-    const fs::path path = text::path_from_utf8(excel_path);
-    std::error_code ec;
-    const bool exists = fs::exists(path, ec);
-    if (ec)
-        throw workbook::WorkbookError("No se pudo abrir el libro " + text::utf8_from_path(path.filename()) + ": " +
-                                      ec.message());
-    auto refuse_taken_name = [&](const std::vector<std::string>& names) {
-        const std::string key = sheet_name_key(sheet.name);
-        if (std::any_of(names.begin(), names.end(),
-                        [&](const std::string& name) { return sheet_name_key(name) == key; }))
-            throw workbook::WorkbookError("El período " + sheet.name + " ya tiene una hoja en " +
-                                          text::utf8_from_path(path.filename()) +
-                                          ": dos declaraciones de la carpeta declaran el mismo período (suele ser una "
-                                          "original y su rectificatoria).");
-    };
-    const auto place = [&](const std::vector<std::string>& names) { return calendar_place(names, sheet.name); };
-    // Adding to an existing file copies its other sheets as they are stored;
-    // when that way does not apply, the whole workbook is read and saved.
-    if (exists && workbook::insert_sheet(path, sheet, refuse_taken_name, place)) return;
-
-    workbook::Workbook book = exists ? workbook::load(path) : workbook::Workbook{};
-    std::vector<std::string> names;
-    for (const workbook::Sheet& s : book.sheets) names.push_back(s.name);
-    refuse_taken_name(names);
-    const std::size_t index = place(names);
-    book.sheets.insert(book.sheets.begin() + static_cast<std::ptrdiff_t>(index), sheet);
-    // The sheet that was active stays so.
-    if (book.sheets.size() > 1 && static_cast<std::size_t>(book.active) >= index) ++book.active;
-    workbook::save(book, path);
-}
-
-bool create_with_period_sheet(const workbook::Sheet& sheet, const std::string& excel_path) {
-    workbook::Workbook book;
-    book.add_sheet(sheet.name) = sheet;
-    return workbook::save_as_new(book, text::path_from_utf8(excel_path));
 }
 
 }  // namespace dalmiro::report

@@ -1,104 +1,138 @@
 #include "run/folder_check.hpp"
 
-#include "f29/declaration.hpp"
-#include "report/period_sheet.hpp"
-#include "run/engine.hpp"
-#include "run/folder_rules.hpp"
-#include "run/read_ahead.hpp"
+#include "folder_run.hpp"
+#include "folder_walk.hpp"
+#include "run/folders.hpp"
 #include "text/utf8_path.hpp"
-#include "workbook/model.hpp"
+#include "workbook/atomic_file.hpp"
 
 #include <algorithm>
-#include <unordered_map>
+#include <exception>
+#include <new>
 
 namespace dalmiro::run {
 namespace {
 
-// What the workbook would refuse of this declaration's sheet.
-std::optional<Failure> sheet_failure(const Declared& added, const f29::Declaration& d) {
-    if (auto why = report::sheet_name_problem(added.periodo))
-        return declaration_failure(FailureKind::bad_period, added, *why,
-                                   "El período «" + added.periodo + "» no sirve como nombre de hoja: " + *why + ".");
+std::size_t row_count(const f29::Declaration& d) {
+    if (!d.sections) return 0;
+    return d.sections->right.size() + d.sections->left.size() + d.sections->payment.size();
+}
+
+// What a declaration is on its own: who and when it declares, its rows, its
+// type, and the failure of its reading.
+EntryCheck entry_of(const Source& source, const f29::Declaration& d) {
+    EntryCheck entry{.source = source};
+    if (d.identity) {
+        entry.folio = d.identity->folio;
+        entry.rut = d.identity->rut;
+        entry.periodo = d.identity->periodo;
+    }
+    if (d.sections) entry.rows = row_count(d);
+    entry.tipo = d.filing.tipo;
+    entry.corrected_folios = d.filing.corrected_folios;
+    if (const f29::ReadFailure* f = d.failure()) entry.failure = reading_failure(source, *f);
+    return entry;
+}
+
+EntryCheck missing_month_entry(const Note& note) {
+    return EntryCheck{.source = note.source, .periodo = note.periodo, .note = note};
+}
+
+// A file's lines in page order: its declarations and its months without one.
+void sort_by_page(std::vector<EntryCheck>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const EntryCheck& a, const EntryCheck& b) { return a.source.page < b.source.page; });
+}
+
+// What each PDF is on its own, as it is read.
+std::vector<EntryCheck> read_entries(FolderWalk& walk, std::size_t i, const f29::Document& document) {
+    const std::string& file = walk.pdfs()[i];
+    std::vector<EntryCheck> entries;
+    if (document.failure || document.declarations.empty()) {
+        entries.push_back(EntryCheck{.source = Source{file, 0}, .failure = walk.document_failure(i, document)});
+        if (document.failure && document.failure->kind != f29::ReadFailureKind::damaged) return entries;
+    }
+    for (const f29::Declaration& d : document.declarations)
+        entries.push_back(entry_of(source_of(file, document, d), d));
+    for (const Note& note : walk.missing_months(i, document)) entries.push_back(missing_month_entry(note));
+    sort_by_page(entries);
+    return entries;
+}
+
+// Whether a workbook can be written in the folder, tried as a save tries it:
+// a temporary file in the folder, made and thrown away.
+std::optional<Failure> workbook_write_problem(const std::string& folder) {
     try {
-        report::period_sheet(rows_of(d), added.periodo);
+        workbook::AtomicReplace probe(text::path_from_utf8(free_workbook_path(folder)));
     } catch (const workbook::WorkbookError& e) {
-        return declaration_failure(FailureKind::bad_text, added, e.what(), e.what());
+        return Failure{.kind = FailureKind::folder_not_writable,
+                       .folder = folder,
+                       .detail = e.system_error ? e.system_error.message() : e.reason};
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::size_t FolderCheck::problems() const {
-    return static_cast<std::size_t>(
-        std::count_if(files.begin(), files.end(), [](const FileCheck& a) { return a.failure.has_value(); }));
+std::string EntryCheck::message() const {
+    if (failure) return describe(*failure);
+    if (note) return describe(*note);
+    return "ok";
 }
 
-FolderCheck check_folder(const std::string& folder, const CheckOptions& options,
-                         const std::function<void(const std::string&)>& read_done) {
-    FolderCheck revision{folder, {}, {}};
-    std::vector<std::string> pdfs;
+std::size_t FolderCheck::problems() const {
+    return (write_failure ? 1 : 0) +
+           static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(),
+                                                  [](const EntryCheck& e) { return e.failure.has_value(); }));
+}
+
+FolderCheck check_one_folder(std::size_t index, const std::string& folder, CheckListener& listener,
+                             const JobOptions& options, unsigned readers) {
+    FolderCheck check{.folder = folder};
     try {
-        pdfs = list_pdfs(folder);
+        FolderWalk walk(folder, readers, options.latest_amendment);
+        check.pdfs = walk.pdfs().size();
+        if (check.pdfs > 0) check.write_failure = workbook_write_problem(folder);
+        // Every PDF is read first, so that the rules see the whole folder.
+        std::vector<f29::Document> documents;
+        for (std::size_t i = 0; i < walk.pdfs().size(); ++i) {
+            if (options.stop.stop_requested()) return check;
+            documents.push_back(walk.take(i));
+            listener.on_file_read(index, walk.pdfs()[i], read_entries(walk, i, documents.back()));
+        }
+        walk.prepare(documents);
+        std::vector<std::vector<EntryCheck>> by_file(documents.size());
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            const f29::Document& document = documents[i];
+            std::vector<EntryCheck> entries;
+            if (document.failure || document.declarations.empty())
+                entries.push_back(
+                    EntryCheck{.source = Source{walk.pdfs()[i], 0}, .failure = walk.document_failure(i, document)});
+            for (const Judged& j : walk.judge(i, document, false)) {
+                EntryCheck entry = entry_of(j.source, *j.reading);
+                entry.failure = j.verdict.failure;
+                entry.note = j.verdict.note;
+                entries.push_back(std::move(entry));
+            }
+            by_file[i] = std::move(entries);
+        }
+        // A month without declaration names the one taken for its period,
+        // wherever that is listed: asked once all are judged.
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            for (const Note& note : walk.missing_months(i, documents[i]))
+                by_file[i].push_back(missing_month_entry(note));
+            sort_by_page(by_file[i]);
+            check.entries.insert(check.entries.end(), by_file[i].begin(), by_file[i].end());
+        }
+    } catch (const FailureError& e) {
+        check.folder_failure = e.failure;
+    } catch (const std::bad_alloc&) {
+        check.folder_failure = Failure{.kind = FailureKind::out_of_memory};
     } catch (const std::exception& e) {
-        revision.error = e.what();
-        return revision;
+        check.folder_failure = Failure{.kind = FailureKind::unexpected, .detail = e.what()};
     }
-    std::vector<std::string> paths;
-    for (const std::string& name : pdfs)
-        paths.push_back(text::utf8_from_path(text::path_from_utf8(folder) / text::path_from_utf8(name)));
-    const unsigned threads = reader_threads(options.threads);
-    ReadAhead readings(paths, threads, 2 * std::size_t{threads});
-
-    // First what each file is on its own; what it declares is kept for the
-    // rules that compare the files of the folder.
-    std::vector<std::optional<Declared>> declared;
-    for (std::size_t i = 0; i < pdfs.size(); ++i) {
-        if (options.stop.stop_requested()) return revision;
-        f29::Declaration d = readings.take(i);
-        if (read_done) read_done(pdfs[i]);
-        FileCheck file{.file = pdfs[i]};
-        declared.push_back(declared_of(pdfs[i], d));
-        if (declared.back()) {
-            file.folio = declared.back()->folio;
-            file.rut = declared.back()->rut;
-            file.periodo = declared.back()->periodo;
-        }
-        if (d.sections) file.rows = d.sections->right.size() + d.sections->left.size();
-        if (const f29::ReadFailure* f = d.failure())
-            file.failure = reading_failure(pdfs[i], *f, reading_advice(*f));
-        else
-            file.failure = sheet_failure(*declared.back(), d);
-        revision.files.push_back(std::move(file));
-    }
-
-    // Then the folder's rules: one taxpayer, one declaration per period.
-    std::vector<std::optional<std::size_t>> replacements(pdfs.size());
-    if (options.latest_amendment) replacements = replacements_by_amendment(declared);
-    const std::string rut = majority_rut(declared);
-    std::unordered_map<std::string, std::size_t> periods_taken;  // sheet name key -> the file a run gives that sheet
-    for (std::size_t i = 0; i < pdfs.size(); ++i) {
-        FileCheck& file = revision.files[i];
-        if (replacements[i]) {
-            // Set aside, it stops nothing, whatever else is wrong with it.
-            file.failure.reset();
-            file.set_aside = true;
-            file.note = replaced_line(*declared[i], *declared[*replacements[i]]);
-            continue;
-        }
-        if (!declared[i]) continue;
-        if (!file.failure && rut_comparable(declared[i]->rut) != rut_comparable(rut))
-            file.failure = other_taxpayer_failure(
-                *declared[i], rut,
-                "Es de otro contribuyente: la carpeta es del RUT " + rut + ", el de la mayoría de sus archivos.");
-        if (file.failure) continue;
-        const auto [taken, added] = periods_taken.try_emplace(report::sheet_name_key(declared[i]->periodo), i);
-        if (!added) {
-            const Declared& first = *declared[taken->second];
-            file.failure = duplicate_period_failure(*declared[i], first, repeated_period_message(first, *declared[i]));
-        }
-    }
-    return revision;
+    listener.on_folder_checked(index, check);
+    return check;
 }
 
 }  // namespace dalmiro::run

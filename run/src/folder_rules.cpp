@@ -1,7 +1,9 @@
 #include "run/folder_rules.hpp"
 
+#include "report/period_sheet.hpp"
+
 #include <algorithm>
-#include <map>
+#include <functional>
 #include <utility>
 
 namespace dalmiro::run {
@@ -18,24 +20,68 @@ std::string without_leading_zeros(const std::string& digits) {
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
-std::string with_folio(const Declared& d) { return d.file + " (folio " + d.folio + ")"; }
+std::size_t fingerprint(const f29::Declaration& reading) {
+    std::string all;
+    if (reading.sections) {
+        for (const f29::RowList* list : {&reading.sections->right, &reading.sections->left, &reading.sections->payment})
+            for (const f29::CodeRow& row : *list) {
+                all += row.codigo + '\x1f' + row.glosa.value_or("\x1e") + '\x1f' + row.valor + '\x1d';
+            }
+    }
+    return std::hash<std::string>{}(all);
+}
+
+bool corrects(const Declared& amendment, const Declared& original) {
+    const auto& folios = amendment.filing.corrected_folios;
+    return std::any_of(folios.begin(), folios.end(),
+                       [&](const std::string& folio) { return compare_folios(folio, original.folio) == 0; });
+}
+
+bool same_declaration(const Declared& a, const Declared& b) {
+    return compare_folios(a.folio, b.folio) == 0 && rut_comparable(a.rut) == rut_comparable(b.rut) &&
+           a.periodo == b.periodo && a.rows_fingerprint == b.rows_fingerprint;
+}
+
+Failure failure_of(FailureKind kind, const Declared& d) {
+    return Failure{.kind = kind, .source = d.source, .periodo = d.periodo, .folios = {d.folio}, .ruts = {d.rut}};
+}
+
+Note set_aside_note(const Declared& d, const Declared& by, bool by_form) {
+    return Note{.kind = NoteKind::set_aside,
+                .source = d.source,
+                .other = by.source,
+                .folio = d.folio,
+                .other_folio = by.folio,
+                .periodo = d.periodo,
+                .by_form = by_form};
+}
+
+// Of the positions of one RUT and period, the one that stays.
+std::size_t latest_of(const std::vector<std::size_t>& group, const std::vector<std::optional<Declared>>& declared) {
+    std::vector<std::size_t> uncorrected;
+    for (std::size_t i : group) {
+        const bool corrected = std::any_of(
+            group.begin(), group.end(), [&](std::size_t j) { return j != i && corrects(*declared[j], *declared[i]); });
+        if (!corrected) uncorrected.push_back(i);
+    }
+    if (uncorrected.empty()) uncorrected = group;  // forms that correct each other in a circle
+    std::size_t best = uncorrected.front();
+    for (std::size_t i : uncorrected)
+        if (compare_folios(declared[i]->folio, declared[best]->folio) > 0) best = i;
+    return best;
+}
 
 }  // namespace
 
-std::optional<Declared> declared_of(const std::string& file, const f29::Declaration& reading) {
+std::optional<Declared> declared_of(const Source& source, const f29::Declaration& reading) {
     if (!reading.identity) return std::nullopt;
     const f29::Identity& id = *reading.identity;
-    return Declared{file, id.folio, id.rut, id.periodo};
+    return Declared{source, id.folio, id.rut, id.periodo, reading.filing, fingerprint(reading)};
 }
 
-Failure declaration_failure(FailureKind kind, const Declared& d, std::string reason, std::string text) {
-    return Failure{.kind = kind,
-                   .file = d.file,
-                   .periodo = d.periodo,
-                   .folios = {d.folio},
-                   .ruts = {d.rut},
-                   .reason = std::move(reason),
-                   .text = std::move(text)};
+Source source_of(const std::string& file, const f29::Document& document, const f29::Declaration& declaration) {
+    if (document.declarations.size() <= 1 && !document.dossier) return Source{file, 0};
+    return Source{file, declaration.first_page};
 }
 
 std::string rut_comparable(const std::string& rut) {
@@ -60,115 +106,111 @@ int compare_folios(const std::string& a, const std::string& b) {
     return sign(x.compare(y));
 }
 
-std::string majority_rut(const std::vector<std::optional<Declared>>& declared) {
-    std::map<std::string, std::size_t> count;
-    for (const auto& d : declared)
-        if (d) ++count[rut_comparable(d->rut)];
-    std::string best;
+std::optional<std::string> vote_of(const f29::Document& document) {
+    if (document.dossier && document.emitter_rut) return document.emitter_rut;
+    for (const f29::Declaration& d : document.declarations)
+        if (d.identity) return d.identity->rut;
+    return std::nullopt;
+}
+
+void TaxpayerCount::add(const std::optional<std::string>& vote) {
+    if (!vote) return;
+    const std::string key = rut_comparable(*vote);
+    auto [it, added] = votes_.try_emplace(key, *vote, 0);
+    if (added) order_.push_back(key);
+    ++it->second.second;
+    if (2 * it->second.second > files_) decided_ = true;
+}
+
+Taxpayer TaxpayerCount::taxpayer() const {
+    Taxpayer best;
     std::size_t best_count = 0;
-    for (const auto& d : declared) {
-        if (!d) continue;
-        const std::size_t n = count[rut_comparable(d->rut)];
-        if (n > best_count) {
-            best = d->rut;
-            best_count = n;
+    for (const std::string& key : order_) {
+        const auto& [printed, count] = votes_.at(key);
+        if (count > best_count) {
+            best = Taxpayer{printed, false};
+            best_count = count;
+        } else if (count == best_count) {
+            best.tie = true;
         }
     }
     return best;
 }
 
-std::string other_rut_message(const Declared& added, const std::string& folder_rut) {
-    return "El RUT de " + added.file + " (" + added.rut +
-           ") no es el de la mayoría de las declaraciones de la carpeta (" + folder_rut +
-           "): una carpeta debe tener las declaraciones de un solo contribuyente.";
-}
+std::vector<std::optional<Note>> set_aside_by_amendment(const std::vector<std::optional<Declared>>& declared) {
+    std::vector<std::optional<Note>> notes(declared.size());
+    // Copies stay out: they are named as copies, whatever the option.
+    std::vector<bool> copy(declared.size(), false);
+    for (std::size_t i = 0; i < declared.size(); ++i)
+        for (std::size_t j = 0; j < i && declared[i] && !copy[i]; ++j)
+            if (declared[j] && !copy[j] && same_declaration(*declared[j], *declared[i])) copy[i] = true;
 
-std::string reading_advice(const f29::ReadFailure& f) {
-    switch (f.kind) {
-        case f29::ReadFailureKind::empty_file: return "El archivo está vacío (0 bytes): descárguelo de nuevo del SII.";
-        case f29::ReadFailureKind::password:
-            return "El PDF está protegido con contraseña: descárguelo de nuevo del SII o guárdelo sin contraseña.";
-        case f29::ReadFailureKind::folder: return "Es una carpeta, no un archivo PDF: sáquela de la carpeta.";
-        case f29::ReadFailureKind::not_pdf:
-            return "No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la carpeta.";
-        case f29::ReadFailureKind::download_error_page:
-            return "Es la página de error del SII («Ha ocurrido un Error al generar documento PDF»), no una "
-                   "declaración: la descarga falló. Descárguelo de nuevo.";
-        case f29::ReadFailureKind::unreadable:
-            return "El PDF está dañado y no se puede leer (" + f.reason + "): descárguelo de nuevo.";
-        case f29::ReadFailureKind::first_page_unreadable:
-            return "No se puede leer la primera página (" + f.reason + "): descárguelo de nuevo.";
-        case f29::ReadFailureKind::no_text_layer:
-            return "La primera página no tiene texto (parece una imagen escaneada): descargue el F29 del SII en vez "
-                   "de escanearlo.";
-        case f29::ReadFailureKind::no_declaration:
-            return "Tiene texto, pero no el de un F29: no se encuentran Folio, RUT y Periodo en la primera página.";
-        case f29::ReadFailureKind::tables_unreadable:
-            return "No se pueden leer las tablas de códigos (" + f.reason + "): descárguelo de nuevo.";
+    std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> groups;  // RUT and period -> positions
+    for (std::size_t i = 0; i < declared.size(); ++i)
+        if (declared[i] && !copy[i]) groups[{rut_comparable(declared[i]->rut), declared[i]->periodo}].push_back(i);
+    for (const auto& [key, group] : groups) {
+        if (group.size() < 2) continue;
+        const std::size_t stays = latest_of(group, declared);
+        for (std::size_t i : group)
+            if (i != stays)
+                notes[i] = set_aside_note(*declared[i], *declared[stays], corrects(*declared[stays], *declared[i]));
     }
-    return f.reason;
+    return notes;
 }
 
-std::string taken_period_message(const std::string& workbook, const Declared& written, const Declared& added) {
-    std::string text = "El período " + added.periodo + " ya tiene una hoja en " + workbook + ", escrita desde " +
-                       with_folio(written) + ": " + with_folio(added) + " declara el mismo período";
-    const int order = compare_folios(added.folio, written.folio);
-    if (order == 0) return text + " con el mismo folio (parece una copia). Deje en la carpeta solo una de las dos.";
-    const Declared& higher = order > 0 ? added : written;
-    return text + ". Deje en la carpeta solo una de las dos; la de folio mayor, " + higher.file +
-           ", suele ser la rectificatoria.";
+FolderJudge::FolderJudge(Taxpayer taxpayer, std::vector<std::optional<Note>> set_aside)
+    : taxpayer_(std::move(taxpayer)), set_aside_(std::move(set_aside)) {}
+
+const std::optional<Note>& FolderJudge::set_aside(std::size_t index) const {
+    static const std::optional<Note> kNone;
+    return index < set_aside_.size() ? set_aside_[index] : kNone;
 }
 
-std::string repeated_period_message(const Declared& earlier, const Declared& added) {
-    const std::string start = "El período " + added.periodo + " ya lo declara " + earlier.file;
-    const std::string ending = " Deje en la carpeta solo una de las dos.";
-    const int order = compare_folios(added.folio, earlier.folio);
-    if (order == 0) return start + " con el mismo folio " + earlier.folio + " (parece una copia)." + ending;
-    const std::string higher = ", el mayor de los dos: suele ser la rectificatoria";
-    if (order > 0)
-        return start + " (folio " + earlier.folio + "); este archivo tiene el folio " + added.folio + higher + "." +
-               ending;
-    return start + " (folio " + earlier.folio + higher + "); este archivo tiene el folio " + added.folio + "." + ending;
+const Declared* FolderJudge::taken_for(const std::string& periodo) const {
+    const auto it = taken_.find(report::sheet_name_key(periodo));
+    return it == taken_.end() ? nullptr : &it->second;
 }
 
-Failure other_taxpayer_failure(const Declared& added, const std::string& rut, std::string text) {
-    Failure failure = declaration_failure(FailureKind::other_taxpayer, added, {}, std::move(text));
-    failure.ruts.push_back(rut);
-    return failure;
-}
-
-Failure duplicate_period_failure(const Declared& added, const Declared& first, std::string text) {
-    return Failure{.kind = FailureKind::duplicate_period,
-                   .file = added.file,
-                   .other_file = first.file,
-                   .periodo = added.periodo,
-                   .folios = {added.folio, first.folio},
-                   .ruts = {added.rut, first.rut},
-                   .text = std::move(text)};
-}
-
-std::vector<std::optional<std::size_t>> replacements_by_amendment(
-    const std::vector<std::optional<Declared>>& declared) {
-    // The position that stays for each RUT and period.
-    std::map<std::pair<std::string, std::string>, std::size_t> kept;
-    for (std::size_t i = 0; i < declared.size(); ++i) {
-        if (!declared[i]) continue;
-        const auto key = std::pair{rut_comparable(declared[i]->rut), declared[i]->periodo};
-        const auto [it, added] = kept.try_emplace(key, i);
-        if (!added && compare_folios(declared[i]->folio, declared[it->second]->folio) > 0) it->second = i;
+Verdict FolderJudge::judge(std::size_t index, const Declared& d, const std::optional<std::string>& dossier_rut,
+                           const std::optional<Failure>& sheet_problem) {
+    // Set aside, it stops nothing, whatever else is wrong with it.
+    if (const std::optional<Note>& note = set_aside(index)) return Verdict{VerdictKind::set_aside, {}, note};
+    if (dossier_rut && rut_comparable(d.rut) != rut_comparable(*dossier_rut)) {
+        Failure f = failure_of(FailureKind::other_emitter, d);
+        f.ruts.push_back(*dossier_rut);
+        return Verdict{VerdictKind::stop, std::move(f), {}};
     }
-    std::vector<std::optional<std::size_t>> replacements(declared.size());
-    for (std::size_t i = 0; i < declared.size(); ++i) {
-        if (!declared[i]) continue;
-        const std::size_t winner = kept.at({rut_comparable(declared[i]->rut), declared[i]->periodo});
-        if (winner != i) replacements[i] = winner;
+    if (rut_comparable(d.rut) != rut_comparable(taxpayer_.rut)) {
+        Failure f = failure_of(FailureKind::other_taxpayer, d);
+        f.ruts.push_back(taxpayer_.rut);
+        f.tie = taxpayer_.tie;
+        return Verdict{VerdictKind::stop, std::move(f), {}};
     }
-    return replacements;
-}
-
-std::string replaced_line(const Declared& set_aside, const Declared& replacement) {
-    return "Se deja de lado " + set_aside.file + " (folio " + set_aside.folio + ", período " + set_aside.periodo +
-           "): la reemplaza " + with_folio(replacement) + ".";
+    if (sheet_problem) return Verdict{VerdictKind::stop, sheet_problem, {}};
+    const std::string key = report::sheet_name_key(d.periodo);
+    const auto taken = taken_.find(key);
+    if (taken == taken_.end()) {
+        taken_.emplace(key, d);
+        return Verdict{};
+    }
+    const Declared& first = taken->second;
+    if (same_declaration(first, d))
+        return Verdict{VerdictKind::copy,
+                       {},
+                       Note{.kind = NoteKind::copy,
+                            .source = d.source,
+                            .other = first.source,
+                            .folio = d.folio,
+                            .other_folio = first.folio,
+                            .periodo = d.periodo}};
+    Failure f = failure_of(FailureKind::duplicate_period, d);
+    f.other = first.source;
+    f.folios.push_back(first.folio);
+    f.ruts.push_back(first.rut);
+    f.amendment = corrects(d, first)   ? Amendment::source_corrects_other
+                  : corrects(first, d) ? Amendment::other_corrects_source
+                                       : Amendment::unknown;
+    return Verdict{VerdictKind::stop, std::move(f), {}};
 }
 
 }  // namespace dalmiro::run

@@ -9,8 +9,15 @@ unsigned reader_threads(unsigned requested) {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-ReadAhead::ReadAhead(std::vector<std::string> paths, unsigned threads, std::size_t max_ahead)
-    : paths_(std::move(paths)), max_ahead_(std::max<std::size_t>(1, max_ahead)), slots_(paths_.size()) {
+ReadAhead::ReadAhead(std::vector<std::string> paths, unsigned threads, std::size_t max_ahead, f29::ReadOptions options)
+    : ReadAhead(std::move(paths), threads, max_ahead,
+                [options](const std::string& path) { return f29::read_document(path, options); }) {}
+
+ReadAhead::ReadAhead(std::vector<std::string> paths, unsigned threads, std::size_t max_ahead, Reader reader)
+    : paths_(std::move(paths)),
+      max_ahead_(std::max<std::size_t>(1, max_ahead)),
+      read_(std::move(reader)),
+      slots_(paths_.size()) {
     if (threads < 2) return;  // one reader: the caller reads, in turn
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, paths_.size()));
     threads_.reserve(threads);
@@ -47,7 +54,7 @@ void ReadAhead::read_loop() {
         }
         Slot done;
         try {
-            done.reading = f29::read_declaration(paths_[index]);
+            done.reading = read_(paths_[index]);
         } catch (...) {
             done.failure = std::current_exception();
         }
@@ -59,10 +66,10 @@ void ReadAhead::read_loop() {
     }
 }
 
-f29::Declaration ReadAhead::take(std::size_t index) {
+f29::Document ReadAhead::take(std::size_t index) {
     Slot slot;
     if (threads_.empty()) {
-        slot.reading = f29::read_declaration(paths_.at(index));
+        slot.reading = read_(paths_.at(index));
     } else {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return slots_.at(index).reading || slots_[index].failure; });

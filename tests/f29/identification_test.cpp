@@ -1,7 +1,7 @@
 // Identification of a declaration (folio, RUT, period) from its first page.
 #include "f29/declaration.hpp"
 #include "f29/identity.hpp"
-#include "f29/identity_search.hpp"
+#include "identity_search.hpp"
 #include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 
@@ -18,9 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using dalmiro::f29::Identity;
+using dalmiro::f29::ReadFailureKind;
 using dalmiro::testing::PdfBuilder;
 
-constexpr const char* kNoIdentity = "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
+// Marks the cases that expect a failure, and (kAnyMupdfReason) the ones MuPDF words.
+constexpr const char* kFails = "falla";
 constexpr const char* kAnyMupdfReason = "*";
 
 // Corner lines at x 420 (inside the top-right 35 % x 20 % of a Letter page).
@@ -40,7 +42,8 @@ struct Case {
     std::string name;
     std::function<void(const fs::path&)> make;
     dalmiro::f29::Identity expected;  // when error is empty
-    std::string error = {};  // the reason after "Fallo en <file>: "
+    std::string error = {};  // kFails or kAnyMupdfReason when the reading fails
+    ReadFailureKind kind = ReadFailureKind::no_declaration;  // when error is not empty
 };
 
 std::function<void(const fs::path&)> save(PdfBuilder b, PdfBuilder::Protection p = PdfBuilder::Protection::none) {
@@ -97,7 +100,7 @@ std::vector<Case> cases() {
         PdfBuilder b;
         b.page().text(40, 200, "Página 1", 9);
         corner(kNormal, b);
-        c.push_back({"identity_only_on_page_2", save(b), {}, kNoIdentity});
+        c.push_back({"identity_only_on_page_2", save(b), {}, kFails, ReadFailureKind::no_declaration});
     }
     {
         // The corner clip is applied to the unrotated page: text at x 400..510
@@ -113,22 +116,28 @@ std::vector<Case> cases() {
     {
         PdfBuilder b;
         b.image_page();
-        c.push_back({"scanned_page", save(b), {}, kNoIdentity});
+        c.push_back({"scanned_page", save(b), {}, kFails, ReadFailureKind::no_text_layer});
     }
-    c.push_back({"empty_file", [](const fs::path& p) { dalmiro::testing::write_file(p, ""); }, {}, kAnyMupdfReason});
+    c.push_back({"empty_file",
+                 [](const fs::path& p) { dalmiro::testing::write_file(p, ""); },
+                 {},
+                 kFails,
+                 ReadFailureKind::empty_file});
     c.push_back({"text_file",
                  [](const fs::path& p) { dalmiro::testing::write_file(p, "hola\nno soy un PDF\n"); },
                  {},
-                 kAnyMupdfReason});
-    c.push_back({"missing_file", [](const fs::path&) {}, {}, kAnyMupdfReason});
+                 kAnyMupdfReason,
+                 ReadFailureKind::not_pdf});
+    c.push_back({"missing_file", [](const fs::path&) {}, {}, kFails, ReadFailureKind::missing});
     c.push_back({"user_password",
                  save(corner(kNormal), PdfBuilder::Protection::user_password),
                  {},
-                 "el PDF está protegido con contraseña"});
+                 kFails,
+                 ReadFailureKind::password});
     c.push_back({"owner_password_only",
                  save(corner(kNormal), PdfBuilder::Protection::owner_password_only),
                  {"9123456701", "76.543.210-K", "202301"}});
-    c.push_back({"zero_pages", save(PdfBuilder()), {}, "el PDF no tiene páginas"});
+    c.push_back({"zero_pages", save(PdfBuilder()), {}, kFails, ReadFailureKind::unreadable});
     return c;
 }
 
@@ -138,9 +147,9 @@ protected:
     fs::path dir_ = temp_.path();
 };
 
-// The failure text the reading carries when it found no identity.
+// The kind of the reading's failure when it found no identity, for messages.
 std::string identity_failure(const dalmiro::f29::Declaration& d) {
-    return d.identity_failure ? d.identity_failure->message : "";
+    return d.identity_failure ? dalmiro::f29::read_failure_code(d.identity_failure->kind) : "";
 }
 
 // The identity as the one reading of a declaration that the run uses gives it
@@ -161,15 +170,11 @@ TEST_F(IdentificationTest, CasesBuiltWithTheFixtureBuilder) {
                           << d.identity->periodo;
             continue;
         }
-        const std::string prefix = "Fallo en " + c.name + ".pdf: ";
-        const std::string message = identity_failure(d);
-        ASSERT_EQ(message.substr(0, prefix.size()), prefix);
-        const std::string reason = message.substr(prefix.size());
+        ASSERT_TRUE(d.identity_failure);
+        EXPECT_EQ(d.identity_failure->kind, c.kind);
+        // MuPDF's own words come with what MuPDF refused.
         if (c.error == kAnyMupdfReason) {
-            EXPECT_FALSE(reason.empty());
-            EXPECT_NE(reason, kNoIdentity);
-        } else {
-            EXPECT_EQ(reason, c.error);
+            EXPECT_FALSE(d.identity_failure->mupdf_message.empty());
         }
     }
 }
@@ -241,10 +246,12 @@ TEST(IdentificationFixtures, SampleDeclarations) {
                     ADD_FAILURE() << "expected failure " << message;
                     continue;
                 }
-                if (message.find("{FOLDER}") == std::string::npos)
-                    EXPECT_EQ(identity_failure(d), message);
-                else
-                    EXPECT_EQ(identity_failure(d).substr(0, 10 + name.size()), "Fallo en " + name + ":");
+                // The words are the run's (the whole-run fixture tests read them);
+                // a scan is told by its kind.
+                ASSERT_TRUE(d.identity_failure);
+                if (message.find("imagen escaneada") != std::string::npos) {
+                    EXPECT_EQ(d.identity_failure->kind, dalmiro::f29::ReadFailureKind::no_text_layer);
+                }
                 continue;
             }
             ASSERT_TRUE(d.identity) << identity_failure(d);

@@ -2,11 +2,11 @@
 // finder describe: the MuPDF object collector and the geometry together.
 
 #include "f29/identity.hpp"
-#include "f29/table_finder.hpp"
 #include "mupdf_support.hpp"
 #include "page_objects.hpp"
 #include "page_text.hpp"
 #include "support/pdf_builder.hpp"
+#include "table_finder.hpp"
 
 #include <gtest/gtest.h>
 #include <mupdf/fitz.h>
@@ -432,15 +432,15 @@ TEST_F(PageTables, FailuresSayWhyTheFileCannotBeRead) {
         read_page_objects(missing.string());
         FAIL() << "no error";
     } catch (const PdfError& e) {
-        EXPECT_EQ(std::string(e.what()), "el archivo no existe");
+        EXPECT_EQ(e.failure.kind, ReadFailureKind::missing);
     }
     testing::write_file(dir_ / "junk.pdf", "not a pdf at all");
     try {
         read_page_objects((dir_ / "junk.pdf").string());
         FAIL() << "no error";
     } catch (const PdfError& e) {
-        // MuPDF's own words follow in parentheses.
-        EXPECT_EQ(std::string(e.what()), "el archivo no es un PDF (no objects found)");
+        EXPECT_EQ(e.failure.kind, ReadFailureKind::not_pdf);
+        EXPECT_EQ(e.failure.mupdf_message, "no objects found");  // MuPDF's own words
     }
 
     PdfBuilder locked;

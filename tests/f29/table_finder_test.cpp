@@ -1,6 +1,6 @@
 // The geometry of the table finder on hand-made edges, cells and characters.
 
-#include "f29/table_finder.hpp"
+#include "table_finder.hpp"
 
 #include <gtest/gtest.h>
 

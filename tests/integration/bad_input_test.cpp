@@ -92,10 +92,13 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// A page tree promising a page it does not hold.
+// A page tree promising a page it does not hold, in a file whose cross-reference
+// table is sound (MuPDF repairs nothing: only the page tree is wrong).
 constexpr std::string_view kEmptyPageTree =
     "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-    "2 0 obj\n<< /Type /Pages /Kids [] /Count 1 >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    "2 0 obj\n<< /Type /Pages /Kids [] /Count 1 >>\nendobj\n"
+    "xref\n0 3\n0000000000 65535 f \n0000000009 00000 n \n0000000058 00000 n \n"
+    "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n110\n%%EOF\n";
 
 // Encrypted by a security handler that no reader knows.
 constexpr std::string_view kUnknownEncryption =
@@ -111,12 +114,13 @@ std::vector<Case> cases() {
         {"zero_byte_pdf",
          [](const fs::path& d) { write_file(d / "vacio.pdf", ""); },
          1,
-         "Fallo en proceso: Fallo en vacio.pdf: el archivo está vacío",
+         "Fallo en proceso: Fallo en vacio.pdf: El archivo está vacío (0 bytes): descárguelo de nuevo del SII.",
          {}},
         {"text_file_named_PDF",
          [](const fs::path& d) { write_file(d / "nota.PDF", "Esto es una nota.\n"); },
          1,
-         "Fallo en proceso: Fallo en nota.PDF: el archivo no es un PDF (no objects found)",
+         "Fallo en proceso: Fallo en nota.PDF: No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la "
+         "carpeta.",
          {}},
         {"truncated_pdf",
          [](const fs::path& d) {
@@ -126,18 +130,17 @@ std::vector<Case> cases() {
              fs::remove(d / "entero.tmp");
          },
          1,
-         "Fallo en proceso: Fallo en cortado.pdf: el PDF está dañado o incompleto (…",
+         "Fallo en proceso: Fallo en cortado.pdf: El PDF está dañado …",
          {}},
         {"broken_page_tree",
          [](const fs::path& d) { write_file(d / "arbol.pdf", kEmptyPageTree); },
          1,
-         "Fallo en proceso: Fallo en arbol.pdf: las páginas del PDF están dañadas (malformed page tree)",
+         "Fallo en proceso: Fallo en arbol.pdf: El PDF está dañado y no se puede leer (…",
          {}},
         {"unknown_encryption",
          [](const fs::path& d) { write_file(d / "cifrado.pdf", kUnknownEncryption); },
          1,
-         "Fallo en proceso: Fallo en cifrado.pdf: el PDF usa un cifrado que no se puede leer (unknown encryption "
-         "handler: 'OtraClave')",
+         "Fallo en proceso: Fallo en cifrado.pdf: El PDF está dañado y no se puede leer (…",
          {}},
 #ifndef _WIN32
         // A pipe nobody writes to would block the opening for ever, a device
@@ -146,12 +149,14 @@ std::vector<Case> cases() {
         {"pipe_named_pdf",
          [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "F29.pdf").c_str(), 0600), 0); },
          1,
-         "Fallo en proceso: Fallo en F29.pdf: es una tubería, no un archivo común",
+         "Fallo en proceso: Fallo en F29.pdf: No es un archivo común (es una tubería o un dispositivo), no un PDF: "
+         "sáquelo de la carpeta.",
          {}},
         {"device_named_pdf",
          [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "F29.pdf"); },
          1,
-         "Fallo en proceso: Fallo en F29.pdf: no es un archivo común",
+         "Fallo en proceso: Fallo en F29.pdf: No es un archivo común (es una tubería o un dispositivo), no un PDF: "
+         "sáquelo de la carpeta.",
          {}},
 #endif
         {"password_pdf",
@@ -161,22 +166,22 @@ std::vector<Case> cases() {
              pdf.save(d / "clave.pdf", PdfBuilder::Protection::user_password);
          },
          1,
-         "Fallo en proceso: Fallo en clave.pdf: el PDF está protegido con contraseña",
+         "Fallo en proceso: Fallo en clave.pdf: El PDF está protegido con contraseña: descárguelo de nuevo del SII o "
+         "guárdelo sin contraseña.",
          {}},
         {"image_only_pdf",
          [](const fs::path& d) { PdfBuilder().image_page().save(d / "escaneo.pdf"); },
          1,
          "Fallo en proceso: Fallo en escaneo.pdf: " + kScanned,
          {}},
-        {"identity_only_on_page_two",
-         [](const fs::path& d) { identity_on_page_two(d / "p2.pdf"); },
-         1,
-         "Fallo en proceso: Fallo en p2.pdf: " + kScanned,
-         {}},
+        // A later page showing the identity box is a declaration of its own;
+        // the first page, holding no code list, belongs to none.
+        {"identity_only_on_page_two", [](const fs::path& d) { identity_on_page_two(d / "p2.pdf"); }, 0,
+         "Archivo generado: Kestrova.xlsx", year},
         {"folder_named_pdf",
          [](const fs::path& d) { fs::create_directory(d / "carpeta.pdf"); },
          1,
-         "Fallo en proceso: Fallo en carpeta.pdf: es una carpeta, no un archivo PDF",
+         "Fallo en proceso: Fallo en carpeta.pdf: Es una carpeta, no un archivo PDF: sáquela de la carpeta.",
          {}},
         {"two_pdfs_of_one_period",
          [](const fs::path& d) {
@@ -184,7 +189,7 @@ std::vector<Case> cases() {
              write_declaration(d / "b.pdf", "202301", {}, {}, "9123456799");
          },
          1,
-         "Fallo en proceso: El período 202301 ya tiene una hoja en Kestrova.xlsx…",
+         "Fallo en proceso: Fallo en …",
          {"202301"}},
         {"unreadable_pdf",
          [](const fs::path& d) {
@@ -193,7 +198,8 @@ std::vector<Case> cases() {
              fs::permissions(d / "cerrado.pdf", fs::perms::none);
          },
          1,
-         "Fallo en proceso: Fallo en cerrado.pdf: no hay permiso para leer el archivo (…",
+         "Fallo en proceso: Fallo en cerrado.pdf: No hay permiso para leer el archivo: pida acceso a quien lo tenga, o "
+         "cópielo a una carpeta suya.",
          {},
          true},
         {"read_only_folder",
@@ -299,5 +305,40 @@ TEST_P(BadInput, ClearMessageAndNothingLost) {
 
 INSTANTIATE_TEST_SUITE_P(WholeRun, BadInput, ::testing::ValuesIn(cases()),
                          [](const auto& param_info) { return param_info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A folder where no workbook can be written does not pass the check: the run
+// would fail there, so the check names it before anything is read in vain.
+TEST(CheckWritable, AReadOnlyFolderIsAProblemOfTheFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the case takes POSIX permission bits away, which Windows does not have";
+#else
+    std::string run_as;
+    if (geteuid() == 0) {
+        if (dalmiro::testing::run_program("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", DALMIRO_CLI},
+                                          true)
+                .exit_status != 2)
+            GTEST_SKIP() << "cannot run the command line as an unprivileged user here";
+        run_as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    dalmiro::testing::TempDir temp{"dalmiro-readonly"};
+    const fs::path folder = temp.path() / "solo lectura";
+    fs::create_directories(folder);
+    write_declaration(folder / "F29.pdf", "202301");
+    fs::permissions(temp.path(), fs::perms::all);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const auto r = dalmiro::testing::run_program(DALMIRO_CLI, {"check", folder.string()}, true, run_as);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(r.exit_status, 1) << r.output;
+    EXPECT_NE(r.output.find("No se puede escribir el Excel en la carpeta " + folder.string()), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("1 PDF, 1 problema."), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("lista para procesar"), std::string::npos) << r.output;
+#endif
+}
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "support/fixtures.hpp"
 #include "support/pdf_builder.hpp"
 #include "support/process.hpp"
+#include "support/sii_documents.hpp"
 #include "text/utf8_path.hpp"
 
 #include <gtest/gtest.h>
@@ -64,8 +65,57 @@ TEST_F(CliTest, InspectPrintsIdentityAndRowsInOrder) {
     const auto expected = nlohmann::ordered_json::parse(R"({
       "folio": "9123456701", "rut": "76.543.210-K", "periodo": "202307",
       "right": [{"Código": "538", "Valor": "1.900", "Glosa": "Débito"}],
-      "left": [{"Código": "020", "Valor": "10.000", "Glosa": null}]})");
+      "left": [{"Código": "020", "Valor": "10.000", "Glosa": null}],
+      "payment": [], "tipo": null, "corrige_folios": [], "pages": 1})");
     EXPECT_EQ(j, expected);
+}
+
+// A single F29 in the SII's layout adds its payment block and type; a PDF of
+// several declarations lists each with its page, and the months without one.
+TEST_F(CliTest, InspectTellsTheSiisFormAndACarpeta) {
+    dalmiro::testing::SiiForm form = dalmiro::testing::sample_form("202309", "8037589796");
+    form.tipo = "Rectificatoria";
+    form.corrige = "7993448946";
+    dalmiro::testing::sii_form_pdf(form).save(dir / "rect.pdf");
+    const auto single = run_program(DALMIRO_CLI, {"inspect", utf8_from_path(dir / "rect.pdf")}, false);
+    ASSERT_EQ(single.exit_status, 0) << single.output;
+    const auto one = nlohmann::ordered_json::parse(single.output);
+    EXPECT_EQ(one.at("payment"),
+              nlohmann::ordered_json::parse(R"([{"Código": "91", "Valor": ")" + form.payment[0] +
+                                            R"(", "Glosa": "TOTAL A PAGAR DENTRO DEL PLAZO LEGAL"}])"));
+    EXPECT_EQ(one.at("tipo"), "Rectificatoria");
+    EXPECT_EQ(one.at("corrige_folios"), nlohmann::ordered_json::parse(R"(["7993448946"])"));
+    EXPECT_EQ(one.at("pages"), 1);
+    EXPECT_EQ(one.at("right").size(), form.right.size());
+
+    dalmiro::testing::Carpeta carpeta;
+    carpeta.months = {{"202302", std::nullopt, false},
+                      {"202301", dalmiro::testing::sample_form("202301", "7737552356"), false},
+                      {"202212", dalmiro::testing::sample_form("202212", "7705234916"), false}};
+    carpeta.f22_years = {2022};
+    dalmiro::testing::carpeta_pdf(carpeta).save(dir / "carpeta.pdf");
+    const auto several = run_program(DALMIRO_CLI, {"inspect", utf8_from_path(dir / "carpeta.pdf")}, false);
+    ASSERT_EQ(several.exit_status, 0) << several.output;
+    const auto doc = nlohmann::ordered_json::parse(several.output);
+    std::vector<std::string> keys;
+    for (const auto& item : doc.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"file", "pages", "carpeta", "emitter_rut", "declarations", "missing_months"}));
+    EXPECT_EQ(doc.at("file"), "carpeta.pdf");
+    EXPECT_EQ(doc.at("pages"), 5);
+    EXPECT_EQ(doc.at("carpeta"), true);
+    EXPECT_EQ(doc.at("emitter_rut"), "76123456-0");
+    EXPECT_EQ(doc.at("missing_months"), nlohmann::ordered_json::parse(R"([{"periodo": "202302", "page": 1}])"));
+    ASSERT_EQ(doc.at("declarations").size(), 2u);
+    const auto& first = doc.at("declarations").at(0);
+    keys.clear();
+    for (const auto& item : first.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"page", "folio", "rut", "periodo", "right", "left", "payment", "tipo",
+                                              "corrige_folios"}));
+    EXPECT_EQ(first.at("page"), 2);
+    EXPECT_EQ(first.at("folio"), "7737552356");
+    EXPECT_EQ(first.at("tipo"), "Primitiva");
+    EXPECT_EQ(doc.at("declarations").at(1).at("periodo"), "202212");
 }
 
 // Only MuPDF's PDF reader is registered: a declaration is read as a PDF
@@ -96,12 +146,14 @@ TEST_F(CliTest, InspectReportsIdentityAndTablesFailuresApart) {
         nlohmann::ordered_json right;
         std::string tables_error;
     };
-    const std::vector<std::string> identity_failed{"folio", "rut", "periodo", "error", "right", "left"};
+    const std::vector<std::string> identity_failed{"folio", "rut",     "periodo", "error",          "right",
+                                                   "left",  "payment", "tipo",    "corrige_folios", "pages"};
     const Case cases[] = {
         {"vacío.pdf",
-         {"folio", "rut", "periodo", "error", "right", "left", "tables_error"},
+         {"folio", "rut", "periodo", "error", "right", "left", "payment", "tables_error", "tipo", "corrige_folios",
+          "pages"},
          nullptr,
-         "el archivo está vacío"},
+         "Fallo en vacío.pdf: El archivo está vacío (0 bytes): descárguelo de nuevo del SII."},
         {"sin_texto.pdf", identity_failed, nlohmann::ordered_json::array(), ""},
         {"sin_identidad.pdf", identity_failed,
          nlohmann::ordered_json::parse(R"([{"Código": "538", "Valor": "1.900", "Glosa": "Débito"}])"), ""},
@@ -154,8 +206,10 @@ TEST_F(CliTest, TablesReportsAPdfThatCannotBeRead) {
         std::string message_start;
     };
     const std::vector<Case> cases{
-        {"falta.pdf", "Fallo en falta.pdf: el archivo no existe\n"},
-        {"rota.pdf", "Fallo en rota.pdf: el archivo no es un PDF (no objects found)\n"},
+        {"falta.pdf",
+         "Fallo en falta.pdf: No se encuentra el archivo: se movió o se borró. Revise la carpeta de nuevo.\n"},
+        {"rota.pdf",
+         "Fallo en rota.pdf: No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la carpeta.\n"},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> args{"tables", dalmiro::text::utf8_from_path(dir / c.file)};
@@ -178,7 +232,17 @@ TEST(CliFixtures, InspectMatchesTheRecordedReading) {
             ASSERT_TRUE(in) << json;
             const auto expected = nlohmann::ordered_json::parse(in);
             const auto r = run_program(DALMIRO_CLI, {"inspect", dalmiro::text::utf8_from_path(pdf.path())}, false);
-            const auto got = nlohmann::ordered_json::parse(r.output);
+            auto got = nlohmann::ordered_json::parse(r.output);
+            // What the samples record, then what inspect added since: none of
+            // them prints a payment block or a type line.
+            EXPECT_EQ(got.at("payment"), expected.contains("error") && expected.at("right").is_null()
+                                             ? nlohmann::ordered_json(nullptr)
+                                             : nlohmann::ordered_json::array())
+                << pdf.path();
+            EXPECT_TRUE(got.at("tipo").is_null());
+            EXPECT_EQ(got.at("corrige_folios"), nlohmann::ordered_json::array());
+            EXPECT_GE(got.at("pages").get<int>(), 1);
+            for (const char* added : {"payment", "tipo", "corrige_folios", "pages"}) got.erase(added);
             EXPECT_EQ(got, expected) << pdf.path();
             EXPECT_EQ(r.exit_status, expected.contains("error") ? 1 : 0);
             ++checked;

@@ -2,7 +2,8 @@
 // failure leaves on disk.
 
 #include "recording_listener.hpp"
-#include "run/engine.hpp"
+#include "run/folders.hpp"
+#include "run/job.hpp"
 #include "run/read_ahead.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
@@ -18,8 +19,10 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -156,8 +159,8 @@ TEST_F(EngineTest, ReadAheadKeepsTheListingOrder) {
     struct SnapshotListener : RecordingListener {
         fs::path book;
         std::vector<std::vector<std::string>> sheets_at_progress;
-        void on_progress(const std::string& file, double valor) override {
-            RecordingListener::on_progress(file, valor);
+        void on_progress(std::size_t folder, const std::string& file, double valor) override {
+            RecordingListener::on_progress(folder, file, valor);
             std::vector<std::string> names;
             if (fs::exists(book))
                 for (const auto& s : dalmiro::workbook::load(book).sheets) names.push_back(s.name);
@@ -231,21 +234,50 @@ TEST_F(EngineTest, ReadAheadHandsOverEveryReadingInTurn) {
         within(std::chrono::seconds(20), [&] {
             dalmiro::run::ReadAhead readings(paths, c.threads, c.max_ahead);
             for (std::size_t i = 0; i < paths.size(); ++i) {
-                const dalmiro::f29::Declaration d = readings.take(i);
+                const dalmiro::f29::Document d = readings.take(i);
                 if (i == 4) {
-                    EXPECT_FALSE(d.identity);
+                    EXPECT_TRUE(d.declarations.empty());
                     continue;
                 }
-                ASSERT_TRUE(d.identity) << paths[i];
-                EXPECT_EQ(d.identity->periodo, fs::path(paths[i]).stem().string().substr(4, 6));
+                ASSERT_EQ(d.declarations.size(), 1u) << paths[i];
+                ASSERT_TRUE(d.declarations[0].identity) << paths[i];
+                EXPECT_EQ(d.declarations[0].identity->periodo, fs::path(paths[i]).stem().string().substr(4, 6));
             }
         });
     }
     // Given up before all are taken, the readers stop without a hang.
     within(std::chrono::seconds(20), [&] {
         dalmiro::run::ReadAhead readings(paths, 4, 2);
-        EXPECT_TRUE(readings.take(0).identity);
+        EXPECT_EQ(readings.take(0).declarations.size(), 1u);
     });
+}
+
+// However fast the readers and however slow the taker, the readings started
+// beyond the one being taken never exceed the bound: memory stays bounded.
+TEST_F(EngineTest, ReadAheadNeverRunsPastItsBound) {
+    const std::vector<std::string> paths(40, "x.pdf");
+    for (const std::size_t max_ahead : {std::size_t{1}, std::size_t{3}, std::size_t{8}}) {
+        SCOPED_TRACE(max_ahead);
+        std::mutex mutex;
+        std::size_t started = 0, taken = 0, most_ahead = 0;
+        within(std::chrono::seconds(20), [&] {
+            dalmiro::run::ReadAhead readings(paths, 6, max_ahead, [&](const std::string&) {
+                const std::lock_guard lock(mutex);
+                most_ahead = std::max(most_ahead, ++started - taken);
+                return dalmiro::f29::Document{};
+            });
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+                {
+                    const std::lock_guard lock(mutex);
+                    taken = i + 1;  // the one being taken counts as taken
+                }
+                readings.take(i);
+            }
+        });
+        EXPECT_LE(most_ahead, max_ahead);
+        EXPECT_EQ(started, paths.size());
+    }
 }
 
 // What a folder must not mix ends the run at the declaration that mixes it,
@@ -290,12 +322,12 @@ TEST_F(EngineTest, AFolderOfOneTaxpayerAndOneDeclarationPerPeriod) {
     };
     const std::vector<Case> cases{
         {"202305", "76.543.210-K",
-         "El período 202305 ya tiene una hoja en Kestrova.xlsx, escrita desde {1} (folio 9123456701): {2} (folio "
-         "9123456799) declara el mismo período. Deje en la carpeta solo una de las dos; la de folio mayor, {2}, suele "
-         "ser la rectificatoria."},
+         "Fallo en {2}: El período 202305 ya lo declara {1} (folio 9123456701); este archivo tiene el folio "
+         "9123456799, el mayor de los dos: suele ser la rectificatoria. Deje en la carpeta solo una de las dos."},
+        // One file of each RUT: no majority, and the message says so.
         {"202306", "78.204.915-2",
-         "El RUT de {2} (78.204.915-2) no es el de la mayoría de las declaraciones de la carpeta (76.543.210-K): "
-         "una carpeta debe tener las declaraciones de un solo contribuyente."},
+         "Fallo en {2}: Es del RUT 78.204.915-2, y la carpeta tiene tantos archivos de ese RUT como de 76.543.210-K: "
+         "una carpeta debe tener las declaraciones de un solo contribuyente. Deje en ella solo las de uno."},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir);

@@ -1,5 +1,6 @@
 // One folder per kind of failure: the run's failure and the check's finding
-// carry the same kind, told apart by the kind itself, never by a message.
+// carry the same kind, told apart by the kind itself, never by a message, and
+// say it in the same sentence.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,14 @@
 #endif
 
 #include "recording_listener.hpp"
-#include "run/engine.hpp"
 #include "run/failure.hpp"
 #include "run/folder_check.hpp"
+#include "run/folders.hpp"
+#include "run/job.hpp"
+#include "run/messages.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
+#include "support/sii_documents.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -60,9 +64,7 @@ struct KindCase {
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
-std::string code(const std::optional<dalmiro::run::FailureKind>& kind) {
-    return kind ? dalmiro::run::failure_code(*kind) : "(sin tipo)";
-}
+std::string code(dalmiro::run::FailureKind kind) { return dalmiro::run::failure_code(kind); }
 
 std::vector<KindCase> cases() {
     const auto one_page = [](const fs::path& path, const std::string& text) {
@@ -96,14 +98,35 @@ std::vector<KindCase> cases() {
         {"no_declaration",
          [=](const fs::path& d) { one_page(d / "carta.pdf", "Estimado cliente: adjunto la factura."); },
          dalmiro::run::FailureKind::no_declaration},
-        {"unreadable",
+        // A download cut short: it starts as a PDF, and MuPDF cannot read it
+        // without repairing it.
+        {"damaged",
          [](const fs::path& d) {
              write_declaration(d / "entero.tmp", "202301");
              const std::string bytes = dalmiro::testing::file_bytes(d / "entero.tmp");
              fs::remove(d / "entero.tmp");
              write_file(d / "cortado.pdf", bytes.substr(0, 20) + std::string(200, '\0'));
          },
+         dalmiro::run::FailureKind::damaged},
+        // A page tree promising a page it does not hold.
+        {"unreadable",
+         [](const fs::path& d) {
+             write_file(d / "arbol.pdf",
+                        "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                        "2 0 obj\n<< /Type /Pages /Kids [] /Count 1 >>\nendobj\n"
+                        "xref\n0 3\n0000000000 65535 f \n0000000009 00000 n \n0000000058 00000 n \n"
+                        "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n110\n%%EOF\n");
+         },
          dalmiro::run::FailureKind::unreadable},
+        // The rule between Código and Glosa of one row is missing: the form's
+        // text shows the line, no table gives it.
+        {"lost_lines",
+         [](const fs::path& d) {
+             dalmiro::testing::SiiForm form = dalmiro::testing::sample_form("202301", "7737552356");
+             form.code_merged_with_glosa = {"511"};
+             dalmiro::testing::sii_form_pdf(form).save(d / "F29 enero.pdf");
+         },
+         dalmiro::run::FailureKind::lost_lines},
         // Of two files, the second in the listing is the one out of place:
         // the run writes the first, the check counts the first as the folder's.
         {"other_taxpayer",
@@ -162,7 +185,7 @@ protected:
     const fs::path& dir = temp_.path();
 };
 
-TEST_P(FailureKinds, TheRunAndTheCheckTellTheSameKind) {
+TEST_P(FailureKinds, TheRunAndTheCheckTellTheSameKindInTheSameSentence) {
     const KindCase& c = GetParam();
     c.make(dir);
     const dalmiro::run::FolderCheck check = dalmiro::run::check_folder(dir.string(), {});
@@ -178,17 +201,19 @@ TEST_P(FailureKinds, TheRunAndTheCheckTellTheSameKind) {
     ASSERT_EQ(listener.failures.size(), 1u) << ::testing::PrintToString(listener.events);
     const dalmiro::run::Failure& run = listener.failures.front();
     EXPECT_EQ(code(run.kind), dalmiro::run::failure_code(c.kind));
-    std::vector<const dalmiro::run::FileCheck*> stopped;
-    for (const dalmiro::run::FileCheck& file : check.files)
-        if (file.failure) stopped.push_back(&file);
+    std::vector<const dalmiro::run::EntryCheck*> stopped;
+    for (const dalmiro::run::EntryCheck& entry : check.entries)
+        if (entry.failure) stopped.push_back(&entry);
     if (c.full_disk) {
         EXPECT_TRUE(stopped.empty()) << "the check writes nothing: a workbook that cannot be written escapes it";
         return;
     }
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_EQ(code(stopped[0]->failure->kind), code(run.kind));
-    EXPECT_EQ(stopped[0]->failure->file, stopped[0]->file);
-    EXPECT_EQ(run.file, stopped[0]->file) << "both stop at the same file";
+    EXPECT_EQ(stopped[0]->failure->source, stopped[0]->source);
+    EXPECT_EQ(run.source, stopped[0]->source) << "both stop at the same file";
+    EXPECT_EQ(dalmiro::run::run_error_text(run),
+              "Fallo en proceso: Fallo en " + run.source.file + ": " + stopped[0]->message());
 }
 
 INSTANTIATE_TEST_SUITE_P(OnePerKind, FailureKinds, ::testing::ValuesIn(cases()),

@@ -5,9 +5,13 @@
 #include "cli/command_line.hpp"
 #include "cli/export_table.hpp"
 #include "f29/form_values.hpp"
+#include "recording_listener.hpp"
 #include "report/detalle_sheet.hpp"
-#include "run/engine.hpp"
 #include "run/folder_rules.hpp"
+#include "run/folders.hpp"
+#include "run/job.hpp"
+#include "run/messages.hpp"
+#include "run/process.hpp"
 #include "support/declarations.hpp"
 #include "support/pdf_builder.hpp"
 #include "support/workbook_diff.hpp"
@@ -26,6 +30,7 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+using dalmiro::run::Declared;
 using dalmiro::testing::PdfBuilder;
 using dalmiro::testing::TableLine;
 using dalmiro::testing::write_declaration;
@@ -104,24 +109,17 @@ struct IssueFolder {
     std::string name;
     // Builds the folder; returns the file a run stops at.
     std::function<std::string(const fs::path&)> make;
-    std::function<std::string(const std::string& stopper)> run_message;
     std::vector<std::string> sheets_left;  // by the failed run; none: no workbook
     std::string check_reason;  // of the file the run stops at
     std::function<std::string(const std::string& stopper)> check_message;
 };
 
-// The run's and the check's words on a file of RUT `rut` in a folder of RUT `folder_rut`.
-std::function<std::string(const std::string&)> other_taxpayer_run(const std::string& rut,
-                                                                  const std::string& folder_rut) {
-    return [=](const std::string& f) {
-        return "Fallo en proceso: El RUT de " + f + " (" + rut +
-               ") no es el de la mayoría de las declaraciones de la carpeta (" + folder_rut +
-               "): una carpeta debe tener las declaraciones de un solo contribuyente.";
-    };
-}
-std::function<std::string(const std::string&)> other_taxpayer_check(const std::string& folder_rut) {
+// The words on a file of RUT `rut` in a folder of RUT `folder_rut`.
+std::function<std::string(const std::string&)> other_taxpayer_check(const std::string& rut,
+                                                                    const std::string& folder_rut) {
     return [=](const std::string&) {
-        return "Es de otro contribuyente: la carpeta es del RUT " + folder_rut + ", el de la mayoría de sus archivos.";
+        return "Es del RUT " + rut + ", no del de la carpeta (" + folder_rut +
+               ", el de la mayoría de sus archivos): muévalo a la carpeta de ese contribuyente.";
     };
 }
 
@@ -135,10 +133,9 @@ std::vector<IssueFolder> issue_folders() {
              month(d / order[2], "202303", "9123456703", kOtherRut);
              return order[2];
          },
-         other_taxpayer_run(kOtherRut, kRut),
          {"202301", "202302"},
          "other_taxpayer",
-         other_taxpayer_check(kRut)},
+         other_taxpayer_check(kOtherRut, kRut)},
         // The majority's RUT is the folder's wherever the odd file is listed:
         // listed first, it is named and no workbook holds its sheet.
         {"another_taxpayer_listed_first",
@@ -149,10 +146,9 @@ std::vector<IssueFolder> issue_folders() {
              month(d / order[2], "202302", "9123456702");
              return order[0];
          },
-         other_taxpayer_run(kOtherRut, kRut),
          {},
          "other_taxpayer",
-         other_taxpayer_check(kRut)},
+         other_taxpayer_check(kOtherRut, kRut)},
         // Two RUTs as frequent: the one listed first is the folder's, the
         // later-listed file is the odd one.
         {"rut_tie",
@@ -162,10 +158,13 @@ std::vector<IssueFolder> issue_folders() {
              month(d / order[1], "202302", "9123456702");
              return order[1];
          },
-         other_taxpayer_run(kRut, kOtherRut),
          {"202301"},
          "other_taxpayer",
-         other_taxpayer_check(kOtherRut)},
+         [](const std::string&) {
+             return "Es del RUT " + kRut + ", y la carpeta tiene tantos archivos de ese RUT como de " + kOtherRut +
+                    ": una carpeta debe tener las declaraciones de un solo contribuyente. Deje en ella solo las de "
+                    "uno.";
+         }},
         {"download_error_page",
          [](const fs::path& d) {
              const auto order = listing_order(d, {"enero.pdf", "febrero.pdf", "marzo.pdf"});
@@ -173,12 +172,6 @@ std::vector<IssueFolder> issue_folders() {
              month(d / order[1], "202302", "9123456702");
              download_error_page(d / order[2]);
              return order[2];
-         },
-         // The run says what check says: the download failed, nothing was scanned.
-         [](const std::string& f) {
-             return "Fallo en proceso: Fallo en " + f +
-                    ": Es la página de error del SII («Ha ocurrido un Error al generar documento PDF»), no una "
-                    "declaración: la descarga falló. Descárguelo de nuevo.";
          },
          {"202301", "202302"},
          "download_error_page",
@@ -192,14 +185,6 @@ std::vector<IssueFolder> issue_folders() {
              month(d / order[0], "202305", "9123456701");
              month(d / order[1], "202305", "9123456799");
              return order[1];
-         },
-         [](const std::string& f) {
-             const std::string first = f == "mayo.pdf" ? "mayo_rectificada.pdf" : "mayo.pdf";
-             return "Fallo en proceso: El período 202305 ya tiene una hoja en Kestrova.xlsx, escrita desde " + first +
-                    " (folio 9123456701): " + f +
-                    " (folio 9123456799) declara el mismo período. Deje en la carpeta solo una de las dos; la de "
-                    "folio mayor, " +
-                    f + ", suele ser la rectificatoria.";
          },
          {"202305"},
          "duplicate_period",
@@ -216,8 +201,9 @@ void PrintTo(const IssueFolder& c, std::ostream* os) { *os << c.name; }
 
 class IssueFolders : public FoldersTest, public ::testing::WithParamInterface<IssueFolder> {};
 
-// check names the file and what to do; the run stops at that file with a
-// message naming it, keeps what it wrote and writes no Detalle sheet.
+// check names the file and what to do; the run stops at that file with the
+// same sentence after the file's name, keeps what it wrote and writes no
+// Detalle sheet.
 TEST_P(IssueFolders, CheckNamesTheFileAndTheRunStopsThere) {
     const IssueFolder& c = GetParam();
     const fs::path d = folder(c.name);
@@ -243,7 +229,7 @@ TEST_P(IssueFolders, CheckNamesTheFileAndTheRunStopsThere) {
 
     const CliResult run = cli({"run", d.string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.run_message(stopper) + "\n");
+    EXPECT_EQ(run.err, "Fallo en proceso: Fallo en " + stopper + ": " + c.check_message(stopper) + "\n");
     if (c.sheets_left.empty())
         EXPECT_FALSE(fs::exists(d / "Kestrova.xlsx")) << "no sheet, no workbook";
     else
@@ -252,6 +238,56 @@ TEST_P(IssueFolders, CheckNamesTheFileAndTheRunStopsThere) {
 
 INSTANTIATE_TEST_SUITE_P(NewUser, IssueFolders, ::testing::ValuesIn(issue_folders()),
                          [](const auto& param_info) { return param_info.param.name; });
+
+// A, B, B, A: exactly half is no majority, so the folder is the first listed
+// RUT's; the run, which may decide early, stops where the check points.
+TEST_F(FoldersTest, ATieOfFourStopsTheRunWhereTheCheckPoints) {
+    const fs::path d = folder("empate");
+    const auto order = listing_order(d, {"a1.pdf", "b1.pdf", "b2.pdf", "a2.pdf"});
+    month(d / order[0], "202301", "9123456701", kRut);
+    month(d / order[1], "202302", "9123456702", kOtherRut);
+    month(d / order[2], "202303", "9123456703", kOtherRut);
+    month(d / order[3], "202304", "9123456704", kRut);
+    const dalmiro::run::FolderCheck check = dalmiro::run::check_folder(d.string());
+    std::vector<std::string> named;
+    for (const auto& e : check.entries)
+        if (e.failure) {
+            named.push_back(e.source.file);
+            EXPECT_EQ(e.failure->kind, dalmiro::run::FailureKind::other_taxpayer);
+            EXPECT_TRUE(e.failure->tie);
+        }
+    EXPECT_EQ(named, (std::vector<std::string>{order[1], order[2]}));
+    for (const unsigned threads : {1u, 4u}) {
+        const fs::path copy = dir / ("empate_" + std::to_string(threads));
+        fs::copy(d, copy);
+        dalmiro::testing::RecordingListener listener;
+        dalmiro::run::run_folder(copy.string(), listener, {.threads = threads});
+        ASSERT_EQ(listener.failures.size(), 1u);
+        EXPECT_EQ(listener.failures[0].source.file, named.front());
+        EXPECT_EQ(dalmiro::run::describe(listener.failures[0]), check.entries[1].message());
+    }
+}
+
+// A folder without PDFs is no success in the summary of several folders.
+TEST(RunSummary, CountsOnlyTheFoldersThatSucceeded) {
+    using dalmiro::run::Ending;
+    using dalmiro::run::FolderOutcome;
+    const std::vector<FolderOutcome> outcomes{
+        {.folder = "a", .ending = Ending::success, .workbook = "a/Kestrova.xlsx"},
+        {.folder = "b", .ending = Ending::no_pdf},
+        {.folder = "c", .ending = Ending::stopped},
+        {.folder = "d",
+         .ending = Ending::failure,
+         .failure = dalmiro::run::Failure{.kind = dalmiro::run::FailureKind::empty_file,
+                                          .source = dalmiro::run::Source{"x.pdf"}}},
+    };
+    EXPECT_EQ(dalmiro::run::run_summary(outcomes),
+              "Resumen: 1 de 4 carpetas terminadas con éxito.\n"
+              "  a: con éxito (Kestrova.xlsx)\n"
+              "  b: sin PDF\n"
+              "  c: detenida\n"
+              "  d: con error: x.pdf: El archivo está vacío (0 bytes): descárguelo de nuevo del SII.\n");
+}
 
 // RUTs are one taxpayer whatever their dots and letter case.
 TEST_F(FoldersTest, RutsAreComparedWithoutDotsOrCase) {
@@ -327,7 +363,7 @@ std::vector<BadFolder> bad_folders() {
              fs::remove(d / "entero.tmp");
              write_file(d / "cortado.pdf", bytes.substr(0, 20) + std::string(200, '\0'));
          },
-         {"unreadable"},
+         {"damaged"},
          1},
         {"period_not_a_sheet_name",
          [](const fs::path& d) {
@@ -379,8 +415,8 @@ TEST_P(BadFolders, CheckPredictsTheRun) {
     for (const auto& file : result.at("files")) {
         std::vector<std::string> keys;
         for (const auto& item : file.items()) keys.push_back(item.key());
-        EXPECT_EQ(keys,
-                  (std::vector<std::string>{"file", "status", "reason", "message", "folio", "rut", "periodo", "rows"}));
+        EXPECT_EQ(keys, (std::vector<std::string>{"file", "page", "status", "reason", "message", "folio", "rut",
+                                                  "periodo", "tipo", "corrige_folios", "rows"}));
         reasons.insert(file.at("reason").is_null() ? "ok" : file.at("reason").get<std::string>());
         EXPECT_EQ(file.at("status"), file.at("reason").is_null() ? "ok" : "error");
         EXPECT_FALSE(file.at("message").get<std::string>().empty());
@@ -499,64 +535,106 @@ TEST(FolderRules, FoliosCompareByValue) {
     }
 }
 
-// The amendment with the higher folio stays and names the one it replaces,
-// also when its folio has more digits or the original's has leading zeros.
-TEST(FolderRules, TheHigherFolioReplacesTheOthersOfItsPeriod) {
-    using dalmiro::run::Declared;
+Declared declared(const std::string& file, const std::string& folio, const std::string& rut, const std::string& periodo,
+                  std::vector<std::string> corrects = {}) {
+    Declared d{dalmiro::run::Source{file}, folio, rut, periodo, {}, 0};
+    if (!corrects.empty()) d.filing = {"Rectificatoria", std::move(corrects)};
+    return d;
+}
+
+// Of one RUT's declarations of a period, the one whose form corrects another
+// replaces it, whatever the folios say; where no form says, the higher folio
+// stays, also when it has more digits or the other has leading zeros. Each
+// one set aside is named with the one that replaces it.
+TEST(FolderRules, TheAmendmentReplacesTheDeclarationsOfItsPeriod) {
     struct Case {
-        std::vector<std::optional<dalmiro::run::Declared>> declared;
-        std::vector<std::optional<std::size_t>> replacements;
-        std::string line;  // naming the first one set aside
+        const char* name;
+        std::vector<std::optional<Declared>> declared;
+        std::vector<std::optional<std::string>> lines;  // the note of each one set aside
     };
+    const std::string aside_999 =
+        "Se deja de lado mayo.pdf (folio 999, período 202305): la reemplaza mayo_rect.pdf (folio 1000).";
     const std::vector<Case> cases{
-        {{dalmiro::run::Declared{"mayo.pdf", "999", kRut, "202305"},
-          dalmiro::run::Declared{"mayo_rect.pdf", "1000", kRut, "202305"}},
-         {1, std::nullopt},
-         "Se deja de lado mayo.pdf (folio 999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."},
-        {{dalmiro::run::Declared{"mayo_rect.pdf", "1000", kRut, "202305"},
-          dalmiro::run::Declared{"mayo.pdf", "0999", kRut, "202305"}},
-         {std::nullopt, 0},
-         "Se deja de lado mayo.pdf (folio 0999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."},
+        {"higher folio",
+         {declared("mayo.pdf", "999", kRut, "202305"), declared("mayo_rect.pdf", "1000", kRut, "202305")},
+         {aside_999, std::nullopt}},
+        {"leading zeros",
+         {declared("mayo_rect.pdf", "1000", kRut, "202305"), declared("mayo.pdf", "0999", kRut, "202305")},
+         {std::nullopt,
+          "Se deja de lado mayo.pdf (folio 0999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."}},
         // The RUT written otherwise is the same taxpayer; an unread file and
         // another period are left alone.
-        {{dalmiro::run::Declared{"mayo.pdf", "0999", "76543210-k", "202305"}, std::nullopt,
-          dalmiro::run::Declared{"abril.pdf", "5", kRut, "202304"},
-          dalmiro::run::Declared{"mayo_rect.pdf", "1000", kRut, "202305"}},
-         {3, std::nullopt, std::nullopt, std::nullopt},
-         "Se deja de lado mayo.pdf (folio 0999, período 202305): la reemplaza mayo_rect.pdf (folio 1000)."},
+        {"other spelling of the RUT",
+         {declared("mayo.pdf", "999", "76543210-k", "202305"), std::nullopt, declared("abril.pdf", "5", kRut, "202304"),
+          declared("mayo_rect.pdf", "1000", kRut, "202305")},
+         {aside_999, std::nullopt, std::nullopt, std::nullopt}},
+        // The form's word counts over the folios: an amendment filed with a
+        // lower folio than the declaration it corrects still replaces it.
+        {"the form names the folio, higher",
+         {declared("sep.pdf", "7993448946", kRut, "202309"),
+          declared("sep_rect.pdf", "8037589796", kRut, "202309", {"7993448946"})},
+         {"Se deja de lado sep.pdf (folio 7993448946, período 202309): lo rectifica sep_rect.pdf (folio 8037589796).",
+          std::nullopt}},
+        {"the form names the folio, lower",
+         {declared("sep.pdf", "8037589796", kRut, "202309"),
+          declared("sep_rect.pdf", "7993448946", kRut, "202309", {"8037589796"})},
+         {"Se deja de lado sep.pdf (folio 8037589796, período 202309): lo rectifica sep_rect.pdf (folio 7993448946).",
+          std::nullopt}},
+        // A chain: the last amendment replaces both.
+        {"a chain of amendments",
+         {declared("a.pdf", "10", kRut, "202309"), declared("b.pdf", "30", kRut, "202309", {"10"}),
+          declared("c.pdf", "20", kRut, "202309", {"30"})},
+         {"Se deja de lado a.pdf (folio 10, período 202309): la reemplaza c.pdf (folio 20).",
+          "Se deja de lado b.pdf (folio 30, período 202309): lo rectifica c.pdf (folio 20).", std::nullopt}},
+        // The same declaration twice is a copy, not an amendment: neither is set aside.
+        {"a copy",
+         {declared("a.pdf", "10", kRut, "202309"), declared("a copia.pdf", "10", kRut, "202309")},
+         {std::nullopt, std::nullopt}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        const auto replacements = dalmiro::run::replacements_by_amendment(c.declared);
-        EXPECT_EQ(replacements, c.replacements);
-        const auto first =
-            std::find_if(replacements.begin(), replacements.end(), [](const auto& r) { return r.has_value(); });
-        ASSERT_NE(first, replacements.end());
-        const std::size_t set_aside = static_cast<std::size_t>(first - replacements.begin());
-        EXPECT_EQ(dalmiro::run::replaced_line(*c.declared[set_aside], *c.declared[**first]), c.line);
+        SCOPED_TRACE(c.name);
+        const auto notes = dalmiro::run::set_aside_by_amendment(c.declared);
+        ASSERT_EQ(notes.size(), c.lines.size());
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_EQ(notes[i].has_value(), c.lines[i].has_value()) << i;
+            if (notes[i] && c.lines[i]) {
+                EXPECT_EQ(dalmiro::run::describe(*notes[i]), *c.lines[i]);
+            }
+        }
     }
 }
 
-// The folder's RUT is the one most declarations declare; on a tie the one
-// listed first, so that the later-listed file is the odd one.
+// The folder's RUT is the one most files declare; on a tie the one listed
+// first, so that the later-listed file is the odd one, and the tie is told.
 TEST(FolderRules, MajorityRutAndTies) {
-    using dalmiro::run::Declared;
-    const auto of = [](const std::string& rut) {
-        return std::optional<dalmiro::run::Declared>(dalmiro::run::Declared{"x.pdf", "1", rut, "202301"});
-    };
     struct Case {
-        std::vector<std::optional<dalmiro::run::Declared>> declared;
+        std::vector<std::optional<std::string>> votes;
         std::string rut;
+        bool tie;
+        bool decided;  // known before the last vote
     };
     const std::vector<Case> cases{
-        {{of(kRut), of(kOtherRut)}, kRut},
-        {{of(kOtherRut), of(kRut)}, kOtherRut},
-        {{of(kOtherRut), of(kRut), of("76543210-k")}, kRut},
-        {{std::nullopt, of(kOtherRut), of(kRut), of(kRut), of(kOtherRut)}, kOtherRut},
-        {{of("76 543 210-K"), of(kOtherRut), of(kRut)}, "76 543 210-K"},
-        {{std::nullopt}, ""},
+        {{kRut, kOtherRut}, kRut, true, false},
+        {{kOtherRut, kRut}, kOtherRut, true, false},
+        {{kOtherRut, kRut, "76543210-k"}, kRut, false, false},
+        {{std::nullopt, kOtherRut, kRut, kRut, kOtherRut}, kOtherRut, true, false},
+        // A, B, B, A: exactly half is no majority; the first listed is the folder's.
+        {{kRut, kOtherRut, kOtherRut, kRut}, kRut, true, false},
+        {{kRut, kRut, kOtherRut}, kRut, false, true},
+        {{"76 543 210-K", kOtherRut, kRut}, "76 543 210-K", false, false},
+        {{std::nullopt}, "", false, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(dalmiro::run::majority_rut(c.declared), c.rut) << c.rut;
+    for (const Case& c : cases) {
+        dalmiro::run::TaxpayerCount count(c.votes.size());
+        bool decided_early = false;
+        for (std::size_t i = 0; i < c.votes.size(); ++i) {
+            if (i + 1 == c.votes.size()) decided_early = count.decided();
+            count.add(c.votes[i]);
+        }
+        EXPECT_EQ(count.taxpayer().rut, c.rut) << c.rut;
+        EXPECT_EQ(count.taxpayer().tie, c.tie) << c.rut;
+        EXPECT_EQ(decided_early, c.decided) << c.rut;
+    }
 }
 
 // ---- Several folders in one call --------------------------------------------
@@ -594,7 +672,10 @@ TEST_F(FoldersTest, SeveralFoldersOneFailing) {
     EXPECT_EQ(tail,
               (std::vector<std::string>{
                   "Resumen: 2 de 3 carpetas terminadas con éxito.", "  " + a.string() + ": con éxito (Kestrova.xlsx)",
-                  "  " + b.string() + ": con error", "  " + c.string() + ": con éxito (Kestrova.xlsx)"}));
+                  "  " + b.string() +
+                      ": con error: roto.pdf: No es un PDF (su contenido es de otro tipo de archivo): sáquelo de la "
+                      "carpeta.",
+                  "  " + c.string() + ": con éxito (Kestrova.xlsx)"}));
     EXPECT_TRUE(r.err.starts_with("Fallo en proceso: Fallo en roto.pdf: ")) << r.err;
 
     for (std::size_t i = 0; i < 2; ++i) {
@@ -681,7 +762,7 @@ TEST(ExportTable, OneRecordPerRowAndOneAmountText) {
         std::size_t pos = 0;
         const std::vector<std::string> fields = csv_record(line, pos);
         EXPECT_EQ(pos, line.size()) << "one record";
-        ASSERT_EQ(fields.size(), 10u) << line;
+        ASSERT_EQ(fields.size(), 13u) << line;
         EXPECT_EQ(fields[7], c.glosa);
         EXPECT_EQ(fields[9], c.amount);
 
@@ -691,7 +772,8 @@ TEST(ExportTable, OneRecordPerRowAndOneAmountText) {
         const std::string member = "\"amount\":";
         const std::size_t at = json.rfind(member);
         ASSERT_NE(at, std::string::npos) << json;
-        EXPECT_EQ(json.substr(at + member.size()), (c.amount.empty() ? "null" : c.amount) + "}\n");
+        const std::size_t from = at + member.size();
+        EXPECT_EQ(json.substr(from, json.find(',', from) - from), c.amount.empty() ? "null" : c.amount);
     }
 }
 
@@ -713,9 +795,10 @@ TEST_F(FoldersTest, ExportMatchesThePeriodSheets) {
     const std::string text = dalmiro::testing::file_bytes(dir / "filas.csv");
     ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF")) << "UTF-8 with BOM";
     std::size_t pos = 3;
-    EXPECT_EQ(csv_record(text, pos), (std::vector<std::string>{"folder", "file", "rut", "periodo", "folio", "half",
-                                                               "codigo", "glosa", "valor", "amount"}));
-    EXPECT_NE(text.find(",\"Débito, \"\"fiscal\"\"\",1.234.567,1234567\r\n"), std::string::npos) << text;
+    EXPECT_EQ(csv_record(text, pos),
+              (std::vector<std::string>{"folder", "file", "rut", "periodo", "folio", "half", "codigo", "glosa", "valor",
+                                        "amount", "page", "tipo", "corrige_folios"}));
+    EXPECT_NE(text.find(",\"Débito, \"\"fiscal\"\"\",1.234.567,1234567,,,\r\n"), std::string::npos) << text;
 
     // The same rows as JSON lines, by file.
     const CliResult jsonl = cli({"export", "--json", d.string()});

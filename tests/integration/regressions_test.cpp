@@ -60,20 +60,20 @@ void each_input_answers(const std::string& target, const std::function<std::stri
 }
 
 // One reading of the PDF, as the run reads it: the identity and the number
-// of code rows of each half, or why each could not be read.
+// of code rows of each half, or the kind of failure that kept each out.
 std::string declaration_answer(const fs::path& file) {
     const dalmiro::f29::Declaration d = dalmiro::f29::read_declaration(file.string());
     std::string out;
     if (d.identity)
         out += "identidad: " + d.identity->folio + " " + d.identity->rut + " " + d.identity->periodo;
     else
-        out += "sin identidad: " + d.identity_failure->message;
+        out += std::string("sin identidad: ") + dalmiro::f29::read_failure_code(d.identity_failure->kind);
     out += "\n";
     if (d.sections)
         out += "filas: " + std::to_string(d.sections->right.size()) + " a la derecha, " +
                std::to_string(d.sections->left.size()) + " a la izquierda";
     else
-        out += "sin tablas: " + d.tables_failure->message;
+        out += std::string("sin tablas: ") + dalmiro::f29::read_failure_code(d.tables_failure->kind);
     return out + "\n";
 }
 

@@ -2,6 +2,7 @@
 // totals, derived values, failures, and the sample workbooks end to end.
 #include "report/detalle_sheet.hpp"
 #include "report/period_sheet.hpp"
+#include "report/period_workbook.hpp"
 #include "support/fixtures.hpp"
 #include "support/workbook_diff.hpp"
 #include "workbook/model.hpp"
@@ -127,14 +128,29 @@ std::vector<dalmiro::report::PeriodRecord> records_of(const std::vector<Sheet>& 
     return records;
 }
 
-// The workbook as the run leaves it: the period sheets saved, then the Detalle
-// sheet written from their records.
+// The workbook of these sheets as the run writes it: each sheet at its
+// period's place, the first one creating the file.
+dalmiro::report::PeriodWorkbook period_workbook(const fs::path& path, const std::vector<Sheet>& sheets) {
+    std::optional<dalmiro::report::PeriodWorkbook> book =
+        dalmiro::report::PeriodWorkbook::create(path.string(), sheets.at(0));
+    if (!book) throw std::runtime_error("the workbook's name is taken");
+    for (std::size_t i = 1; i < sheets.size(); ++i) book->add(sheets[i]);
+    return std::move(*book);
+}
+
+// The workbook as the run leaves it: the period sheets written, then the
+// Detalle sheet written from their records.
 Workbook summary_of(const std::vector<Sheet>& periodos) {
     TempDir dir;
     const fs::path path = dir / "Kestrova.xlsx";
-    workbook::save(workbook_of(periodos), path);
-    dalmiro::report::write_detalle(records_of(periodos), path.string());
+    period_workbook(path, periodos).add_detalle(records_of(periodos));
     return workbook::load(path);
+}
+
+// The sheets in calendar order, as the run places them.
+std::vector<Sheet> in_calendar_order(std::vector<Sheet> periodos) {
+    std::stable_sort(periodos.begin(), periodos.end(), [](const Sheet& a, const Sheet& b) { return a.name < b.name; });
+    return periodos;
 }
 
 // The columns the Detalle sheet computes rather than takes from the periods.
@@ -194,13 +210,15 @@ TEST(DetalleLayout, HeaderRowsWidthsPanesAndPlace) {
     EXPECT_EQ(sheet.col_count(0), 23);
 }
 
-TEST(DetalleLayout, PeriodsInCalendarOrderSheetsKeepTheirs) {
+// Whatever order the run writes the period sheets in (and keeps their
+// records in), the Detalle rows and the sheets stand in calendar order.
+TEST(DetalleLayout, PeriodsInCalendarOrder) {
     const Workbook workbook =
         summary_of({period_sheet_of("202303", {{"20", "3"}}), period_sheet_of("202301", {{"20", "1"}}),
                     period_sheet_of("20232", {{"20", "2"}})});
     std::vector<std::string> names;
     for (const Sheet& s : workbook.sheets) names.push_back(s.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Detalle", "202303", "202301", "20232"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Detalle", "202301", "20232", "202303"}));
     const std::vector<std::string> months{"enero 2023", "febrero 2023", "marzo 2023"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(cell(workbook, 2 + i, 0), Cell::str(months[static_cast<std::size_t>(i)]));
@@ -478,31 +496,35 @@ TEST(DetalleDerived, ThreePeriodsBodyTotalsAndNote) {
 TEST(DetalleFailures, RefusedWorkbooksStayAsTheyWere) {
     struct Case {
         std::string name;
-        Workbook workbook;  // as it is on disk
-        std::vector<Sheet> periodos;  // the period sheets the run wrote into it
+        std::vector<Sheet> sheets;  // as the run wrote them
+        std::vector<Sheet> periodos;  // those whose records the run kept
+        workbook::WorkbookErrorKind kind;
         std::string message;
     };
-    const Workbook not_a_period = workbook_of({period_sheet_of("202301", {}), period_sheet_of("Resumen", {})});
-    const Workbook month_13 = workbook_of({period_sheet_of("202313", {})});
+    const std::vector<Sheet> not_a_period = {period_sheet_of("202301", {}), period_sheet_of("Resumen", {})};
+    const std::vector<Sheet> month_13 = {period_sheet_of("202313", {})};
     const std::vector<Case> cases{
-        {"not a period", not_a_period, not_a_period.sheets,
+        {"not a period", not_a_period, not_a_period, workbook::WorkbookErrorKind::unusable_sheet,
          "La hoja «Resumen» no tiene un período válido (año y mes, como 202301)"},
-        {"month 13", month_13, month_13.sheets, "La hoja «202313» no tiene un período válido (año y mes, como 202301)"},
+        {"month 13", month_13, month_13, workbook::WorkbookErrorKind::unusable_sheet,
+         "La hoja «202313» no tiene un período válido (año y mes, como 202301)"},
         {"Detalle present",
-         workbook_of({period_sheet_of("Detalle", {}), period_sheet_of("202301", {})}),
+         {period_sheet_of("Detalle", {}), period_sheet_of("202301", {})},
          {period_sheet_of("202301", {})},
+         workbook::WorkbookErrorKind::name_taken,
          "El libro ya tiene una hoja llamada «Detalle»; no se agrega otra"},
     };
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         TempDir dir;
         const fs::path path = dir / "Kestrova.xlsx";
-        workbook::save(test_case.workbook, path);
+        dalmiro::report::PeriodWorkbook book = period_workbook(path, test_case.sheets);
         const std::string original = file_bytes(path);
         try {
-            dalmiro::report::write_detalle(records_of(test_case.periodos), path.string());
+            book.add_detalle(records_of(test_case.periodos));
             ADD_FAILURE() << "no error";
         } catch (const workbook::WorkbookError& e) {
+            EXPECT_EQ(e.kind, test_case.kind);
             EXPECT_EQ(std::string(e.what()), test_case.message);
         }
         EXPECT_EQ(file_bytes(path), original);
@@ -518,16 +540,31 @@ TEST(DetalleFailures, PeriodSheetWithoutCodigoAndValorColumns) {
         dalmiro::report::read_period_sheet(sheet);
         ADD_FAILURE() << "no error";
     } catch (const workbook::WorkbookError& e) {
+        EXPECT_EQ(e.kind, workbook::WorkbookErrorKind::unusable_sheet);
+        EXPECT_EQ(e.sheet, "202301");
         EXPECT_EQ(std::string(e.what()), "La hoja «202301» no tiene las columnas Código y Valor");
     }
 }
 
-TEST(DetalleFailures, MissingWorkbookIsNotCreated) {
+// The run holds its workbook: a file removed under it comes back whole with
+// the Detalle sheet, and a save that fails leaves what holds the name.
+TEST(DetalleFailures, TheWorkbookGoneFromTheFolder) {
     TempDir dir;
-    const fs::path path = dir / "missing.xlsx";
-    EXPECT_THROW(dalmiro::report::write_detalle(records_of({period_sheet_of("202301", {})}), path.string()),
-                 std::exception);
-    EXPECT_FALSE(fs::exists(path));
+    const fs::path path = dir / "Kestrova.xlsx";
+    const std::vector<Sheet> periodos = {period_sheet_of("202301", {{"20", "1"}}), period_sheet_of("202302", {})};
+    dalmiro::report::PeriodWorkbook book = period_workbook(path, periodos);
+    fs::remove(path);
+    fs::create_directory(path);
+    try {
+        book.add_detalle(records_of(periodos));
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const workbook::WorkbookError& e) {
+        EXPECT_EQ(e.kind, workbook::WorkbookErrorKind::save_failed);
+    }
+    EXPECT_TRUE(fs::is_empty(path));
+    fs::remove(path);
+    book.add_detalle(records_of(periodos));
+    EXPECT_EQ(workbook::load(path), summary_of(periodos));
 }
 
 // ---- Month names ----
@@ -560,18 +597,20 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
         return rows;
     };
     // As the run writes them: the first sheet creates the workbook, the next
-    // goes at its period's place, in front of it, and each leaves its record
-    // for the summary.
+    // goes at its period's place, in front of it (the sheet the workbook
+    // opens on until the Detalle sheet), and each leaves its record for the
+    // summary.
     const Sheet first = dalmiro::report::period_sheet(rows_for("202302", "38"), "202302");
-    ASSERT_TRUE(dalmiro::report::create_with_period_sheet(first, path));
+    std::optional<dalmiro::report::PeriodWorkbook> book = dalmiro::report::PeriodWorkbook::create(path, first);
+    ASSERT_TRUE(book);
     const Sheet second = dalmiro::report::period_sheet(rows_for("202301", "19"), "202301");
-    dalmiro::report::add_period_sheet(second, path);
+    book->add(second);
+    EXPECT_EQ(workbook::load(path).active, 1);
 
     // Under a decimal-comma locale numbers are still read and written the one fixed way.
     const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "es_ES.UTF-8");
-    dalmiro::report::write_detalle(
-        {dalmiro::report::read_period_sheet(first), dalmiro::report::read_period_sheet(second)}, path);
+    book->add_detalle({dalmiro::report::read_period_sheet(first), dalmiro::report::read_period_sheet(second)});
     std::setlocale(LC_NUMERIC, numeric.c_str());
 
     const Workbook workbook = workbook::load(path);
@@ -580,6 +619,12 @@ TEST(DetalleFiles, WholeStepsOnPeriodSheetsFromTheWriter) {
     EXPECT_EQ(workbook.sheets[1].name, "202301");
     EXPECT_EQ(workbook.sheets[2].name, "202302");
     EXPECT_EQ(workbook.active, 0);
+    // The period sheets as they were written, the one that was active too.
+    TempDir whole;
+    workbook::save(workbook_of({first}), whole / "first.xlsx");
+    workbook::save(workbook_of({second}), whole / "second.xlsx");
+    EXPECT_EQ(workbook.sheets[1], workbook::load(whole / "second.xlsx").sheets[0]);
+    EXPECT_EQ(workbook.sheets[2], workbook::load(whole / "first.xlsx").sheets[0]);
     EXPECT_EQ(cell(workbook, 2, column("538")), Cell::num(19, number_style()));
     EXPECT_EQ(cell(workbook, 3, column("538")), Cell::num(38, number_style()));
     EXPECT_EQ(cell(workbook, 2, column("000")).number, 1100);
@@ -604,8 +649,9 @@ TEST(DetalleFiles, SampleWorkbooks) {
         std::vector<Sheet> periodos;
         for (const Sheet& sheet : expected.sheets)
             if (sheet.name != "Detalle") periodos.push_back(sheet);
-        const auto differences =
-            dalmiro::testing::diff_workbooks(expected, summary_of(periodos), {.ignore_cached_results = true});
+        // The sample writers placed the period sheets in their listing order.
+        const auto differences = dalmiro::testing::diff_workbooks(
+            expected, summary_of(periodos), {.ignore_cached_results = true, .sheet_order_as_set = true});
         EXPECT_TRUE(differences.empty()) << ::testing::PrintToString(differences);
     }
     EXPECT_GE(cases, 5);
@@ -614,7 +660,7 @@ TEST(DetalleFiles, SampleWorkbooks) {
 // Period sets the samples do not have: more than a year, a fiscal year from
 // October to September listed out of order, texts and repeated codes. The
 // workbook holds the summary built in memory, in front of the period sheets
-// as they were.
+// as they were written, in calendar order.
 TEST(DetalleFiles, WrittenAsBuiltInMemory) {
     std::vector<Sheet> fiscal;
     for (const std::string p : {"202303", "202210", "202309", "202212", "202301", "202211", "202306"})
@@ -634,7 +680,8 @@ TEST(DetalleFiles, WrittenAsBuiltInMemory) {
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
         std::vector<Sheet> sheets{dalmiro::report::detalle_sheet(records_of(test_case.periodos))};
-        sheets.insert(sheets.end(), test_case.periodos.begin(), test_case.periodos.end());
+        const std::vector<Sheet> placed = in_calendar_order(test_case.periodos);
+        sheets.insert(sheets.end(), placed.begin(), placed.end());
         Workbook built = workbook_of(sheets);
         built.active = 0;
         const auto differences =

@@ -1,5 +1,6 @@
 // Period sheets: code conversion, row order, layout, and the refusals.
 #include "report/period_sheet.hpp"
+#include "report/period_workbook.hpp"
 #include "text/utf8_path.hpp"
 #include "workbook/workbook_test_support.hpp"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -27,14 +29,28 @@ std::string book_path(const TempDir& dir, const std::string& name = "Kestrova.xl
     return dalmiro::text::utf8_from_path(dir / name);
 }
 
-// Writes the period sheet of `rows` as the run does: the first one creates
-// the workbook, later ones go after the sheets already there.
+// Writes period sheets as the run does: the first one creates the workbook,
+// later ones go at their period's place among the sheets already there.
+class RunBook {
+public:
+    explicit RunBook(std::string path) : path_(std::move(path)) {}
+
+    void write(const dalmiro::f29::RowList& rows, const std::string& sheet_name) {
+        const workbook::Sheet sheet = dalmiro::report::period_sheet(rows, sheet_name);
+        if (book_)
+            book_->add(sheet);
+        else if (!(book_ = dalmiro::report::PeriodWorkbook::create(path_, sheet)))
+            throw std::runtime_error("the workbook's name is taken: " + path_);
+    }
+
+private:
+    std::string path_;
+    std::optional<dalmiro::report::PeriodWorkbook> book_;
+};
+
+// One period sheet alone in a new workbook.
 void write_period_sheet(const dalmiro::f29::RowList& rows, const std::string& path, const std::string& sheet_name) {
-    const workbook::Sheet sheet = dalmiro::report::period_sheet(rows, sheet_name);
-    if (fs::exists(dalmiro::text::path_from_utf8(path)))
-        dalmiro::report::add_period_sheet(sheet, path);
-    else if (!dalmiro::report::create_with_period_sheet(sheet, path))
-        throw std::runtime_error("the workbook was taken meanwhile: " + path);
+    RunBook(path).write(rows, sheet_name);
 }
 
 dalmiro::f29::RowList identity() {
@@ -223,20 +239,21 @@ TEST(PeriodSheet, ConvertCode) {
 TEST(PeriodSheet, NewSheetGoesAtItsPeriodsPlaceAndEarlierSheetsStayAsTheyWere) {
     TempDir dir;
     const std::string path = book_path(dir);
-    write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("20", "x", "1")}), path, "202301");
+    RunBook run(path);
+    run.write(with_identity({dalmiro::f29::CodeRow::table("20", "x", "1")}), "202301");
     workbook::Workbook first = workbook::load(path);
     ASSERT_EQ(first.sheets.size(), 1u);
     EXPECT_EQ(first.sheets[0].name, "202301");
     // Creating refuses a path that is taken and leaves its file as it is.
     const std::string created = file_bytes(path);
-    EXPECT_FALSE(dalmiro::report::create_with_period_sheet(dalmiro::report::period_sheet(identity(), "202302"), path));
+    EXPECT_FALSE(dalmiro::report::PeriodWorkbook::create(path, dalmiro::report::period_sheet(identity(), "202302")));
     EXPECT_EQ(file_bytes(path), created);
 
     // Period sheets stand in calendar order whatever order they come in; the
     // sheet that was active stays so.
-    write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("538", "y", "2")}), path, "202212");
-    write_period_sheet(identity(), path, "202303");
-    write_period_sheet(identity(), path, "202302");
+    run.write(with_identity({dalmiro::f29::CodeRow::table("538", "y", "2")}), "202212");
+    run.write(identity(), "202303");
+    run.write(identity(), "202302");
     workbook::Workbook book = workbook::load(path);
     ASSERT_EQ(book.sheets.size(), 4u);
     EXPECT_EQ(book.sheets[0].name, "202212");
@@ -246,32 +263,39 @@ TEST(PeriodSheet, NewSheetGoesAtItsPeriodsPlaceAndEarlierSheetsStayAsTheyWere) {
     EXPECT_EQ(book.active, 1);
 }
 
-void expect_refused(const std::function<void()>& call, const std::string& message) {
+// The refusal `call` ends in: its kind and text.
+std::optional<workbook::WorkbookError> refusal_of(const std::function<void()>& call) {
     try {
         call();
-        ADD_FAILURE() << "se esperaba un error: " << message;
     } catch (const workbook::WorkbookError& e) {
-        EXPECT_EQ(std::string(e.what()), message);
+        return e;
     }
+    ADD_FAILURE() << "se esperaba un error";
+    return std::nullopt;
 }
 
 TEST(PeriodSheet, TakenSheetNameIsRefusedAndTheFileStaysByteForByte) {
     TempDir dir;
     const std::string path = book_path(dir);
-    write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("20", "x", "1")}), path, "202301");
-    write_period_sheet(identity(), path, "202302");
+    RunBook run(path);
+    run.write(with_identity({dalmiro::f29::CodeRow::table("20", "x", "1")}), "202301");
+    run.write(identity(), "202302");
     const std::string before = file_bytes(path);
-    expect_refused(
-        [&] { write_period_sheet(with_identity({dalmiro::f29::CodeRow::table("91", "y", "2")}), path, "202301"); },
-        "El período 202301 ya tiene una hoja en Kestrova.xlsx: dos declaraciones de la carpeta declaran el mismo "
-        "período (suele ser una original y su rectificatoria).");
+    const auto taken =
+        refusal_of([&] { run.write(with_identity({dalmiro::f29::CodeRow::table("91", "y", "2")}), "202301"); });
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->kind, workbook::WorkbookErrorKind::name_taken);
+    EXPECT_EQ(taken->sheet, "202301");
+    EXPECT_EQ(std::string(taken->what()), "El libro ya tiene una hoja llamada «202301»; no se agrega otra");
     EXPECT_EQ(file_bytes(path), before);
     EXPECT_EQ(dir.entries(), 1u);
 
     // Letter case does not make another sheet name.
-    write_period_sheet(identity(), path, "Año");
+    run.write(identity(), "Año");
     const std::string with_three = file_bytes(path);
-    EXPECT_THROW(write_period_sheet(identity(), path, "AÑO"), workbook::WorkbookError);
+    const auto same_letters = refusal_of([&] { run.write(identity(), "AÑO"); });
+    ASSERT_TRUE(same_letters);
+    EXPECT_EQ(same_letters->kind, workbook::WorkbookErrorKind::name_taken);
     EXPECT_EQ(file_bytes(path), with_three);
 }
 
@@ -293,36 +317,62 @@ TEST(PeriodSheet, BadSheetNamesAreRefusedBeforeAnythingIsWritten) {
         {"2023\n01", "contiene un carácter de control"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
-        expect_refused([&] { write_period_sheet(identity(), book_path(dir), c.name); },
-                       "El nombre de hoja \"" + c.name + "\" no es válido en un libro XLSX: " + c.why);
-        EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx")) << c.name;
+        const auto refused = refusal_of([&] { write_period_sheet(identity(), book_path(dir), c.name); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->kind, workbook::WorkbookErrorKind::bad_sheet_name);
+        EXPECT_EQ(refused->sheet, c.name);
+        EXPECT_EQ(refused->reason, c.why);
+        EXPECT_EQ(std::string(refused->what()),
+                  "El nombre de hoja \"" + c.name + "\" no es válido en un libro XLSX: " + c.why);
+        EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
     }
     // 31 characters, most of them two bytes long, and an inner apostrophe are fine.
     TempDir dir;
     const std::string long_name = std::string(30, 'a') + "\u00F1";
-    write_period_sheet(identity(), book_path(dir), long_name);
-    write_period_sheet(identity(), book_path(dir), "20'23");
+    RunBook run(book_path(dir));
+    run.write(identity(), long_name);
+    run.write(identity(), "20'23");
     workbook::Workbook book = workbook::load(dir / "Kestrova.xlsx");
     EXPECT_EQ(book.sheets[0].name, long_name);
     EXPECT_EQ(book.sheets[1].name, "20'23");
 }
 
-TEST(PeriodSheet, ControlCharactersAreRefused) {
-    const dalmiro::f29::RowList cases[] = {
-        {dalmiro::f29::CodeRow::table("2\x01", "g", "1")},
-        {dalmiro::f29::CodeRow::table("20", "g", "1\x1F")},
-        {dalmiro::f29::CodeRow::table("20", "g\x07", "1")},
-        {dalmiro::f29::CodeRow::identity("Folio", std::string("12\0", 3))},
+TEST(PeriodSheet, TextsAWorkbookCannotHoldAreRefused) {
+    using workbook::TextFault;
+    struct Case {
+        dalmiro::f29::CodeRow row;
+        std::string where;
+        TextFault fault;
+        std::string text;
+    } cases[] = {
+        {dalmiro::f29::CodeRow::table("2\x01", "g", "1"), "el código \"2\x01\"", TextFault::control_character,
+         "La hoja 202301 no se puede escribir: el código \"2\x01\" contiene un carácter de control no permitido en un "
+         "libro XLSX"},
+        {dalmiro::f29::CodeRow::table("20", "g", "1\x1F"), "el valor del código 20", TextFault::control_character,
+         "La hoja 202301 no se puede escribir: el valor del código 20 contiene un carácter de control no permitido en "
+         "un libro XLSX"},
+        {dalmiro::f29::CodeRow::table("20", "g\x07", "1"), "la glosa del código 20", TextFault::control_character,
+         "La hoja 202301 no se puede escribir: la glosa del código 20 contiene un carácter de control no permitido "
+         "en un libro XLSX"},
+        {dalmiro::f29::CodeRow::identity("Folio", std::string("12\0", 3)), "el valor del código Folio",
+         TextFault::control_character,
+         "La hoja 202301 no se puede escribir: el valor del código Folio contiene un carácter de control no "
+         "permitido en un libro XLSX"},
+        {dalmiro::f29::CodeRow::table("20", "g", "1.0\xC3"), "el valor del código 20", TextFault::not_utf8,
+         "La hoja 202301 no se puede escribir: el valor del código 20 no es texto UTF-8 válido"},
     };
-    for (const dalmiro::f29::RowList& rows : cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
         TempDir dir;
-        try {
-            write_period_sheet(rows, book_path(dir), "202301");
-            ADD_FAILURE() << rows[0].codigo;
-        } catch (const workbook::WorkbookError& e) {
-            EXPECT_NE(std::string(e.what()).find("carácter de control"), std::string::npos) << e.what();
-        }
+        const auto refused = refusal_of([&] { write_period_sheet({c.row}, book_path(dir), "202301"); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->kind, workbook::WorkbookErrorKind::bad_text);
+        EXPECT_EQ(refused->sheet, "202301");
+        EXPECT_EQ(refused->where, c.where);
+        EXPECT_EQ(refused->text_fault, c.fault);
+        EXPECT_EQ(std::string(refused->what()), c.text);
         EXPECT_FALSE(fs::exists(dir / "Kestrova.xlsx"));
     }
     // Tab, line feed and carriage return are ordinary text.
@@ -331,17 +381,20 @@ TEST(PeriodSheet, ControlCharactersAreRefused) {
     EXPECT_EQ(workbook::load(dir / "Kestrova.xlsx").sheets[0].find(1, 2)->text, "a\tb\nc\rd");
 }
 
-TEST(PeriodSheet, UnreadableOrUnwritableTargetFailsAndKeepsWhatWasThere) {
+TEST(PeriodSheet, TakenOrUnwritableTargetKeepsWhatWasThere) {
     TempDir dir;
-    // Not a workbook: refused while reading, the file stays.
+    // Anything holding the name is left as it is: a file, a folder.
     std::ofstream(dir / "texto.xlsx") << "no soy un libro";
-    EXPECT_THROW(write_period_sheet(identity(), book_path(dir, "texto.xlsx"), "202301"), workbook::WorkbookError);
-    EXPECT_EQ(file_bytes(dir / "texto.xlsx"), "no soy un libro");
-    // A folder holds the name: nothing can be written there.
     fs::create_directory(dir.path() / "carpeta.xlsx");
-    EXPECT_THROW(write_period_sheet(identity(), book_path(dir, "carpeta.xlsx"), "202301"), workbook::WorkbookError);
-    EXPECT_TRUE(fs::is_directory(dir.path() / "carpeta.xlsx"));
+    for (const char* name : {"texto.xlsx", "carpeta.xlsx"})
+        EXPECT_FALSE(dalmiro::report::PeriodWorkbook::create(book_path(dir, name),
+                                                             dalmiro::report::period_sheet(identity(), "202301")))
+            << name;
+    EXPECT_EQ(file_bytes(dir / "texto.xlsx"), "no soy un libro");
     EXPECT_TRUE(fs::is_empty(dir.path() / "carpeta.xlsx"));
+    // No folder to write in: the save fails.
+    EXPECT_THROW(write_period_sheet(identity(), book_path(dir, "no-existe/Kestrova.xlsx"), "202301"),
+                 workbook::WorkbookError);
     EXPECT_EQ(dir.entries(), 2u);
 }
 

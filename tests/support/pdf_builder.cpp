@@ -267,6 +267,22 @@ std::vector<float> advances(const std::vector<int>& cps, Font font) {
 
 }  // namespace
 
+void save_page_alone(const std::filesystem::path& from, int page, const std::filesystem::path& to) {
+    const Context context;
+    fz_context* ctx = context.get();
+    const std::string from_name = from.string(), to_name = to.string();
+    const char* source_file = from_name.c_str();
+    const char* target_file = to_name.c_str();
+    const Document source(ctx, mupdf_call(ctx, [=] { return pdf_open_document(ctx, source_file); }));
+    const Document target(ctx, mupdf_call(ctx, [=] { return pdf_create_document(ctx); }));
+    pdf_document* src = source.get();
+    pdf_document* dst = target.get();
+    mupdf_call(ctx, [=] { pdf_graft_page(ctx, dst, -1, src, page - 1); });
+    pdf_write_options opts = pdf_default_write_options;
+    pdf_write_options* options = &opts;
+    mupdf_call(ctx, [=] { pdf_save_document(ctx, dst, target_file, options); });
+}
+
 std::string pdf_number(double value) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);

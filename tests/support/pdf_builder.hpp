@@ -81,6 +81,10 @@ private:
     Page& current();
 };
 
+// Writes page `page` (counted from 1) of the PDF `from` alone into `to`, as
+// one would split a document with a PDF tool.
+void save_page_alone(const std::filesystem::path& from, int page, const std::filesystem::path& to);
+
 // A PDF string literal "(...)" holding the WinAnsi bytes of a UTF-8 text, with
 // ( ) \ escaped and bytes outside printable ASCII as octal escapes. Characters
 // WinAnsi lacks become '?'.

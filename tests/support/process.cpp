@@ -55,7 +55,7 @@ ProcessResult run_program(const std::string& program, const std::vector<std::str
     // cmd.exe /c drops the first and the last quote of the line: one more
     // pair. The UTF-16 command line keeps non-ASCII names.
     command = "\"" + command + (merge_stderr ? " 2>&1" : " 2>NUL") + "\"";
-    FILE* pipe = ::_wpopen(path_from_utf8(command).c_str(), L"rb");
+    FILE* pipe = ::_wpopen(text::path_from_utf8(command).c_str(), L"rb");
 #else
     command += merge_stderr ? " 2>&1" : " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");

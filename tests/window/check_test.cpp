@@ -3,6 +3,7 @@
 // the result and the keyboard.
 
 #include "run/folder_check.hpp"
+#include "run/messages.hpp"
 #include "support/pdf_builder.hpp"
 #include "window/theme.hpp"
 #include "window_test_support.hpp"
@@ -32,14 +33,14 @@ bool has_workbook(const fs::path& folder) {
 std::vector<QStringList> check_rows(const fs::path& folder, bool latest_amendment = false) {
     std::vector<QStringList> rows;
     const run::FolderCheck check =
-        run::check_folder(text::utf8_from_path(folder), run::CheckOptions{.latest_amendment = latest_amendment});
+        run::check_folder(text::utf8_from_path(folder), {.latest_amendment = latest_amendment});
     const auto text = [](const std::optional<std::string>& t) {
         return t ? QString::fromStdString(*t) : QStringLiteral("-");
     };
-    for (const run::FileCheck& file : check.files)
-        rows.push_back({QString::fromStdString(file.file), text(file.periodo), text(file.folio),
-                        file.rows ? QString::number(static_cast<qulonglong>(*file.rows)) : QStringLiteral("-"),
-                        QString::fromStdString(file.message())});
+    for (const run::EntryCheck& entry : check.entries)
+        rows.push_back({QString::fromStdString(run::source_name(entry.source)), text(entry.periodo), text(entry.folio),
+                        entry.rows ? QString::number(static_cast<qulonglong>(*entry.rows)) : QStringLiteral("-"),
+                        QString::fromStdString(entry.message())});
     return rows;
 }
 
@@ -254,11 +255,12 @@ TEST_F(WindowTest, AnsweringNoToTheStopQuestionKeepsTheRunGoing) {
     auto window = main_screen();
     choose(*window, make_clean_folder("seguir"));
     std::atomic<bool> release{false};
-    window->set_run_function([&](const std::string&, run::RunListener& listener, const run::RunOptions&) {
-        listener.on_progress("a.pdf", 0.5);
+    window->set_run_function([&](const std::string& folder, run::JobListener& listener, const run::JobOptions&) {
+        listener.on_progress(0, "a.pdf", 0.5);
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        listener.on_finished("Kestrova.xlsx", "Archivo generado: Kestrova.xlsx");
-        listener.on_reset();
+        const run::FolderOutcome done{.folder = folder, .ending = run::Ending::success, .workbook = "Kestrova.xlsx"};
+        listener.on_folder_finished(0, done);
+        return done;
     });
     window->set_message_function([](window::MessageKind, const QString&, const QString&) {});
     int asked = 0;

@@ -29,13 +29,14 @@ int main(int argc, char** argv) {
 
     dalmiro::window::MainWindow window(0);
     window.set_run_function(
-        [](const std::string&, dalmiro::run::RunListener& listener, const dalmiro::run::RunOptions& options) {
+        [](const std::string& chosen, dalmiro::run::JobListener& listener, const dalmiro::run::JobOptions& options) {
             for (unsigned long long i = 1; !options.stop.stop_requested(); ++i) {
-                listener.on_progress("lento.pdf", 0.5);
+                listener.on_progress(0, "lento.pdf", 0.5);
                 std::this_thread::sleep_for(std::chrono::microseconds(200 + i % 100));
             }
-            listener.on_stopped();
-            listener.on_reset();
+            const dalmiro::run::FolderOutcome stopped{.folder = chosen, .ending = dalmiro::run::Ending::stopped};
+            listener.on_folder_finished(0, stopped);
+            return stopped;
         });
     window.set_question_function([](const QString& title, const QString&) {
         std::cout << title.toStdString() << std::endl;

@@ -1,7 +1,8 @@
 // Processing runs started from the window: button states, what the worker
 // posts and in which order, the end-of-run boxes, and closing during a run.
 
-#include "run/engine.hpp"
+#include "run/job.hpp"
+#include "run/messages.hpp"
 #include "support/declarations.hpp"
 #include "support/workbook_printer.hpp"
 #include "window_test_support.hpp"
@@ -71,13 +72,13 @@ TEST_F(WindowTest, FourPdfRunShowsEachStepThenTheMessageTheResetAndTheDelayedRev
 
     std::atomic<Clock::rep> reveal_posted{0};
     std::string seen_folder;
-    window->set_run_function([&](const std::string& c, run::RunListener& listener, const run::RunOptions&) {
+    window->set_run_function([&](const std::string& c, run::JobListener& listener, const run::JobOptions&) {
         seen_folder = c;
+        ScriptedRun script(listener, c);
         const char* names[] = {"a.pdf", "b.PDF", "c.Pdf", "d.pdf"};
-        for (int i = 0; i < 4; ++i) listener.on_progress(names[i], (i + 1) / 4.0);
+        for (int i = 0; i < 4; ++i) script.progress(names[i], (i + 1) / 4.0);
         reveal_posted = Clock::now().time_since_epoch().count();
-        listener.on_finished(output, "Archivo generado: Kestrova.xlsx");
-        listener.on_reset();
+        return script.succeed(output);
     });
     Record record;
     record.connect(*window);
@@ -111,21 +112,21 @@ TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
     auto window = main_screen();
     choose(*window, make_clean_folder("falla"));
     int run = 0;
-    window->set_run_function([&](const std::string&, run::RunListener& listener, const run::RunOptions&) {
+    window->set_run_function([&](const std::string& c, run::JobListener& listener, const run::JobOptions&) {
+        ScriptedRun script(listener, c);
         if (++run == 1) {
-            for (int i = 0; i < 3; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", (i + 1) / 5.0);
-            listener.on_error(run::Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
-        } else {
-            listener.on_no_pdf("No hay archivos PDF en la carpeta.");
+            for (int i = 0; i < 3; ++i) script.progress("p" + std::to_string(i) + ".pdf", (i + 1) / 5.0);
+            return script.fail(unreadable("p2.pdf"));
         }
-        listener.on_reset();
+        return script.no_pdf();
     });
     Record record;
     record.connect(*window);
 
     window->btn_run->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 5000));
-    EXPECT_EQ(record.events.back(), QStringLiteral("error | Error | Fallo en proceso: Fallo en p2.pdf: sin texto"));
+    EXPECT_EQ(record.events.back(),
+              QStringLiteral("error | Error | ") + QString::fromStdString(run::run_error_text(unreadable("p2.pdf"))));
     EXPECT_EQ(window->progress_fraction(), 0.6);
     EXPECT_EQ(window->progress_label->text(), failure_at("p2.pdf"));
     EXPECT_TRUE(window->btn_folder->isEnabled());
@@ -138,77 +139,62 @@ TEST_F(WindowTest, FailedRunKeepsTheBarWhereItStoodAndANewRunMovesIt) {
     EXPECT_EQ(record.events.size(), 5u);
 }
 
-void progress(run::RunListener& listener, int to, int total) {
-    for (int i = 1; i <= to; ++i) listener.on_progress("p" + std::to_string(i) + ".pdf", double(i) / total);
-}
-
 // Runs one after the other on one window, each ending its own way: the label
 // says how each ended, in full, and the bar stays where the run left it.
 TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
     struct Run {
         const char* name;
-        std::function<void(run::RunListener&)> body;
+        std::function<run::FolderOutcome(ScriptedRun&)> body;
         QString label;
         double bar;
     };
     const Run runs[] = {
         {"falla en el PDF 2 de 4",
-         [](run::RunListener& l) {
-             progress(l, 2, 4);
-             l.on_error(run::Failure{.text = "Fallo en proceso: Fallo en p2.pdf: sin texto"});
-             l.on_reset();
+         [](ScriptedRun& l) {
+             l.progress_to(2, 4);
+             return l.fail(unreadable("p2.pdf"));
          },
          failure_at("p2.pdf"), 0.5},
         {"éxito con 4 PDF",
-         [](run::RunListener& l) {
-             progress(l, 4, 4);
-             l.on_finished("Kestrova.xlsx", "Archivo generado: Kestrova.xlsx");
-             l.on_reset();
+         [](ScriptedRun& l) {
+             l.progress_to(4, 4);
+             return l.succeed("Kestrova.xlsx");
          },
          kSuccess, 1.0},
-        {"carpeta sin PDF",
-         [](run::RunListener& l) {
-             l.on_no_pdf("No hay archivos PDF en la carpeta.");
-             l.on_reset();
-         },
-         kNoPdf, 1.0},
+        {"carpeta sin PDF", [](ScriptedRun& l) { return l.no_pdf(); }, kNoPdf, 1.0},
         {"falla en la hoja Detalle, tras el último PDF",
-         [](run::RunListener& l) {
-             progress(l, 3, 3);
-             l.on_error(run::Failure{.text = "Fallo en proceso: disco lleno"});
-             l.on_reset();
+         [](ScriptedRun& l) {
+             l.progress_to(3, 3);
+             return l.fail(run::Failure{.kind = run::FailureKind::unexpected, .detail = "disco lleno"});
          },
          failure_at("p3.pdf"), 1.0},
         {"la corrida lanza una excepción",
-         [](run::RunListener& l) {
-             progress(l, 1, 2);
+         [](ScriptedRun& l) -> run::FolderOutcome {
+             l.progress_to(1, 2);
              throw std::runtime_error("sin memoria");
          },
          failure_at("p1.pdf"), 0.5},
         {"la carpeta no se puede leer",
-         [](run::RunListener& l) {
-             l.on_error(run::Failure{.text = "Fallo en proceso: No se puede leer la carpeta"});
-             l.on_reset();
+         [](ScriptedRun& l) {
+             return l.fail(
+                 run::Failure{.kind = run::FailureKind::folder_unreadable, .folder = "x", .detail = "no existe"});
          },
          QStringLiteral("❌ Proceso detenido. No se escribió ningún Excel."), 0.5},
         {"carpeta de solo lectura: el Excel no se puede crear",
-         [](run::RunListener& l) {
-             progress(l, 1, 2);
-             l.on_error(run::Failure{.kind = run::FailureKind::workbook_write,
-                                     .text = "Fallo en proceso: No se pudo guardar Kestrova.xlsx: permiso denegado"});
-             l.on_reset();
+         [](ScriptedRun& l) {
+             l.progress_to(1, 2);
+             return l.fail(run::Failure{.kind = run::FailureKind::workbook_write,
+                                        .detail = "No se pudo guardar Kestrova.xlsx: permiso denegado"});
          },
          QStringLiteral("❌ No se pudo escribir el Excel en la carpeta: cópiela a una carpeta donde pueda escribir (por "
                         "ejemplo, Documentos) y elíjala allí."),
          0.5},
         {"falla al escribir tras hojas ya escritas",
-         [](run::RunListener& l) {
-             progress(l, 1, 2);
-             l.on_sheet_written("/tmp/Kestrova.xlsx");
-             progress(l, 2, 2);
-             l.on_error(
-                 run::Failure{.kind = run::FailureKind::workbook_write, .text = "Fallo en proceso: disco lleno"});
-             l.on_reset();
+         [](ScriptedRun& l) {
+             l.progress_to(1, 2);
+             l.sheet_written("/tmp/Kestrova.xlsx");
+             l.progress_to(2, 2);
+             return l.fail(run::Failure{.kind = run::FailureKind::workbook_write, .detail = "disco lleno"});
          },
          QStringLiteral("❌ Proceso detenido en p2.pdf. Lo procesado antes del error quedó en el Excel."), 1.0},
     };
@@ -217,7 +203,10 @@ TEST_F(WindowTest, TheLabelAfterEachEndingSaysHowTheRunEnded) {
     window->set_message_function([](window::MessageKind, const QString&, const QString&) {});
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        window->set_run_function([&](const std::string&, run::RunListener& l, const run::RunOptions&) { run.body(l); });
+        window->set_run_function([&](const std::string& c, run::JobListener& l, const run::JobOptions&) {
+            ScriptedRun script(l, c);
+            return run.body(script);
+        });
         window->btn_run->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn_run->isEnabled(); }, 5000));
         window->centralWidget()->layout()->activate();
@@ -261,10 +250,11 @@ TEST_F(WindowTest, MessageBoxesNeverHoldTheWorker) {
     auto window = main_screen();
     choose(*window, make_clean_folder("libre"));
     std::atomic<bool> worker_done{false};
-    window->set_run_function([&](const std::string&, run::RunListener& listener, const run::RunOptions&) {
-        listener.on_finished("Kestrova.xlsx", "Archivo generado: Kestrova.xlsx");
-        listener.on_reset();
+    window->set_run_function([&](const std::string& c, run::JobListener& listener, const run::JobOptions&) {
+        ScriptedRun script(listener, c);
+        const run::FolderOutcome done = script.succeed("Kestrova.xlsx");
         worker_done = true;
+        return done;
     });
     ObservedBox seen;
     watch_box(seen, [&] { return worker_done.load(); });
@@ -294,40 +284,39 @@ TEST_F(WindowTest, ClosingDuringARealRunStopsItBetweenTwoPdfsAndKeepsTheSheetsWr
     });
 
     // Holds the run at the third PDF until the window asks it to stop.
-    class HoldAtThird final : public dalmiro::run::RunListener {
+    class HoldAtThird final : public run::JobListener {
     public:
-        HoldAtThird(RunListener& window_listener, const std::stop_token& stop)
+        HoldAtThird(run::JobListener& window_listener, const std::stop_token& stop)
             : window_listener_(window_listener), stop_(stop) {}
-        void on_progress(const std::string& file, double valor) override {
-            window_listener_.on_progress(file, valor);
+        void on_progress(std::size_t folder, const std::string& file, double valor) override {
+            window_listener_.on_progress(folder, file, valor);
             if (++seen_ == 3)
                 while (!stop_.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        void on_line(const std::string& text) override { window_listener_.on_line(text); }
-        void on_no_pdf(const std::string& x) override { window_listener_.on_no_pdf(x); }
-        void on_finished(const std::string& w, const std::string& x) override { window_listener_.on_finished(w, x); }
-        void on_error(const run::Failure& failure) override { window_listener_.on_error(failure); }
-        void on_sheet_written(const std::string& workbook) override { window_listener_.on_sheet_written(workbook); }
-        void on_stopped() override {
-            stopped = true;
-            window_listener_.on_stopped();
+        void on_line(std::size_t folder, const std::string& text) override { window_listener_.on_line(folder, text); }
+        void on_sheet_written(std::size_t folder, const std::string& workbook) override {
+            window_listener_.on_sheet_written(folder, workbook);
         }
-        void on_reset() override { window_listener_.on_reset(); }
+        void on_folder_finished(std::size_t folder, const run::FolderOutcome& outcome) override {
+            stopped = outcome.ending == run::Ending::stopped;
+            window_listener_.on_folder_finished(folder, outcome);
+        }
         std::atomic<bool> stopped{false};
 
     private:
-        RunListener& window_listener_;
+        run::JobListener& window_listener_;
         std::stop_token stop_;
         int seen_ = 0;
     };
     std::atomic<bool> stopped{false}, returned{false};
-    window->set_run_function([&](const std::string& c, run::RunListener& listener, const run::RunOptions& options) {
+    window->set_run_function([&](const std::string& c, run::JobListener& listener, const run::JobOptions& options) {
         HoldAtThird hold(listener, options.stop);
-        run::RunOptions one_reader = options;
+        run::JobOptions one_reader = options;
         one_reader.threads = 1;
-        run_folder(c, hold, one_reader);
+        const run::FolderOutcome outcome = run::run_folder(c, hold, one_reader);
         stopped = hold.stopped.load();
         returned = true;
+        return outcome;
     });
     window->btn_run->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->progress_fraction() == 0.5; }, 8000));

@@ -390,7 +390,7 @@ TEST_F(WindowTest, SymbolsOfTheTextsMeasureAsLettersAndTheCarriedFontsAreThere) 
     for (int id = 0; id < 8; ++id) carried << QFontDatabase::applicationFontFamilies(id);
     EXPECT_TRUE(carried.contains(QStringLiteral("Liberation Sans"))) << carried.join(u',').toStdString();
 #ifdef _WIN32
-    EXPECT_TRUE(carried.contains(QString::fromLatin1(kSymbolsFamily))) << carried.join(u',').toStdString();
+    EXPECT_TRUE(carried.contains(QString::fromLatin1(window::kSymbolsFamily))) << carried.join(u',').toStdString();
 #else
     // Elsewhere the system's colour emoji draw the symbols.
     EXPECT_FALSE(carried.contains(QString::fromLatin1(window::kSymbolsFamily))) << carried.join(u',').toStdString();

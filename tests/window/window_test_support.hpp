@@ -4,6 +4,8 @@
 // the main screen without the five-second wait, and the folder chooser
 // replaced by a fixed answer.
 
+#include "run/job.hpp"
+#include "run/messages.hpp"
 #include "support/declarations.hpp"
 #include "support/files.hpp"
 #include "text/utf8_path.hpp"
@@ -24,6 +26,54 @@ namespace dalmiro::testing {
 namespace fs = std::filesystem;
 
 inline QString q(const fs::path& p) { return QString::fromStdString(text::utf8_from_path(p)); }
+
+// A run's events played on a listener as the job reports them, for runs the
+// tests script: progress, sheets, then one of the endings, which returns the
+// folder's outcome.
+class ScriptedRun {
+public:
+    ScriptedRun(run::JobListener& listener, std::string folder) : listener_(listener) {
+        outcome_.folder = std::move(folder);
+    }
+    void progress(const std::string& file, double fraction) {
+        outcome_.last_file = file;
+        listener_.on_progress(0, file, fraction);
+    }
+    // PDFs p1.pdf to p<to>.pdf of `total`.
+    void progress_to(int to, int total) {
+        for (int i = 1; i <= to; ++i) progress("p" + std::to_string(i) + ".pdf", double(i) / total);
+    }
+    void sheet_written(const std::string& workbook) {
+        outcome_.workbook = workbook;
+        ++outcome_.sheets;
+        listener_.on_sheet_written(0, workbook);
+    }
+    run::FolderOutcome succeed(const std::string& workbook) {
+        outcome_.workbook = workbook;
+        outcome_.detalle = true;
+        return end(run::Ending::success);
+    }
+    run::FolderOutcome no_pdf() { return end(run::Ending::no_pdf); }
+    run::FolderOutcome fail(run::Failure failure) {
+        outcome_.failure = std::move(failure);
+        return end(run::Ending::failure);
+    }
+    run::FolderOutcome stop() { return end(run::Ending::stopped); }
+
+private:
+    run::FolderOutcome end(run::Ending ending) {
+        outcome_.ending = ending;
+        listener_.on_folder_finished(0, outcome_);
+        return outcome_;
+    }
+    run::JobListener& listener_;
+    run::FolderOutcome outcome_;
+};
+
+// A file of the folder that cannot be read, as a scripted run reports it.
+inline run::Failure unreadable(const std::string& file) {
+    return run::Failure{.kind = run::FailureKind::unreadable, .source = run::Source{file}, .detail = "sin texto"};
+}
 
 #ifdef DALMIRO_RESOURCES_DIR
 // Made absolute as the program starts, in the folder it starts in: on Windows

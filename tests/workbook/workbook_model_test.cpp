@@ -161,9 +161,11 @@ TEST(WorkbookSave, FailureLeavesTheOldFileAndNoTemporaryFile) {
         save(bad, target);
         ADD_FAILURE() << "se esperaba un error";
     } catch (const WorkbookError& e) {
-        EXPECT_NE(std::string(e.what()).find("No se pudo guardar el libro libro.xlsx: "), std::string::npos)
-            << e.what();
-        EXPECT_NE(std::string(e.what()).find("nombre/prohibido"), std::string::npos) << e.what();
+        EXPECT_EQ(e.kind, WorkbookErrorKind::bad_sheet_name);
+        EXPECT_EQ(e.sheet, "nombre/prohibido");
+        EXPECT_EQ(std::string(e.what()),
+                  "No se pudo guardar el libro libro.xlsx: el nombre de hoja \"nombre/prohibido\" "
+                  "no es válido en un libro XLSX o ya está en uso");
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the XLSX library printed";
     EXPECT_EQ(file_bytes(target), before);
@@ -179,16 +181,21 @@ TEST(WorkbookSave, TargetThatCannotBeReplacedIsReported) {
     struct Case {
         fs::path target;
         const char* name;
+        std::error_code system_error;
     } cases[] = {
-        {dir / "carpeta.xlsx", "carpeta.xlsx"},  // a folder holds the name
-        {dir / "no-existe" / "libro.xlsx", "libro.xlsx"},  // no folder to write in
-        {dir / "ocupada" / "dentro.xlsx", "dentro.xlsx"},  // a non-empty folder holds the name
+        {dir / "carpeta.xlsx", "carpeta.xlsx", {}},  // a folder holds the name
+        {dir / "no-existe" / "libro.xlsx", "libro.xlsx",
+         std::make_error_code(std::errc::no_such_file_or_directory)},  // no folder to write in
+        {dir / "ocupada" / "dentro.xlsx", "dentro.xlsx", {}},  // a non-empty folder holds the name
     };
     for (const Case& c : cases) {
         try {
             save(one_number_book(1), c.target);
             ADD_FAILURE() << c.target;
         } catch (const WorkbookError& e) {
+            EXPECT_EQ(e.kind, WorkbookErrorKind::save_failed);
+            EXPECT_EQ(e.file, c.name);
+            EXPECT_EQ(e.system_error, c.system_error) << e.what();
             EXPECT_EQ(std::string(e.what()).rfind(std::string("No se pudo guardar el libro ") + c.name + ": ", 0), 0u)
                 << e.what();
         }
@@ -266,11 +273,23 @@ TEST(WorkbookSaveAsNew, RemovesTheTemporaryFilesOfKilledSaves) {
 // characters inside cell texts travel escaped and come back unchanged.
 TEST(WorkbookSave, TextsTheFileCannotHold) {
     TempDir dir;
-    const Cell refused[] = {Cell::str("mal \xC3("), Cell::str("\xED\xA0\x80"), Cell::formula("A1&\"\x01\"")};
-    for (const Cell& cell : refused) {
+    const std::pair<Cell, TextFault> refused[] = {{Cell::str("mal \xC3("), TextFault::not_utf8},
+                                                  {Cell::str("\xED\xA0\x80"), TextFault::not_utf8},
+                                                  {Cell::formula("A1&\"\x01\""), TextFault::control_character}};
+    for (const auto& [cell, fault] : refused) {
+        SCOPED_TRACE(cell.text);
         Workbook book;
         book.add_sheet("Hoja").set(0, 0, cell);
-        EXPECT_THROW(save(book, dir / "libro.xlsx"), WorkbookError) << cell.text;
+        try {
+            save(book, dir / "libro.xlsx");
+            ADD_FAILURE() << "not refused";
+        } catch (const WorkbookError& e) {
+            EXPECT_EQ(e.kind, WorkbookErrorKind::bad_text);
+            EXPECT_EQ(e.text_fault, fault);
+            EXPECT_EQ(e.where, "celda A1");
+            EXPECT_EQ(std::string(e.what()),
+                      "No se pudo guardar el libro libro.xlsx: celda A1 de la hoja Hoja: texto no válido");
+        }
         EXPECT_FALSE(fs::exists(dir / "libro.xlsx"));
     }
     Workbook book;
@@ -286,6 +305,14 @@ void add_entry(zip_t* z, const char* name, const std::string& content) {
     zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
     ASSERT_NE(src, nullptr);
     ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
+}
+
+// The cell at (row, col), which must be there: a missing one fails the
+// comparison it is read for, and the test goes on with the others.
+Cell cell_at(const Sheet& sheet, int row, int col) {
+    const Cell* cell = sheet.find(row, col);
+    EXPECT_NE(cell, nullptr) << sheet.name << " " << column_name(col) << row + 1;
+    return cell ? *cell : Cell::str("(no cell)");
 }
 
 // A package written by hand in the shapes other writers use: a prefixed
@@ -349,10 +376,10 @@ TEST(WorkbookLoad, ReadsForeignShapesOfThePackage) {
     const Sheet& first_sheet = wb.sheets[0];
     EXPECT_EQ(first_sheet.name, "Uno");
     EXPECT_EQ(first_sheet.find(0, 0), nullptr);
-    EXPECT_EQ(*first_sheet.find(1, 0), Cell::str("Rico texto"));
-    EXPECT_EQ(*first_sheet.find(1, 1), Cell::str("a\rb_x0041_c\xF0\x9F\x98\x80"));
-    EXPECT_EQ(*first_sheet.find(1, 3), Cell::str("enlínea"));
-    EXPECT_EQ(*first_sheet.find(2, 0), Cell::num(1));
+    EXPECT_EQ(cell_at(first_sheet, 1, 0), Cell::str("Rico texto"));
+    EXPECT_EQ(cell_at(first_sheet, 1, 1), Cell::str("a\rb_x0041_c\xF0\x9F\x98\x80"));
+    EXPECT_EQ(cell_at(first_sheet, 1, 3), Cell::str("enlínea"));
+    EXPECT_EQ(cell_at(first_sheet, 2, 0), Cell::num(1));
     Style s1;
     s1.num_format = "#,##0";
     s1.bold = true;
@@ -360,42 +387,48 @@ TEST(WorkbookLoad, ReadsForeignShapesOfThePackage) {
     s1.left = Border::thin;
     s1.halign = HAlign::right;
     s1.valign = VAlign::center;
-    EXPECT_EQ(*first_sheet.find(2, 1), Cell::num(1500, s1));
+    EXPECT_EQ(cell_at(first_sheet, 2, 1), Cell::num(1500, s1));
     Style s2;
     s2.num_format = "0.0";
     s2.fill = 0xFFFF00;
-    EXPECT_EQ(*first_sheet.find(2, 2), Cell::formula("B3*2", 3000.0, s2));
+    EXPECT_EQ(cell_at(first_sheet, 2, 2), Cell::formula("B3*2", 3000.0, s2));
     Style s3;
     s3.num_format = "@";
-    EXPECT_EQ(*first_sheet.find(2, 3), Cell{.style = s3});
-    EXPECT_EQ(*first_sheet.find(2, 4), Cell::str("simple"));
+    EXPECT_EQ(cell_at(first_sheet, 2, 3), Cell{.style = s3});
+    EXPECT_EQ(cell_at(first_sheet, 2, 4), Cell::str("simple"));
     const Sheet& dos = wb.sheets[1];
     EXPECT_EQ(dos.freeze, (CellRef{2, 1}));
     EXPECT_EQ(dos.col_widths, (std::map<int, double>{{1, 9.5}, {2, 9.5}}));
     EXPECT_EQ(dos.merges, std::vector<Range>{(Range{1, 1, 3, 2})});
 }
 
-void expect_invalid(const fs::path& path, const std::string& start) {
+void expect_invalid(const fs::path& path, WorkbookErrorKind kind, const std::string& start) {
     try {
         load(path);
         ADD_FAILURE() << "se esperaba un error para " << path;
     } catch (const WorkbookError& e) {
+        EXPECT_EQ(e.kind, kind) << e.what();
+        EXPECT_EQ(e.file, path.filename().string());
         EXPECT_EQ(std::string(e.what()).rfind(start, 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()), start + e.reason);
     }
 }
 
 TEST(WorkbookLoad, RefusesWhatIsNoWorkbook) {
     TempDir dir;
-    expect_invalid(dir / "falta.xlsx", "No se pudo abrir el libro falta.xlsx: ");
+    expect_invalid(dir / "falta.xlsx", WorkbookErrorKind::cannot_open, "No se pudo abrir el libro falta.xlsx: ");
     std::ofstream(dir / "texto.xlsx") << "esto no es un zip";
-    expect_invalid(dir / "texto.xlsx", "El archivo texto.xlsx no es un libro XLSX válido: ");
+    expect_invalid(dir / "texto.xlsx", WorkbookErrorKind::not_a_workbook,
+                   "El archivo texto.xlsx no es un libro XLSX válido: ");
     std::ofstream(dir / "vacio.xlsx");
-    expect_invalid(dir / "vacio.xlsx", "El archivo vacio.xlsx no es un libro XLSX válido: ");
+    expect_invalid(dir / "vacio.xlsx", WorkbookErrorKind::not_a_workbook,
+                   "El archivo vacio.xlsx no es un libro XLSX válido: ");
 
     save(one_number_book(7), dir / "bueno.xlsx");
     std::string bytes = file_bytes(dir / "bueno.xlsx");
     std::ofstream(dir / "cortado.xlsx", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-    expect_invalid(dir / "cortado.xlsx", "El archivo cortado.xlsx no es un libro XLSX válido: ");
+    expect_invalid(dir / "cortado.xlsx", WorkbookErrorKind::not_a_workbook,
+                   "El archivo cortado.xlsx no es un libro XLSX válido: ");
 }
 
 // Damaged copies of a real file: each one loads or is refused with a
@@ -445,9 +478,8 @@ TEST(WorkbookLoad, ReadsTheSampleRunWorkbooks) {
         for (std::size_t i = 1; i < book.sheets.size(); ++i) {
             const Sheet& s = book.sheets[i];
             ++period_sheets;
-            ASSERT_NE(s.find(0, 0), nullptr) << s.name;
-            EXPECT_EQ(*s.find(0, 0), Cell::str("Código", header)) << s.name;
-            EXPECT_EQ(*s.find(0, 1), Cell::str("Valor", header)) << s.name;
+            EXPECT_EQ(cell_at(s, 0, 0), Cell::str("Código", header));
+            EXPECT_EQ(cell_at(s, 0, 1), Cell::str("Valor", header));
             bool saw_folio = false;
             for (int r = 1; r < s.row_count(); ++r) {
                 const Cell* code = s.find(r, 0);
@@ -467,11 +499,11 @@ TEST(WorkbookLoad, ReadsTheSampleRunWorkbooks) {
     Workbook book = load(dalmiro::testing::fixtures_dir() / "expected" / "codes_and_values.xlsx");
     const Sheet* s = book.find("202109");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(*s->find(0, 2), Cell::str("Glosa", header));
-    EXPECT_EQ(*s->find(1, 0), Cell::num(20));
-    EXPECT_EQ(*s->find(1, 1), Cell::str("300.000"));
-    EXPECT_EQ(*s->find(1, 2), Cell::str("Exportaciones"));
-    EXPECT_EQ(*s->find(2, 0), Cell::num(48));
+    EXPECT_EQ(cell_at(*s, 0, 2), Cell::str("Glosa", header));
+    EXPECT_EQ(cell_at(*s, 1, 0), Cell::num(20));
+    EXPECT_EQ(cell_at(*s, 1, 1), Cell::str("300.000"));
+    EXPECT_EQ(cell_at(*s, 1, 2), Cell::str("Exportaciones"));
+    EXPECT_EQ(cell_at(*s, 2, 0), Cell::num(48));
     EXPECT_EQ(s->find(2, 2), nullptr);  // no description: no cell
     const Sheet& detalle = book.sheets[0];
     EXPECT_EQ(detalle.freeze, (CellRef{2, 0}));

@@ -1,5 +1,7 @@
 #include "text/utf8_path.hpp"
 
+#include <system_error>
+
 #if defined(_WIN32)
 #include <cwchar>
 #endif
@@ -25,6 +27,13 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
 #else
     return std::fopen(path.c_str(), mode);
 #endif
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (ec) return ec != std::errc::no_such_file_or_directory;
+    return status.type() != std::filesystem::file_type::not_found;
 }
 
 }  // namespace dalmiro::text

@@ -1,5 +1,6 @@
 #include "window/check_table.hpp"
 
+#include "run/messages.hpp"
 #include "window/theme.hpp"
 
 #include <QApplication>
@@ -18,10 +19,10 @@ constexpr int kStateRole = Qt::UserRole;
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString q(const std::optional<std::string>& text) { return text ? q(*text) : QStringLiteral("-"); }
 
-CheckTable::RowState state_of(const run::FileCheck& file) {
-    if (file.failure) return CheckTable::RowState::problem;
-    // A file set aside by a later amendment is named with the one that replaces it.
-    if (file.set_aside) return CheckTable::RowState::set_aside;
+CheckTable::RowState state_of(const run::EntryCheck& entry) {
+    if (entry.failure) return CheckTable::RowState::problem;
+    // A declaration set aside, counted once or missing is named with what the run says of it.
+    if (entry.note) return CheckTable::RowState::set_aside;
     return CheckTable::RowState::ok;
 }
 
@@ -100,12 +101,13 @@ void CheckTable::show_check(std::size_t folder, const run::FolderCheck& check) {
     }
     // The folder's rows go in at once: one layout for all of them.
     QList<QTreeWidgetItem*> rows;
-    rows.reserve(static_cast<qsizetype>(check.files.size()));
-    for (const run::FileCheck& file : check.files) {
-        rows.push_back(new_row(
-            {q(file.file), q(file.periodo), q(file.folio),
-             file.rows ? QString::number(static_cast<qulonglong>(*file.rows)) : QStringLiteral("-"), q(file.message())},
-            state_of(file)));
+    rows.reserve(static_cast<qsizetype>(check.entries.size()));
+    for (const run::EntryCheck& entry : check.entries) {
+        rows.push_back(
+            new_row({q(run::source_name(entry.source)), q(entry.periodo), q(entry.folio),
+                     entry.rows ? QString::number(static_cast<qulonglong>(*entry.rows)) : QStringLiteral("-"),
+                     q(entry.message())},
+                    state_of(entry)));
     }
     if (groups_.empty())
         addTopLevelItems(rows);

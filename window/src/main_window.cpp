@@ -1,6 +1,8 @@
 #include "window/main_window.hpp"
 
 #include "run/folder_rules.hpp"
+#include "run/folders.hpp"
+#include "run/messages.hpp"
 #include "text/utf8_path.hpp"
 #include "window/resources.hpp"
 #include "window/reveal.hpp"
@@ -173,7 +175,7 @@ QString kept_by(const std::vector<FolderRun>& runs) {
 bool has_amendment_pairs(const run::FolderCheck& check) {
     std::set<std::pair<std::string, std::string>> periods;
     std::set<std::tuple<std::string, std::string, std::string>> folios;
-    for (const run::FileCheck& file : check.files) {
+    for (const run::EntryCheck& file : check.entries) {
         if (!file.rut || !file.periodo || !file.folio) continue;
         const std::string rut = run::rut_comparable(*file.rut);
         const bool seen = !periods.insert({rut, *file.periodo}).second;
@@ -181,27 +183,6 @@ bool has_amendment_pairs(const run::FolderCheck& check) {
         if (seen && new_folio) return true;
     }
     return false;
-}
-
-// A chosen folder without PDFs of its own stands for its subfolders that hold
-// some, in name order; any other folder stands for itself.
-std::vector<std::string> folders_behind(const std::string& folder) {
-    std::error_code ec;
-    try {
-        if (!run::list_pdfs(folder).empty()) return {folder};
-    } catch (const std::exception&) {
-        return {folder};  // the check says why it cannot be read
-    }
-    std::vector<std::string> with_pdfs;
-    for (fs::directory_iterator it(text::path_from_utf8(folder), ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_directory(ec)) continue;
-        const std::string sub = text::utf8_from_path(it->path());
-        try {
-            if (!run::list_pdfs(sub).empty()) with_pdfs.push_back(sub);
-        } catch (const std::exception&) {}
-    }
-    std::sort(with_pdfs.begin(), with_pdfs.end());
-    return with_pdfs.empty() ? std::vector<std::string>{folder} : with_pdfs;
 }
 
 }  // namespace
@@ -228,36 +209,40 @@ void post_to(const QPointer<MainWindow>& window, Action action) {
 
 // Records one folder's run and shows its progress. The run's thread never
 // touches a widget: progress is posted to the UI thread.
-class WindowListener final : public run::RunListener {
+class WindowListener final : public run::JobListener {
 public:
     WindowListener(QPointer<MainWindow> window, std::shared_ptr<RunRecord> record, std::size_t index, std::size_t count)
         : window_(std::move(window)), record_(std::move(record)), index_(index), count_(count) {}
 
-    void on_progress(const std::string& file, double fraction) override {
+    void on_progress(std::size_t, const std::string& file, double fraction) override {
         update([&](FolderRun& run) { run.last_file = file; });
         const double whole = (static_cast<double>(index_) + fraction) / static_cast<double>(count_);
         post_to(window_,
                 [file = QString::fromStdString(file), whole](MainWindow& app) { app.update_progress(file, whole); });
     }
-    void on_line(const std::string&) override {}  // the window keeps no log
-    // The boxes' titles are the window's own.
-    void on_no_pdf(const std::string& text) override { end(Outcome::NoPdf, "Aviso", text); }
-    void on_finished(const std::string& workbook, const std::string& text) override {
-        update([&](FolderRun& run) { run.workbook = workbook; });
-        end(Outcome::Success, "Éxito", text);
-    }
-    void on_error(const run::Failure& failure) override {
-        update([&](FolderRun& run) { run.failure = failure; });
-        end(Outcome::Failure, "Error", failure.text);
-    }
-    void on_sheet_written(const std::string& workbook) override {
+    void on_sheet_written(std::size_t, const std::string& workbook) override {
         update([&](FolderRun& run) {
             run.workbook = workbook;
             ++run.sheets;
         });
     }
-    void on_stopped() override { end(Outcome::Stopped, {}, {}); }
-    void on_reset() override {}
+    // The boxes' titles are the window's own.
+    void on_folder_finished(std::size_t, const run::FolderOutcome& outcome) override {
+        update([&](FolderRun& run) {
+            if (!outcome.workbook.empty()) run.workbook = outcome.workbook;
+            run.failure = outcome.failure;
+            switch (outcome.ending) {
+                case run::Ending::success:
+                    set(run, Outcome::Success, "Éxito", run::finished_text(text::utf8_file_name(outcome.workbook)));
+                    break;
+                case run::Ending::no_pdf: set(run, Outcome::NoPdf, "Aviso", std::string(run::kNoPdfText)); break;
+                case run::Ending::failure:
+                    set(run, Outcome::Failure, "Error", run::run_error_text(*outcome.failure));
+                    break;
+                case run::Ending::stopped: set(run, Outcome::Stopped, {}, {}); break;
+            }
+        });
+    }
 
 private:
     template <class Change>
@@ -265,17 +250,32 @@ private:
         const std::lock_guard lock(record_->mutex);
         change(record_->runs[index_]);
     }
-    void end(Outcome outcome, const std::string& title, const std::string& text) {
-        update([&](FolderRun& run) {
-            run.outcome = outcome;
-            run.title = QString::fromStdString(title);
-            run.text = QString::fromStdString(text);
-        });
+    static void set(FolderRun& run, Outcome outcome, const std::string& title, const std::string& text) {
+        run.outcome = outcome;
+        run.title = QString::fromStdString(title);
+        run.text = QString::fromStdString(text);
     }
 
     QPointer<MainWindow> window_;
     std::shared_ptr<RunRecord> record_;
     std::size_t index_, count_;
+};
+
+// Posts each reading of a check to the table as it is taken.
+class CheckProgress final : public run::CheckListener {
+public:
+    CheckProgress(QPointer<MainWindow> window, unsigned generation, std::size_t folder)
+        : window_(std::move(window)), generation_(generation), folder_(folder) {}
+    void on_file_read(std::size_t, const std::string& file, const std::vector<run::EntryCheck>&) override {
+        post_to(window_, [generation = generation_, folder = folder_, file](MainWindow& app) {
+            app.file_read(generation, folder, file);
+        });
+    }
+
+private:
+    QPointer<MainWindow> window_;
+    unsigned generation_;
+    std::size_t folder_;
 };
 
 }  // namespace
@@ -288,8 +288,8 @@ Geometry centred_geometry(int screen_width, int screen_height, int width, int he
 MainWindow::MainWindow(int delay_ms)
     : QMainWindow(nullptr),
       self_(this),
-      run_function_([](const std::string& folder, run::RunListener& listener, const run::RunOptions& options) {
-          ::dalmiro::run::run_folder(folder, listener, options);
+      run_function_([](const std::string& folder, run::JobListener& listener, const run::JobOptions& options) {
+          return ::dalmiro::run::run_folder(folder, listener, options);
       }),
       folder_dialog_([](QWidget* padre, const QString& initial) {
           return QFileDialog::getExistingDirectory(padre, QString(), initial);
@@ -505,7 +505,7 @@ void MainWindow::choose_folder() {
     const QString chosen = folder_dialog_(this, initial);
     if (chosen.isEmpty()) return;  // cancelled: nothing changes
     std::vector<QString> folders;
-    for (const std::string& folder : folders_behind(chosen.toStdString()))
+    for (const std::string& folder : run::client_folders(chosen.toStdString()))
         folders.push_back(QString::fromStdString(folder));
     choose_folders(folders);
 }
@@ -565,11 +565,9 @@ void MainWindow::start_check() {
     // Assigning stops the previous check, if any, and waits for it.
     check_thread_ = std::jthread([folders, latest_amendment, window, generation](std::stop_token stop) {
         for (std::size_t i = 0; i < folders.size() && !stop.stop_requested(); ++i) {
-            run::FolderCheck check = run::check_folder(
-                folders[i], run::CheckOptions{.latest_amendment = latest_amendment, .stop = stop},
-                [&](const std::string& file) {
-                    post_to(window, [generation, i, file](MainWindow& app) { app.file_read(generation, i, file); });
-                });
+            CheckProgress progress(window, generation, i);
+            run::FolderCheck check =
+                run::check_folder(folders[i], progress, {.latest_amendment = latest_amendment, .stop = stop});
             if (stop.stop_requested()) return;
             post_to(window, [generation, i, check = std::move(check)](MainWindow& app) mutable {
                 app.folder_checked(generation, i, std::move(check));
@@ -606,9 +604,10 @@ void MainWindow::show_check_verdict() {
     QString folder_error, empty_folder;
     for (const run::FolderCheck& check : checks_) {
         problems += check.problems();
-        pdfs += check.files.size();
+        pdfs += check.pdfs;
         pairs = pairs || has_amendment_pairs(check);
-        if (!check.error.empty() && folder_error.isEmpty()) folder_error = QString::fromStdString(check.error);
+        if (check.folder_failure && folder_error.isEmpty())
+            folder_error = QString::fromStdString(run::describe(*check.folder_failure));
         if (check.no_pdf() && empty_folder.isEmpty()) empty_folder = QString::fromStdString(check.folder);
     }
     amendment_box->setVisible(pairs || amendment_box->isChecked());
@@ -656,13 +655,17 @@ void MainWindow::start_processing() {
             for (std::size_t i = 0; i < folders.size(); ++i) {
                 WindowListener listener(window, record, i, folders.size());
                 if (stop.stop_requested()) {
-                    listener.on_stopped();
+                    listener.on_folder_finished(
+                        i, run::FolderOutcome{.folder = folders[i], .ending = run::Ending::stopped});
                     continue;
                 }
                 try {
-                    run(folders[i], listener, run::RunOptions{.latest_amendment = latest_amendment, .stop = stop});
+                    run(folders[i], listener, {.latest_amendment = latest_amendment, .stop = stop});
                 } catch (const std::exception& e) {
-                    listener.on_error(run::Failure{.text = std::string("Fallo en proceso: ") + e.what()});
+                    listener.on_folder_finished(
+                        i, run::FolderOutcome{
+                               .folder = folders[i],
+                               .failure = run::Failure{.kind = run::FailureKind::unexpected, .detail = e.what()}});
                 }
             }
             // The reveal's delay counts from the end of the run.

@@ -29,18 +29,12 @@ std::string normal_absolute_path(const std::string& path) {
     return text::utf8_from_path(normal);
 }
 
-bool entry_exists(const std::string& path) {
-    std::error_code ec;
-    const fs::file_status state = fs::symlink_status(text::path_from_utf8(path), ec);
-    return !ec && state.type() != fs::file_type::not_found;
-}
-
 // Hands `reveal` the absolute, normalised path of an existing entry; nothing
 // for a missing one. A reveal that fails is not worth a message.
 template <typename Reveal>
 void reveal_existing(const std::string& path, Reveal reveal) {
     try {
-        if (entry_exists(path)) reveal(normal_absolute_path(path));
+        if (text::entry_exists(text::path_from_utf8(path))) reveal(normal_absolute_path(path));
     } catch (const std::exception&) {}
 }
 

@@ -64,8 +64,9 @@ void translate_qt(QApplication& application) {
 }  // namespace
 
 void prepare_application(QApplication& application) {
-    // Numbers are written and read in the C locale; only the month names of
-    // the Detalle sheet change LC_TIME, and only for as long as they need it.
+    // QApplication sets the C library's locale from the environment: numbers
+    // are written and read in the C locale all the same (the Detalle sheet's
+    // month names are its own, whatever the locale).
     std::setlocale(LC_NUMERIC, "C");
     register_bundled_fonts();
     substitute_helvetica();

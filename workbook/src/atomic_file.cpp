@@ -1,7 +1,7 @@
 #include "workbook/atomic_file.hpp"
 
 #include "text/utf8_path.hpp"
-#include "workbook/model.hpp"
+#include "workbook/workbook_error.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -25,10 +25,6 @@
 
 namespace dalmiro::workbook {
 namespace fs = std::filesystem;
-
-std::string save_failure(const fs::path& target, const std::string& reason) {
-    return "No se pudo guardar el libro " + text::utf8_from_path(target.filename()) + ": " + reason;
-}
 
 namespace {
 
@@ -79,12 +75,12 @@ void for_each_temporary_of(const fs::path& target, Remove&& remove) {
         if (is_temporary_name(text::utf8_from_path(it->path().filename()), extension)) remove(it->path());
 }
 
-[[noreturn]] void fail(const fs::path& target, const std::string& reason) {
-    throw WorkbookError(save_failure(target, reason));
+[[noreturn]] void fail(const fs::path& target, std::error_code system_error) {
+    throw save_error(target, "", system_error);
 }
 
-[[noreturn]] void fail_to_create(const fs::path& target, const std::string& reason) {
-    fail(target, "no se pudo crear un archivo temporal en la carpeta (" + reason + ")");
+[[noreturn]] void fail_to_create(const fs::path& target, std::error_code system_error) {
+    throw save_error(target, "no se pudo crear un archivo temporal en la carpeta", system_error);
 }
 
 }  // namespace
@@ -94,7 +90,7 @@ void for_each_temporary_of(const fs::path& target, Remove&& remove) {
 
 namespace {
 
-std::string system_message(int error) { return std::strerror(error); }
+std::error_code system_message(int error) { return {error, std::generic_category()}; }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -132,11 +128,6 @@ int link_unnamed(int fd, const fs::path& name) {
 }
 #endif
 
-bool entry_exists(const fs::path& p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0 || errno != ENOENT;
-}
-
 // rename() that fails with EEXIST instead of replacing an entry at `to`.
 int rename_without_replacing(const fs::path& from, const fs::path& to) {
 #if defined(__linux__)
@@ -154,7 +145,7 @@ int rename_without_replacing(const fs::path& from, const fs::path& to) {
     if (errno == EEXIST) return -1;
     // Nor hard links (FAT, some network shares): a check just before the
     // rename is the best there is.
-    if (entry_exists(to)) {
+    if (text::entry_exists(to)) {
         errno = EEXIST;
         return -1;
     }
@@ -274,7 +265,7 @@ void remove_stale_temporaries(const fs::path& target) {
 
 namespace {
 
-std::string system_message(DWORD error) { return std::system_category().message(static_cast<int>(error)); }
+std::error_code system_message(DWORD error) { return {static_cast<int>(error), std::system_category()}; }
 
 // Renames the open file; the handle keeps it from being deleted (no delete
 // sharing) until then. Needs the handle's DELETE access.
@@ -381,7 +372,7 @@ void AtomicReplace::write(const char* data, std::size_t size) { temp_->write(dat
 void AtomicReplace::commit() {
     temp_->flush();
     std::error_code ec;
-    if (fs::is_directory(target_, ec)) fail(target_, "existe una carpeta con ese nombre");
+    if (fs::is_directory(target_, ec)) throw save_error(target_, "existe una carpeta con ese nombre");
     temp_->replace_target();
 }
 

@@ -7,7 +7,9 @@
 namespace dalmiro::workbook {
 
 Cell& Sheet::at(int row, int col) {
-    if (row < 0 || col < 0) throw WorkbookError("Celda fuera de la hoja " + name + ": fila o columna negativa");
+    if (row < 0 || col < 0)
+        throw WorkbookError(
+            {.kind = WorkbookErrorKind::out_of_range, .sheet = name, .reason = "fila o columna negativa"});
     if (static_cast<std::size_t>(row) >= rows_.size()) rows_.resize(static_cast<std::size_t>(row) + 1);
     auto& cells = rows_[static_cast<std::size_t>(row)];
     if (static_cast<std::size_t>(col) >= cells.size()) cells.resize(static_cast<std::size_t>(col) + 1);
@@ -37,7 +39,7 @@ const Sheet* Workbook::find(std::string_view sheet_name) const {
 }
 
 Sheet& Workbook::add_sheet(std::string sheet_name) {
-    if (find(sheet_name)) throw WorkbookError("El libro ya tiene una hoja llamada " + sheet_name);
+    if (find(sheet_name)) throw WorkbookError({.kind = WorkbookErrorKind::name_taken, .sheet = sheet_name});
     sheets.emplace_back(std::move(sheet_name));
     return sheets.back();
 }

@@ -1,4 +1,4 @@
-// What the XLSX reader, writer and sheet append share (see xlsx_parts.hpp).
+// What the XLSX reader and writer share (see xlsx_parts.hpp).
 #include "xlsx_parts.hpp"
 
 #include "text/utf8.hpp"
@@ -29,8 +29,6 @@ void strip_namespaces(pugi::xml_node root) {
     }
 }
 
-std::string_view relationship_kind(std::string_view type) { return type.substr(type.rfind('/') + 1); }
-
 // ---- Styles ----
 
 namespace {
@@ -40,8 +38,8 @@ namespace {
 constexpr std::array<std::pair<int, std::string_view>, 7> builtin_formats{
     {{1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"}, {49, "@"}}};
 
-}  // namespace
-
+// How one element of a styles part reads: a border side (<left>, <top>, ...),
+// a fill (<fill>: its colour when solid) and a font (<font>: bold or not).
 Border border_of(pugi::xml_node side) {
     std::string_view s = side.attribute("style").value();
     if (s.empty() || s == "none") return Border::none;
@@ -64,6 +62,8 @@ bool font_is_bold(pugi::xml_node font) {
     pugi::xml_node b = font.child("b");
     return b && b.attribute("val").as_bool(true);
 }
+
+}  // namespace
 
 std::string builtin_format(int id) {
     auto it =
@@ -121,18 +121,19 @@ namespace {
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// "_xHHHH_" at `i`.
+bool looks_like_escape(std::string_view s, std::size_t i) {
+    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
+    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i) + 2, s.begin() + static_cast<std::ptrdiff_t>(i) + 6,
+                       is_hex);
+}
+
 // The UTF-16 unit of the escape at `i`, when there is one.
 bool escape_at(std::string_view s, std::size_t i, unsigned& unit) {
     return looks_like_escape(s, i) && std::from_chars(s.data() + i + 2, s.data() + i + 6, unit, 16).ec == std::errc();
 }
 
 }  // namespace
-
-bool looks_like_escape(std::string_view s, std::size_t i) {
-    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
-    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i) + 2, s.begin() + static_cast<std::ptrdiff_t>(i) + 6,
-                       is_hex);
-}
 
 std::string escape_for_xlsx(const std::string& s) {
     if (s.find("_x") == std::string::npos) return s;

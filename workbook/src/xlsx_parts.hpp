@@ -1,8 +1,7 @@
 #pragma once
-// What the XLSX reader, writer and sheet append share: the limits of the
-// file format, the rules by which a styles part reads as the model's styles,
-// the built-in number formats, and how a cell text is carried in the file.
-// Internal to the workbook library.
+// What the XLSX reader and writer share: the limits of the file format, the
+// built-in number formats, how a styles part reads as the model's styles, and
+// how a cell text is carried in the file. Internal to the workbook library.
 
 #include "workbook/model.hpp"
 
@@ -10,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +27,6 @@ std::string cell_name(int row, int col);
 // Elements may carry a prefix ("x:row"); the reader works with local names.
 void strip_namespaces(pugi::xml_node root);
 
-// What a relationship is for: the last segment of its type ("styles" for
-// ".../relationships/styles"), by which load() looks relationships up.
-std::string_view relationship_kind(std::string_view type);
-
 // ---- Styles ----
 
 // The format string of a built-in number format that the model names; ""
@@ -43,25 +37,16 @@ std::string builtin_format(int id);
 // builtin_format() names.
 int builtin_num_format(std::string_view format);
 
-// How one element of a styles part reads: a border side (<left>, <top>, ...),
-// a fill (<fill>: its colour when solid) and a font (<font>: bold or not).
-Border border_of(pugi::xml_node side);
-std::optional<std::uint32_t> fill_of(pugi::xml_node fill);
-bool font_is_bold(pugi::xml_node font);
-
 // The style of every cell format (<cellXfs><xf>) of a styles part whose
-// element names carry no prefix: the index of a format is what a cell's s=""
-// attribute names. Both load() and the sheet append read styles this way,
-// after strip_namespaces().
+// element names carry no prefix (after strip_namespaces()): the index of a
+// format is what a cell's s="" attribute names.
 std::vector<Style> read_cell_formats(pugi::xml_node style_sheet);
 
 // ---- Texts ----
 
 // The file format reads "_xHHHH_" inside a text as an escaped character
-// ("_x005F_" for "_" itself).
-bool looks_like_escape(std::string_view s, std::size_t i);
-
-// A text that really holds such a sequence gets its underscore escaped.
+// ("_x005F_" for "_" itself): a text that really holds such a sequence gets
+// its underscore escaped.
 std::string escape_for_xlsx(const std::string& s);
 
 // The text a cell holds, with every "_xHHHH_" turned back into its character.

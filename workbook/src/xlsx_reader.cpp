@@ -1,6 +1,9 @@
 // Reading an XLSX file back into the model with libzip and pugixml. Only what
 // the model holds is read; anything else in the file is ignored. Every defect
 // of the file ends in a WorkbookError, never in a crash.
+#include "xlsx_reader.hpp"
+
+#include "package_layout.hpp"
 #include "text/utf8_path.hpp"
 #include "workbook/model.hpp"
 #include "xlsx_parts.hpp"
@@ -27,15 +30,36 @@ constexpr std::size_t max_cell_slots = 2'000'000;
 
 class Reader {
 public:
+    // `path`: the file read, or the name a package in memory is shown by.
     explicit Reader(const fs::path& path) : path_(path) {}
 
-    Workbook read() {
+    Workbook read_file() {
         open_zip();
+        return read();
+    }
+
+    Workbook read_bytes(const std::string& bytes) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+        zip_t* z = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+        const std::string reason = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        if (!z) {
+            if (source) zip_source_free(source);
+            invalid(reason);
+        }
+        zip_.reset(z);
+        return read();
+    }
+
+private:
+    Workbook read() {
         std::string workbook_part = find_workbook_part();
         pugi::xml_document doc = parse(workbook_part, true);
         pugi::xml_node workbook = doc.child("workbook");
         if (!workbook) invalid("falta el elemento workbook");
-        auto targets = read_relationships(rels_part_of(workbook_part), dir_of(workbook_part));
+        auto targets = read_relationships(relationships_part_of(workbook_part), folder_of(workbook_part));
         read_shared_strings(targets);
         read_styles(targets);
 
@@ -55,15 +79,10 @@ public:
         return book;
     }
 
-private:
-    struct Relationships {
-        std::unordered_map<std::string, std::string> by_id;  // rId -> part name
-        std::unordered_map<std::string, std::string> by_type;  // relationship_kind() of the type -> part name
-    };
-
     [[noreturn]] void invalid(const std::string& reason) const {
-        throw WorkbookError("El archivo " + text::utf8_from_path(path_.filename()) +
-                            " no es un libro XLSX válido: " + reason);
+        throw WorkbookError({.kind = WorkbookErrorKind::not_a_workbook,
+                             .file = text::utf8_from_path(path_.filename()),
+                             .reason = reason});
     }
 
     void open_zip() {
@@ -72,11 +91,12 @@ private:
         if (!z) {
             zip_error_t ze;
             zip_error_init_with_code(&ze, error);
-            std::string reason = zip_error_strerror(&ze);
+            const std::string reason = zip_error_strerror(&ze);
             zip_error_fini(&ze);
             if (error == ZIP_ER_OPEN || error == ZIP_ER_NOENT || error == ZIP_ER_READ)
-                throw WorkbookError("No se pudo abrir el libro " + text::utf8_from_path(path_.filename()) + ": " +
-                                    reason);
+                throw WorkbookError({.kind = WorkbookErrorKind::cannot_open,
+                                     .file = text::utf8_from_path(path_.filename()),
+                                     .reason = reason});
             invalid(reason);
         }
         zip_.reset(z);
@@ -105,64 +125,14 @@ private:
         return doc;
     }
 
-    static std::string relationship_id(pugi::xml_node sheet) {
-        for (pugi::xml_attribute a : sheet.attributes()) {
-            std::string_view n = a.name();
-            if (n == "id" || (n.size() > 3 && n.substr(n.size() - 3) == ":id")) return a.value();
-        }
-        return {};
-    }
-
-    static std::string dir_of(const std::string& part) {
-        auto slash = part.rfind('/');
-        return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-    }
-
-    static std::string rels_part_of(const std::string& part) {
-        auto slash = part.rfind('/');
-        std::string dir = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-        std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
-        return dir + "_rels/" + file + ".rels";
-    }
-
-    // A relationship target is relative to the source part's folder, or
-    // absolute from the package root when it begins with "/".
-    static std::string resolve(const std::string& base_dir, const std::string& target) {
-        std::string joined = !target.empty() && target[0] == '/' ? target.substr(1) : base_dir + target;
-        std::vector<std::string> parts;
-        std::size_t start = 0;
-        while (start <= joined.size()) {
-            std::size_t end = joined.find('/', start);
-            if (end == std::string::npos) end = joined.size();
-            std::string seg = joined.substr(start, end - start);
-            if (seg == "..") {
-                if (!parts.empty()) parts.pop_back();
-            } else if (!seg.empty() && seg != ".") {
-                parts.push_back(seg);
-            }
-            start = end + 1;
-        }
-        std::string out;
-        for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
-        return out;
-    }
-
-    Relationships read_relationships(const std::string& rels_part, const std::string& base_dir) const {
-        Relationships rels;
-        pugi::xml_document doc = parse(rels_part, false);
-        for (pugi::xml_node r : doc.child("Relationships").children("Relationship")) {
-            if (std::string_view(r.attribute("TargetMode").value()) == "External") continue;
-            std::string part = resolve(base_dir, r.attribute("Target").value());
-            rels.by_id[r.attribute("Id").value()] = part;
-            rels.by_type[std::string(relationship_kind(r.attribute("Type").value()))] = part;
-        }
-        return rels;
+    Relationships read_relationships(const std::string& rels_part, const std::string& base_folder) const {
+        return relationships_in(parse(rels_part, false), base_folder);
     }
 
     std::string find_workbook_part() const {
         Relationships root = read_relationships("_rels/.rels", "");
-        auto it = root.by_type.find("officeDocument");
-        return it != root.by_type.end() ? it->second : "xl/workbook.xml";
+        auto it = root.by_kind.find("officeDocument");
+        return it != root.by_kind.end() ? it->second : "xl/workbook.xml";
     }
 
     // Text of a string item: plain <t>, or the runs <r><t> of rich text
@@ -175,15 +145,15 @@ private:
     }
 
     void read_shared_strings(const Relationships& rels) {
-        auto it = rels.by_type.find("sharedStrings");
-        if (it == rels.by_type.end()) return;
+        auto it = rels.by_kind.find("sharedStrings");
+        if (it == rels.by_kind.end()) return;
         pugi::xml_document doc = parse(it->second, false);
         for (pugi::xml_node si : doc.child("sst").children("si")) shared_.push_back(item_text(si));
     }
 
     void read_styles(const Relationships& rels) {
-        auto it = rels.by_type.find("styles");
-        if (it == rels.by_type.end()) return;
+        auto it = rels.by_kind.find("styles");
+        if (it == rels.by_kind.end()) return;
         pugi::xml_document doc = parse(it->second, false);
         styles_ = read_cell_formats(doc.child("styleSheet"));
     }
@@ -371,13 +341,27 @@ private:
 
 }  // namespace
 
-Workbook load(const fs::path& path) {
+namespace {
+
+template <typename Read>
+Workbook load_by(const fs::path& path, Read&& read) {
     try {
-        return Reader(path).read();
+        return read();
     } catch (const std::bad_alloc&) {
-        throw WorkbookError("El archivo " + text::utf8_from_path(path.filename()) +
-                            " no es un libro XLSX válido: no cabe en memoria");
+        throw WorkbookError({.kind = WorkbookErrorKind::not_a_workbook,
+                             .file = text::utf8_from_path(path.filename()),
+                             .reason = "no cabe en memoria"});
     }
+}
+
+}  // namespace
+
+Workbook load(const fs::path& path) {
+    return load_by(path, [&] { return Reader(path).read_file(); });
+}
+
+Workbook load_package(const std::string& bytes, const fs::path& shown_as) {
+    return load_by(shown_as, [&] { return Reader(shown_as).read_bytes(bytes); });
 }
 
 }  // namespace dalmiro::workbook

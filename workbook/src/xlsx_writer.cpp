@@ -1,381 +1,54 @@
-// Writing the model to an XLSX file with libxlsxwriter.
-#include "text/utf8.hpp"
-#include "text/utf8_path.hpp"
+// Whole saves: every sheet of the model written by libxlsxwriter, checked by
+// reading it back, then put in place atomically.
+#include "package_writer.hpp"
 #include "workbook/atomic_file.hpp"
 #include "workbook/model.hpp"
-#include "xlsx_parts.hpp"
+#include "xlsx_reader.hpp"
 
-#include <locale.h>
-#include <xlsxwriter.h>
-
-#include <clocale>
-#include <cmath>
-#include <fstream>
-#include <mutex>
-#include <random>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace dalmiro::workbook {
 namespace fs = std::filesystem;
 
 namespace {
 
-// libxlsxwriter prints numbers and column widths with printf, which follows
-// the locale: under a decimal-comma locale (es_CL, as Qt sets it) 1234.5
-// would reach the file as "1234,5". The C numeric locale is set for this
-// thread only while the file is written.
-class CNumericLocale {
-public:
-#ifdef _WIN32
-    CNumericLocale() {
-        previous_mode_ = _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
-        if (const char* current = std::setlocale(LC_NUMERIC, nullptr)) previous_ = current;
-        std::setlocale(LC_NUMERIC, "C");
-    }
-    ~CNumericLocale() {
-        std::setlocale(LC_NUMERIC, previous_.c_str());
-        _configthreadlocale(previous_mode_);
-    }
-#else
-    CNumericLocale() : c_locale_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {
-        if (c_locale_) previous_ = uselocale(c_locale_);
-    }
-    ~CNumericLocale() {
-        if (!c_locale_) return;
-        uselocale(previous_);
-        freelocale(c_locale_);
-    }
-#endif
-    CNumericLocale(const CNumericLocale&) = delete;
-    CNumericLocale& operator=(const CNumericLocale&) = delete;
-
-private:
-#ifdef _WIN32
-    int previous_mode_ = 0;
-    std::string previous_;
-#else
-    locale_t c_locale_;
-    locale_t previous_ = static_cast<locale_t>(nullptr);
-#endif
-};
-
-uint8_t border_code(Border b) {
-    switch (b) {
-        case Border::thin: return LXW_BORDER_THIN;
-        case Border::medium: return LXW_BORDER_MEDIUM;
-        case Border::none: break;
-    }
-    return LXW_BORDER_NONE;
-}
-
-struct StyleHash {
-    std::size_t operator()(const Style& s) const {
-        std::size_t h = std::hash<std::string>{}(s.num_format);
-        auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-        mix(s.bold);
-        mix(static_cast<std::size_t>(s.top) | static_cast<std::size_t>(s.right) << 2 |
-            static_cast<std::size_t>(s.bottom) << 4 | static_cast<std::size_t>(s.left) << 6);
-        mix(static_cast<std::size_t>(s.halign) | static_cast<std::size_t>(s.valign) << 3);
-        mix(s.fill ? *s.fill + 1 : 0);
-        return h;
-    }
-};
-
-// One lxw_format per distinct style; the default style is no format at all.
-class FormatCache {
-public:
-    explicit FormatCache(lxw_workbook* book) : book_(book) {}
-
-    lxw_format* get(const Style& s) {
-        if (s.is_default()) return nullptr;
-        auto [it, inserted] = formats_.try_emplace(s, nullptr);
-        if (inserted) it->second = make(s);
-        return it->second;
-    }
-
-private:
-    lxw_format* make(const Style& s) {
-        lxw_format* f = workbook_add_format(book_);
-        if (!f) throw std::bad_alloc();
-        if (s.bold) format_set_bold(f);
-        if (s.top != Border::none) format_set_top(f, border_code(s.top));
-        if (s.right != Border::none) format_set_right(f, border_code(s.right));
-        if (s.bottom != Border::none) format_set_bottom(f, border_code(s.bottom));
-        if (s.left != Border::none) format_set_left(f, border_code(s.left));
-        switch (s.halign) {
-            case HAlign::left: format_set_align(f, LXW_ALIGN_LEFT); break;
-            case HAlign::center: format_set_align(f, LXW_ALIGN_CENTER); break;
-            case HAlign::right: format_set_align(f, LXW_ALIGN_RIGHT); break;
-            case HAlign::general: break;
-        }
-        switch (s.valign) {
-            case VAlign::top: format_set_align(f, LXW_ALIGN_VERTICAL_TOP); break;
-            case VAlign::center: format_set_align(f, LXW_ALIGN_VERTICAL_CENTER); break;
-            case VAlign::bottom: break;
-        }
-        if (!s.num_format.empty()) {
-            int index = builtin_num_format(s.num_format);
-            if (index >= 0)
-                format_set_num_format_index(f, static_cast<uint8_t>(index));
-            else
-                format_set_num_format(f, s.num_format.c_str());
-        }
-        if (s.fill) {
-            format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_fg_color(f, *s.fill);
-            format_set_bg_color(f, *s.fill);
-        }
-        return f;
-    }
-
-    lxw_workbook* book_;
-    std::unordered_map<Style, lxw_format*, StyleHash> formats_;
-};
-
-// Excel stores the column width with the cell padding included; libxlsxwriter
-// takes the width without it and adds the padding (5 px at 7 px per
-// character). The model holds the width as stored, so it is converted back.
-double libxlsxwriter_width(double stored) {
-    constexpr double digit = 7.0, padding = 5.0;
-    if (stored <= 0) return 0;
-    double pixels = std::round(stored * digit);
-    if (pixels >= digit + padding) return (pixels - padding) / digit;
-    return pixels / (digit + padding);
-}
-
-// libxlsxwriter visits every cell of a merged range when it writes it: a
-// range over the whole sheet would keep the save busy for minutes. This many
-// merged cells in all (twenty whole columns) take a fraction of a second.
-constexpr double max_merged_cells = 20'000'000;
-
-double merged_cells(const Range& r) {
-    return (static_cast<double>(r.last_row) - r.first_row + 1) * (static_cast<double>(r.last_col) - r.first_col + 1);
-}
-
-std::string range_name(const Range& r) {
-    return cell_name(r.first_row, r.first_col) + ":" + cell_name(r.last_row, r.last_col);
-}
-
-class Writer {
-public:
-    // `output`: where libxlsxwriter writes the package (UTF-8).
-    Writer(const Workbook& book, const fs::path& target, const std::string& output)
-        : book_(book), target_(target), output_(output) {}
-
-    void write() {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_FALSE;
-        lxw_workbook* wb = workbook_new_opt(output_.c_str(), &options);
-        if (!wb) fail("no se pudo crear el libro");
-        FormatCache formats(wb);
-        try {
-            for (std::size_t i = 0; i < book_.sheets.size(); ++i)
-                write_sheet(wb, formats, book_.sheets[i], static_cast<int>(i));
-        } catch (...) {
-            workbook_close(wb);  // frees it; the temporary file is discarded by the caller
-            throw;
-        }
-        lxw_error err = workbook_close(wb);
-        if (err != LXW_NO_ERROR) fail(lxw_strerror(err));
-    }
-
-private:
-    [[noreturn]] void fail(const std::string& reason) const { throw WorkbookError(save_failure(target_, reason)); }
-
-    void check(lxw_error err, const Sheet& sheet, int row, int col) const {
-        if (err != LXW_NO_ERROR)
-            fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": " + lxw_strerror(err));
-    }
-
-    void write_sheet(lxw_workbook* wb, FormatCache& formats, const Sheet& sheet, int index) {
-        if (!text::is_valid_utf8(sheet.name) || text::has_control_outside_xml(sheet.name))
-            fail("el nombre de hoja \"" + sheet.name + "\" no es texto válido");
-        // Checked first: workbook_add_worksheet prints a warning of its own.
-        lxw_worksheet* ws = workbook_validate_sheet_name(wb, sheet.name.c_str()) == LXW_NO_ERROR
-                                ? workbook_add_worksheet(wb, sheet.name.c_str())
-                                : nullptr;
-        if (!ws) fail("el nombre de hoja \"" + sheet.name + "\" no es válido en un libro XLSX o ya está en uso");
-        // Merged ranges first, without value or format: the cells of the model
-        // written below then fill them exactly as the model holds them.
-        for (const Range& r : sheet.merges) {
-            merged_total_ += merged_cells(r);
-            if (merged_total_ > max_merged_cells)
-                fail("demasiadas celdas combinadas (rango " + range_name(r) + " de la hoja " + sheet.name + ")");
-            lxw_error err = worksheet_merge_range(
-                ws, static_cast<lxw_row_t>(r.first_row), static_cast<lxw_col_t>(r.first_col),
-                static_cast<lxw_row_t>(r.last_row), static_cast<lxw_col_t>(r.last_col), "", nullptr);
-            check(err, sheet, r.first_row, r.first_col);
-        }
-        for (int row = 0; row < sheet.row_count(); ++row) {
-            const auto& cells = sheet.rows()[static_cast<std::size_t>(row)];
-            for (int col = 0; col < static_cast<int>(cells.size()); ++col)
-                write_cell(ws, formats, sheet, row, col, cells[static_cast<std::size_t>(col)]);
-        }
-        for (const auto& [col, width] : sheet.col_widths) {
-            lxw_error err = worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
-                                                 libxlsxwriter_width(width), nullptr);
-            if (err != LXW_NO_ERROR)
-                fail("ancho de la columna " + column_name(col) + " de la hoja " + sheet.name + ": " +
-                     lxw_strerror(err));
-        }
-        if (sheet.freeze)
-            worksheet_freeze_panes(ws, static_cast<lxw_row_t>(sheet.freeze->row),
-                                   static_cast<lxw_col_t>(sheet.freeze->col));
-        if (index == book_.active) worksheet_activate(ws);
-    }
-
-    void write_cell(lxw_worksheet* ws, FormatCache& formats, const Sheet& sheet, int row, int col, const Cell& cell) {
-        if (!cell.present()) return;
-        auto r = static_cast<lxw_row_t>(row);
-        auto c = static_cast<lxw_col_t>(col);
-        if (!text::is_valid_utf8(cell.text) ||
-            (cell.kind == Cell::Kind::formula && text::has_control_outside_xml(cell.text)))
-            fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": texto no válido");
-        if (!text::is_valid_utf8(cell.style.num_format) || text::has_control_outside_xml(cell.style.num_format))
-            fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": formato de número no válido");
-        lxw_format* format = formats.get(cell.style);
-        lxw_error err = LXW_NO_ERROR;
-        switch (cell.kind) {
-            case Cell::Kind::empty: err = worksheet_write_blank(ws, r, c, format); break;
-            case Cell::Kind::number:
-                if (!std::isfinite(cell.number))
-                    fail("celda " + cell_name(row, col) + " de la hoja " + sheet.name + ": número no finito");
-                // Written with 16 significant digits ("%.16G"): whole numbers up
-                // to 15 digits and short decimals come back exactly.
-                err = worksheet_write_number(ws, r, c, cell.number, format);
-                break;
-            case Cell::Kind::text: {
-                // Always a string cell, even when the text begins with "=".
-                std::string text = escape_for_xlsx(cell.text);
-                err = text.empty() ? worksheet_write_blank(ws, r, c, format)
-                                   : worksheet_write_string(ws, r, c, text.c_str(), format);
-                break;
-            }
-            case Cell::Kind::formula:
-                if (cell.has_cached)
-                    err = worksheet_write_formula_num(ws, r, c, cell.text.c_str(), format, cell.number);
-                // An empty string result: the file then carries no computed
-                // value, and spreadsheet programs compute it on opening.
-                else
-                    err = worksheet_write_formula_str(ws, r, c, cell.text.c_str(), format, "");
-                break;
-        }
-        check(err, sheet, row, col);
-    }
-
-    const Workbook& book_;
-    const fs::path& target_;
-    std::string output_;
-    double merged_total_ = 0;
-};
-
-// Where libxlsxwriter writes the package. The library opens that file itself
-// and prints its failures to standard error ("[ERROR] workbook_close(): ..."),
-// a full disk being the usual one. So it writes where a full disk cannot stop
-// it: into memory on Linux (a memfd, reached through /proc), elsewhere into
-// a file of the system's temporary folder. Our own code then copies the
-// bytes into the workbook's temporary file and words any failure itself.
-class LibraryOutput {
-public:
-    explicit LibraryOutput(const fs::path& target) : target_(target) {
-#ifdef __linux__
-        memfd_ = memfd_create("dalmiro-xlsx", MFD_CLOEXEC);
-        if (memfd_ >= 0) {
-            path_ = "/proc/self/fd/" + std::to_string(memfd_);
-            if (::access(path_.c_str(), F_OK) == 0) return;
-            ::close(memfd_);
-            memfd_ = -1;
-        }
-#endif
-        std::error_code ec;
-        const fs::path folder = fs::temp_directory_path(ec);
-        if (ec) fail("no se encontró la carpeta temporal del sistema (" + ec.message() + ")");
-        path_ = folder / ("dalmiro-" + std::to_string(std::random_device{}()) + "-" +
-                          std::to_string(std::random_device{}()) + ".xlsx");
-    }
-
-    ~LibraryOutput() {
-#ifdef __linux__
-        if (memfd_ >= 0) {
-            ::close(memfd_);
-            return;
-        }
-#endif
-        std::error_code ignored;
-        fs::remove(path_, ignored);
-    }
-
-    LibraryOutput(const LibraryOutput&) = delete;
-    LibraryOutput& operator=(const LibraryOutput&) = delete;
-
-    std::string name() const { return text::utf8_from_path(path_); }
-
-    void copy_to(AtomicReplace& file) const {
-        std::ifstream in(path_, std::ios::binary);
-        if (!in) fail("no se pudo leer el libro escrito por libxlsxwriter");
-        std::vector<char> piece(1 << 16);
-        while (in) {
-            in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-            file.write(piece.data(), static_cast<std::size_t>(in.gcount()));
-        }
-        if (in.bad()) fail("no se pudo leer el libro escrito por libxlsxwriter");
-    }
-
-private:
-    [[noreturn]] void fail(const std::string& reason) const { throw WorkbookError(save_failure(target_, reason)); }
-
-    fs::path target_;
-    fs::path path_;
-#ifdef __linux__
-    int memfd_ = -1;
-#endif
-};
-
-// The whole workbook, written into `file`. libxlsxwriter builds each part in
-// a temporary file of its own and does not check those writes: a full system
+// The whole workbook's package. libxlsxwriter builds each part in a
+// temporary file of its own and does not check those writes: a full system
 // temporary folder would give a package with parts cut short and no error.
 // So the package must read back before it goes anywhere near the target.
-void write_workbook(const Workbook& book, const fs::path& path, AtomicReplace& file) {
-    LibraryOutput output(path);
-    {
-        // libxlsxwriter stamps the document's dates with gmtime(), whose
-        // result lives in one buffer for the whole process: workbooks of
-        // several folders are written one at a time.
-        static std::mutex library_writes;
-        const std::lock_guard lock(library_writes);
-        CNumericLocale c_numbers;
-        Writer(book, path, output.name()).write();
+std::string whole_package(const Workbook& book, const fs::path& path) {
+    if (book.sheets.empty()) throw save_error(path, "el libro no tiene hojas");
+    std::vector<const Sheet*> sheets;
+    std::vector<Style> styles;
+    for (const Sheet& sheet : book.sheets) {
+        sheets.push_back(&sheet);
+        add_styles_of(sheet, styles);
     }
+    const std::size_t active = book.active >= 0 ? static_cast<std::size_t>(book.active) : 0;
+    std::string package = write_package(sheets, active, styles, path);
     try {
-        load(output.name());
+        load_package(package, path);
     } catch (const WorkbookError& e) {
-        throw WorkbookError(save_failure(path, std::string("el libro escrito no se puede leer (") + e.what() + ")"));
+        throw save_error(path, std::string("el libro escrito no se puede leer (") + e.what() + ")");
     }
-    output.copy_to(file);
+    return package;
 }
 
 }  // namespace
 
 void save(const Workbook& book, const fs::path& path) {
-    if (book.sheets.empty()) throw WorkbookError(save_failure(path, "el libro no tiene hojas"));
+    const std::string package = whole_package(book, path);
     AtomicReplace file(path);
-    write_workbook(book, path, file);
+    file.write(package.data(), package.size());
     file.commit();
 }
 
 bool save_as_new(const Workbook& book, const fs::path& path) {
-    if (book.sheets.empty()) throw WorkbookError(save_failure(path, "el libro no tiene hojas"));
+    const std::string package = whole_package(book, path);
     remove_stale_temporaries(path);
     AtomicReplace file(path);
-    write_workbook(book, path, file);
+    file.write(package.data(), package.size());
     return file.commit_as_new();
 }
 

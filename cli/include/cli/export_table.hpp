@@ -13,16 +13,21 @@ namespace dalmiro::cli {
 
 struct ExportRow {
     std::string folder, file, rut, periodo, folio;
-    std::string half;  // "derecha" or "izquierda"
+    std::string half;  // "derecha", "izquierda" or "pago" (the payment block)
     std::string codigo;
     std::optional<std::string> glosa;  // nothing when absent or empty
     std::string valor;  // as printed on the form
     std::optional<double> amount;  // valor as a whole number, by the Detalle sheet's rules
+    int page = 0;  // the declaration's page in a PDF of several; 0 for a PDF of one
+    std::string tipo;  // "Tipo de Declaración" as printed; empty when not printed
+    std::vector<std::string> corrected_folios;  // "Corrige a Folio(s)"
 };
 
 // The rows of a declaration whose identity and tables were read: the right
-// halves' rows, then the left halves', in reading order.
-std::vector<ExportRow> export_rows(const std::string& folder, const std::string& file, const f29::Declaration& d);
+// lists' rows, the left lists', then the payment block's, in reading order.
+// `page` is 0 for the declaration of a PDF of one.
+std::vector<ExportRow> export_rows(const std::string& folder, const std::string& file, int page,
+                                   const f29::Declaration& d);
 
 // The byte order mark (so that spreadsheet programs read UTF-8) and the
 // column names, comma-separated, ending in CRLF.

@@ -26,9 +26,10 @@ struct CodeRow {
 
 using RowList = std::vector<CodeRow>;
 
-// The rows of the right halves and of the left halves of a declaration's pages.
+// The code rows of a declaration's pages, in the period sheet's order: the
+// right lists of every page, then the left lists, then the payment block.
 struct Sections {
-    RowList right, left;
+    RowList right, left, payment;
 };
 
 }  // namespace dalmiro::f29

@@ -7,20 +7,11 @@
 
 #include "f29/code_row.hpp"
 #include "f29/declaration.hpp"
-#include "f29/table_finder.hpp"
 
 #include <string>
 #include <vector>
 
 namespace dalmiro::f29 {
-
-// What a reading needs from the program that runs it.
-struct ReadOptions {
-    // The folder holding Tesseract's spa.traineddata (UTF-8), as
-    // find_tessdata_dir gives it; empty when there is none: pages without text
-    // are then not read.
-    std::string tessdata_dir;
-};
 
 // The folder of the language data shipped with the program whose executable
 // is `program_path` (UTF-8): tessdata/ beside it, ../share/dalmiro/tessdata
@@ -38,11 +29,18 @@ enum class ScanCellKind {
     codigo,  // under a "Código" heading: digits
     valor,  // under a "Valor" heading: digits, dots, a comma, a minus sign
     number,  // elsewhere, a cell whose text is a number (the identity, the payment block)
+    sign,  // the payment block's sign: "+", "-" or "="
+};
+
+// Where a cell stands: points from the top-left corner of the straightened
+// page.
+struct CellBox {
+    double x0 = 0, top = 0, x1 = 0, bottom = 0;
 };
 
 // One cell as read from the image.
 struct ScannedCell {
-    Box box;  // in points, on the straightened page
+    CellBox box;
     ScanCellKind kind = ScanCellKind::text;
     std::string text;  // as read; empty when the cell holds no ink
     float confidence = 0;  // of its least certain character; 100 for an empty cell
@@ -79,23 +77,29 @@ struct RowReading {
     bool sure = false;
 };
 
-// One reading of a scanned declaration: the same identity and code rows as
-// read_declaration gives for a text PDF, with what OCR made of each.
-struct ScannedDeclaration {
-    Declaration declaration;
-    // The first page is an F29's image: a code table or the identity found.
-    // A blank page or a photo is not.
-    bool form_image = false;
+// What OCR made of one declaration: a reading per code row, parallel to
+// its sections' lists.
+struct DeclarationReadings {
+    std::vector<RowReading> right, left, payment;
     bool identity_sure = false;  // the cells of folio, RUT and period are sure
-    // Parallel to declaration.sections' rows, when there are sections.
-    std::vector<RowReading> right, left;
-    std::vector<PageScan> pages;
 };
 
-// Reads a PDF whose pages are images. The engine is loaded once per thread
-// from options.tessdata_dir. Failures land in the result as for
-// read_declaration; a missing language data or a page without an F29 on it
-// fail the identity with ReadFailureKind::no_text_layer.
-ScannedDeclaration read_scanned_declaration(const std::string& path, const ReadOptions& options);
+// One reading of a PDF whose pages are images: the same document as
+// read_document gives for a text PDF, with what OCR made of each row.
+struct ScannedDocument {
+    Document document;
+    // The first page is an F29's image: a code table or the identity found.
+    // A blank page or a photo is not; the document then fails as
+    // ReadFailureKind::no_text_layer.
+    bool form_image = false;
+    std::vector<DeclarationReadings> readings;  // parallel to document.declarations
+    std::vector<PageScan> pages;  // one per page read
+};
+
+// Reads every page of the PDF by OCR, with the calling thread's engine for
+// options.tessdata_dir. Failures land in the document as for read_document;
+// language data that cannot be loaded fails it as no_text_layer, with the
+// reason in mupdf_message.
+ScannedDocument read_scanned_document(const std::string& path, const ReadOptions& options);
 
 }  // namespace dalmiro::f29

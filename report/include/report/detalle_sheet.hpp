@@ -46,10 +46,10 @@ PeriodRecord read_period_sheet(const workbook::Sheet& sheet);
 // in memory. Throws workbook::WorkbookError when a name is no period.
 workbook::Sheet detalle_sheet(std::vector<PeriodRecord> records);
 
-// Writes detalle_sheet(records) in front of the period sheets of the
-// workbook at excel_path, as its active sheet, with one save. Throws
-// workbook::WorkbookError with a message.
-void write_detalle(const std::vector<PeriodRecord>& records, const std::string& excel_path);
+// The styles of the cells of a Detalle sheet, in the order its cells use
+// them first: those of one with a number, a text and no value in every
+// column, which are all a Detalle sheet has.
+std::vector<workbook::Style> detalle_styles();
 
 // "enero 2023": the month's name in Spanish and the year.
 std::string period_name(const f29::Periodo& periodo);

@@ -2,6 +2,7 @@
 // One period sheet per declaration: its code rows sorted by code.
 
 #include "f29/code_row.hpp"
+#include "f29/declaration.hpp"
 #include "workbook/model.hpp"
 
 #include <cstdint>
@@ -18,9 +19,15 @@ using CodeValue = std::variant<double, std::string>;
 
 CodeValue convert_code(const std::string& codigo);
 
+// A period sheet's rows: the identity rows (Folio, RUT, Periodo), then the
+// right lists' rows, the left lists' and the payment block's. The declaration
+// must have its identity and its sections.
+f29::RowList period_rows(const f29::Declaration& declaration);
+
 // The sheet of one declaration, in memory: a header row, then the rows
-// sorted by code (numbers first). Throws workbook::WorkbookError for a name or a
-// text that an XLSX file cannot hold.
+// sorted by code (numbers first). Throws workbook::WorkbookError for a name
+// that cannot name a sheet (bad_sheet_name, why in its reason), or a text
+// that an XLSX file cannot hold (bad_text: its field in `where`).
 workbook::Sheet period_sheet(const f29::RowList& data, const std::string& sheet_name);
 
 // Why `name` cannot name a sheet of an XLSX file (too long, a forbidden
@@ -30,17 +37,5 @@ std::optional<std::string> sheet_name_problem(const std::string& name);
 // What makes sheet names the same for spreadsheet programs, which ignore
 // letter case in them: two names stand for one sheet when their keys are equal.
 std::string sheet_name_key(const std::string& name);
-
-// Adds the sheet to the workbook at `excel_path`, creating the file when
-// there is none: in front of the first sheet of a later period (read from the
-// sheets' names, as the Detalle sheet reads them), else last; the active sheet
-// stays so. A name already taken there (letter case
-// aside) is refused with a workbook::WorkbookError.
-void add_period_sheet(const workbook::Sheet& sheet, const std::string& excel_path);
-
-// Creates the workbook `excel_path` holding `sheet` alone. Returns false,
-// with nothing written, when an entry exists at that path already (another
-// run on the folder may have taken the name since it was chosen).
-bool create_with_period_sheet(const workbook::Sheet& sheet, const std::string& excel_path);
 
 }  // namespace dalmiro::report

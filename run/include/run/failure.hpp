@@ -1,8 +1,10 @@
 #pragma once
-// What stops a run at a file, or the writing of its workbook: a kind that
-// travels with its details from where it happens to where it is shown, so
-// that nothing learns a kind back from a message.
+// What stops a run at a declaration, at a file or at the writing of its
+// workbook: a kind that travels with its fields from where it happens to
+// where it is shown. Its text is made in one place (run/messages.hpp), from
+// those fields; nothing learns a kind back from a message.
 
+#include "f29/declaration.hpp"
 #include "f29/read_failure.hpp"
 
 #include <optional>
@@ -17,17 +19,26 @@ namespace dalmiro::run {
 // (failure_code) are stable: check --json prints them.
 enum class FailureKind {
     empty_file,  // zero bytes
-    not_pdf,  // its bytes are not a PDF
+    missing,  // gone since the folder was listed
+    not_pdf,  // its bytes are not a PDF (or it is a folder, a pipe, a device)
+    no_permission,  // the system refuses to let it be read
     password,  // needs a password to be read
     no_text_layer,  // no text on its first page: a scan
     download_error_page,  // the tax office's page for a failed download
-    no_declaration,  // text, but no folio, RUT and period
-    unreadable,  // a damaged PDF, or tables that cannot be read
-    other_taxpayer,  // a RUT other than that of the folder's declarations
+    no_declaration,  // text, but no F29 in it
+    unreadable,  // a PDF that cannot be read, or tables that cannot be read
+    damaged,  // a PDF that had to be repaired to be read: cut short or damaged
+    lost_lines,  // code lines of the form's text that no table gave
+    other_taxpayer,  // a RUT other than the folder's
+    other_emitter,  // a declaration of a Carpeta Tributaria of another RUT than the Carpeta's
     bad_period,  // a period that cannot name a sheet
     bad_text,  // a text that a workbook cannot hold
-    duplicate_period,  // a period already declared by another file
+    duplicate_period,  // a period already declared by another declaration
     workbook_write,  // the workbook could not be written
+    folder_unreadable,  // the folder itself cannot be listed
+    folder_not_writable,  // no workbook can be written in the folder
+    out_of_memory,  // the machine ran out of memory
+    unexpected,  // anything else: a fault of the program
 };
 
 const char* failure_code(FailureKind kind);
@@ -35,25 +46,55 @@ const char* failure_code(FailureKind kind);
 // The kind of a run's failure when the reading of a file failed.
 FailureKind failure_kind(f29::ReadFailureKind kind);
 
-struct Failure {
-    // Empty for what is no file's nor the workbook's: a folder that cannot be
-    // listed, memory that runs out.
-    std::optional<FailureKind> kind;
-    std::string file;  // the file at fault, by name; empty when none
-    std::string other_file;  // the file it clashes with: the one that declared the period first
-    std::string periodo;  // the period at fault
-    std::vector<std::string> folios;  // of the file, then of other_file
-    std::vector<std::string> ruts;  // of the file, then the folder's or other_file's
-    std::string reason;  // the reading's or the workbook's own words, when they gave some
-    std::string text;  // what is shown (Spanish)
+// Where a declaration stands: a file and, in a PDF of several declarations,
+// its page (0 for the file as a whole).
+struct Source {
+    Source() = default;
+    explicit Source(std::string file_name, int page_number = 0) : file(std::move(file_name)), page(page_number) {}
+
+    std::string file;
+    int page = 0;
+    bool empty() const { return file.empty(); }
+    bool operator==(const Source&) const = default;
 };
 
-// A file whose reading failed, shown as `text`.
-Failure reading_failure(const std::string& file, const f29::ReadFailure& failure, std::string text);
+// What the forms of two declarations of one period say of each other.
+enum class Amendment {
+    unknown,  // neither names the other under "Corrige a Folio(s)"
+    source_corrects_other,
+    other_corrects_source,
+};
 
-// Carries a failure from where it happens to the run's top; what() is its text.
+struct Failure {
+    FailureKind kind = FailureKind::unexpected;
+    Source source{};  // the declaration or file at fault; empty when none is
+    Source other{};  // the declaration it clashes with
+    std::string periodo;  // the period at fault
+    std::vector<std::string> folios;  // of source, then of other
+    std::vector<std::string> ruts;  // of source, then the folder's, the Carpeta's or other's
+    std::optional<f29::ReadFailureKind> reading;  // the reading's own kind, when a reading failed
+    std::vector<std::string> codes;  // lost_lines: the codes no table gave
+    std::vector<int> code_pages;  // lost_lines: the pages they stand on, each once
+    int pages = 0;  // no_declaration: the pages looked at
+    bool dossier = false;  // no_declaration: the file is a Carpeta Tributaria
+    bool tie = false;  // other_taxpayer: no RUT outnumbers the folder's
+    Amendment amendment = Amendment::unknown;  // duplicate_period: what the forms say of the two
+    std::string folder;  // folder_unreadable, folder_not_writable: the folder
+    std::string detail;  // the library's or the system's own words, when they gave some
+    bool operator==(const Failure&) const = default;
+};
+
+// A file or declaration whose reading failed.
+Failure reading_failure(const Source& source, const f29::ReadFailure& failure);
+
+// A document that stops a run as a whole: its reading failed, or it holds no
+// declaration.
+Failure document_failure(const std::string& file, const f29::Document& document);
+
+// Carries a failure from where it happens to the run's top; what() is its
+// text (describe()).
 struct FailureError : std::runtime_error {
-    explicit FailureError(Failure f) : std::runtime_error(f.text), failure(std::move(f)) {}
+    explicit FailureError(Failure f);
     Failure failure;
 };
 

@@ -19,6 +19,10 @@ std::string utf8_from_path(const std::filesystem::path& path);
 // "/datos/Kestrova.xlsx".
 std::string utf8_file_name(std::string_view utf8_path);
 
+// Whether anything is at `path` (a file, a folder, a link, even a broken
+// one): false only when the system says nothing is there.
+bool entry_exists(const std::filesystem::path& path);
+
 // std::fopen for a path of any name: _wfopen on Windows, where fopen would
 // take the name in the narrow code page.
 std::FILE* open_file(const std::filesystem::path& path, const char* mode);

@@ -5,8 +5,8 @@
 // what a run would make of it, and the run, on a thread of its own, starts
 // only when nothing stands in its way.
 
-#include "run/engine.hpp"
 #include "run/folder_check.hpp"
+#include "run/job.hpp"
 #include "window/check_table.hpp"
 #include "window/elided_label.hpp"
 
@@ -63,8 +63,8 @@ class MainWindow : public QMainWindow {
 public:
     // The body of one folder's run, on the run's own thread; it honours
     // `options.stop` between two PDFs.
-    using RunFunction =
-        std::function<void(const std::string& folder, run::RunListener& listener, const run::RunOptions& options)>;
+    using RunFunction = std::function<run::FolderOutcome(const std::string& folder, run::JobListener& listener,
+                                                         const run::JobOptions& options)>;
     using FolderDialogFunction = std::function<QString(QWidget* parent, const QString& start_folder)>;
     using MessageFunction = std::function<void(MessageKind kind, const QString& title, const QString& text)>;
     // A yes-or-no question; true for yes.
@@ -90,6 +90,8 @@ public:
     void check_again();
     void start_processing();
     void update_progress(const QString& file, double fraction);
+    // A PDF of a folder under check was read (from the check's thread, posted).
+    void file_read(unsigned generation, std::size_t folder, const std::string& file);
     void open_explorer(const std::string& file_path);
 
     int app_width = 0;
@@ -167,7 +169,6 @@ private:
     void set_drop_highlight(bool on);
     void set_status(const QString& text);
     void start_check();
-    void file_read(unsigned generation, std::size_t folder, const std::string& file);
     void folder_checked(unsigned generation, std::size_t folder, run::FolderCheck check);
     void check_finished(unsigned generation);
     void show_check_verdict();

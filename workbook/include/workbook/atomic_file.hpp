@@ -52,7 +52,4 @@ private:
 // Anything else, and whatever cannot be removed, is left alone.
 void remove_stale_temporaries(const std::filesystem::path& target);
 
-// "No se pudo guardar el libro <name>: <reason>"
-std::string save_failure(const std::filesystem::path& target, const std::string& reason);
-
 }  // namespace dalmiro::workbook

@@ -2,6 +2,8 @@
 // A small in-memory workbook: just what the program writes and reads back.
 // Rows and columns are 0-based here (A1 is row 0, column 0).
 
+#include "workbook/workbook_error.hpp"
+
 #include <compare>
 #include <cstdint>
 #include <filesystem>
@@ -13,10 +15,6 @@
 #include <vector>
 
 namespace dalmiro::workbook {
-
-struct WorkbookError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 enum class Border : std::uint8_t { none, thin, medium };
 enum class HAlign : std::uint8_t { general, left, center, right };
