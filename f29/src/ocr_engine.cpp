@@ -82,7 +82,10 @@ OcrEngine::OcrEngine(const std::string& tessdata_dir)
     if (!std::filesystem::is_regular_file(model, ec))
         throw OcrUnavailable("no están los datos de idioma del OCR (" + std::string(kLanguage) + ".traineddata) en " +
                              tessdata_dir);
+    // Tesseract and Leptonica (also when Tesseract calls it) have one switch
+    // for their messages each, for the whole library.
     api_->SetVariable("debug_file", kNullDevice);
+    setMsgSeverity(L_SEVERITY_NONE);
     if (api_->Init(tessdata_dir.c_str(), kLanguage, tesseract::OEM_LSTM_ONLY) != 0)
         throw OcrUnavailable("no se pueden cargar los datos de idioma del OCR en " + tessdata_dir);
     // Scans are dark on light: a second reading of inverted lines only costs.

@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <regex>
 #include <utility>
 
 namespace dalmiro::f29 {
@@ -36,13 +37,15 @@ Box corner(const PageContent& page) {
 }
 
 // The identity from the corner's characters; then from the text printed
-// outside the tables in the corner; then from that of the whole page.
+// outside the tables in the corner; then, on a page with a code table, from
+// that of the whole page.
 IdentityFields identity_of(PageScanner& scanner) {
     const Box area = corner(scanner.content());
     const auto nothing = [] { return std::string(); };
     IdentityFields fields = search_identity(scanner.text_in(area), nothing);
     if (fields.complete()) return fields;
     scanner.read_free_text(area);
+    if (scanner.scan().code_tables == 0) return search_identity(scanner.text_in(area), nothing);
     return search_identity(scanner.text_in(area), [&] {
         const Box page = whole_page(scanner.content());
         scanner.read_free_text(page);
@@ -59,7 +62,31 @@ const ScannedCell* cell_holding(const PageScan& scan, const std::string& value) 
     return found;
 }
 
+// A RUT as the form prints it ("76.154.263-K") whose check digit is the one
+// its number gives (modulo 11): a RUT read with a digit lost or changed is
+// seldom one.
+bool is_valid_rut(const std::string& rut) {
+    static const std::regex printed("([0-9]{1,2})\\.([0-9]{3})\\.([0-9]{3})-([0-9K])");
+    std::smatch m;
+    if (!std::regex_match(rut, m, printed)) return false;
+    const std::string number = m[1].str() + m[2].str() + m[3].str();
+    int sum = 0, factor = 2;
+    for (auto it = number.rbegin(); it != number.rend(); ++it) {
+        sum += (*it - '0') * factor;
+        factor = factor == 7 ? 2 : factor + 1;
+    }
+    const int digit = 11 - sum % 11;
+    const char expected = digit == 11 ? '0' : digit == 10 ? 'K' : static_cast<char>('0' + digit);
+    return m[4].str()[0] == expected;
+}
+
+bool is_valid_periodo(const std::string& periodo) {
+    static const std::regex yyyymm("20[0-9]{2}(0[1-9]|1[0-2])");
+    return std::regex_match(periodo, yyyymm);
+}
+
 bool identity_is_sure(const PageScan& scan, const Identity& identity) {
+    if (!is_valid_rut(identity.rut) || !is_valid_periodo(identity.periodo)) return false;
     for (const std::string* value : {&identity.folio, &identity.rut, &identity.periodo}) {
         const ScannedCell* cell = cell_holding(scan, *value);
         if (cell == nullptr || !cell->sure()) return false;
@@ -106,6 +133,23 @@ std::vector<RowReading> readings_of(const std::vector<PageScan>& pages, const Ro
     std::vector<RowReading> out;
     out.reserve(rows.size());
     for (const CodeRow& row : rows) out.push_back(reading_of(pages, row));
+    return out;
+}
+
+bool in_rows(const ScannedCell& cell, const Sections& sections) {
+    for (const RowList* rows : {&sections.right, &sections.left, &sections.payment})
+        for (const CodeRow& row : *rows)
+            if (cell.text == row.codigo || cell.text == row.valor) return true;
+    return false;
+}
+
+// The codes and amounts read without certainty that no row holds.
+std::vector<ScannedCell> unsure_outside_rows(const std::vector<PageScan>& pages, const Sections& sections) {
+    std::vector<ScannedCell> out;
+    for (const PageScan& scan : pages)
+        for (const ScannedCell& c : scan.cells)
+            if ((holds_code(c) || holds_value(c)) && !c.text.empty() && !c.sure() && !in_rows(c, sections))
+                out.push_back(c);
     return out;
 }
 
@@ -192,6 +236,7 @@ ScannedDocument read_scanned_document(const std::string& path, const ReadOptions
             r.payment = readings_of(scans, d.sections->payment);
         }
         if (d.identity && !scans.empty()) r.identity_sure = identity_is_sure(scans.front(), *d.identity);
+        if (d.sections) r.unsure_cells = unsure_outside_rows(scans, *d.sections);
         out.readings.push_back(std::move(r));
     }
     return out;

@@ -356,6 +356,14 @@ void clear_specks_in(PageImage& image, const PixelRect& cell) {
     }
 }
 
+double ink_share(const PageImage& image, const PixelRect& blob) {
+    if (blob.empty()) return 0;
+    const BoxHandle box = made(boxCreate(blob.x, blob.y, blob.w, blob.h));
+    l_int32 dark = 0;
+    pixCountPixelsInRect(image.ink.get(), box.get(), &dark, nullptr);
+    return static_cast<double>(dark) / (static_cast<double>(blob.w) * blob.h);
+}
+
 bool is_glyph(const PageImage& image, const PixelRect& blob) {
     const double min_size = kGlyphPoints * image.scale;
     return blob.w >= min_size || blob.h >= min_size;

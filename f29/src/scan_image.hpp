@@ -63,6 +63,9 @@ std::vector<PixelRect> ink_blobs(const PageImage& image, const PixelRect& rect);
 // one; any other small blob is a speck.
 void clear_specks_in(PageImage& image, const PixelRect& cell);
 
+// The share of a blob's box that its ink covers.
+double ink_share(const PageImage& image, const PixelRect& blob);
+
 // A blob big enough to be a character or part of one: at least a minus
 // sign's width in one direction (a dot alone is not a cell's text).
 bool is_glyph(const PageImage& image, const PixelRect& blob);

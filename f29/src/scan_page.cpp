@@ -208,6 +208,8 @@ OcrText as_symbol(const std::string& symbol, const std::vector<PixelRect>& glyph
 
 // ---------------------------------------------------------------- cells
 
+// A digit's ink covers at most this share of its box; a blot covers more.
+constexpr double kMaxInkShare = 0.75;
 // How much larger a number is read the second time.
 constexpr float kSecondLookScale = 2;
 // How many numbers it takes to measure a page's digit.
@@ -256,6 +258,7 @@ struct CellReading {
     PixelRect rect;  // what was read
     OcrLayout layout = OcrLayout::line;
     std::size_t blobs = 0;  // of the text's ink
+    bool blotted = false;  // a blob of a number is a blot, no digit
     // How wide the ink of the text is, and how tall its tallest character
     // (for a number a digit), in pixels.
     int ink_width = 0, digit_height = 0;
@@ -306,7 +309,7 @@ void settle(CellReading& r) {
     }
     r.cell.confidence = r.ocr.confidence();
     r.cell.well_formed = well_formed(r.cell.kind, r.cell.text);
-    r.cell.matches_ink = !is_number(r.cell.kind) || symbol_count(r.ocr) == r.blobs;
+    r.cell.matches_ink = !is_number(r.cell.kind) || (symbol_count(r.ocr) == r.blobs && !r.blotted);
 }
 
 class CellReader {
@@ -343,6 +346,9 @@ public:
         }
         r.ink_width = x1 - x0;
         for (const PixelRect& g : glyphs) r.digit_height = std::max(r.digit_height, g.h);
+        r.blotted = is_number(kind) && std::any_of(glyphs.begin(), glyphs.end(), [&](const PixelRect& g) {
+                        return ink_share(image_, g) > kMaxInkShare;
+                    });
 
         const auto read_as = [&](OcrMode mode) {
             return engine_.read(r.rect.x, r.rect.y, r.rect.w, r.rect.h, mode, r.layout);
@@ -531,6 +537,14 @@ private:
         for (std::size_t r = 1; r < rows_.size(); ++r) {
             if (!amount || !rows_[r][*amount] || !cell(r, *amount).cell.text.empty()) read_row(r);
         }
+        // A line whose sign was not read is no payment line to the reader:
+        // its amount is named rather than lost.
+        for (std::size_t r = 0; amount && r < rows_.size(); ++r)
+            for (std::size_t c = 0; c < rows_[r].size(); ++c)
+                if (kinds_[c] == ScanCellKind::sign && readings_[r][c] && readings_[r][*amount] &&
+                    !readings_[r][*amount]->cell.text.empty() &&
+                    (readings_[r][c]->cell.text.empty() || !readings_[r][c]->cell.well_formed))
+                    readings_[r][*amount]->cell.well_formed = false;
     }
 
     std::optional<std::size_t> first_column(std::size_t r) const {

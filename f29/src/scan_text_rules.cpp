@@ -96,7 +96,7 @@ std::string with_thousands_dots(std::string_view amount) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (out[i] != ',' || i == 0 || !digit(i - 1)) continue;
         const bool three = digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4);
-        if (three && (i + 4 == out.size() || out[i + 4] == '.')) out[i] = '.';
+        if (three && (i + 4 == out.size() || out[i + 4] == '.' || out[i + 4] == ',')) out[i] = '.';
     }
     return out;
 }

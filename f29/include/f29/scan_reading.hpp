@@ -21,7 +21,7 @@ std::string find_tessdata_dir(const std::string& program_path);
 
 // Below this confidence (Tesseract's, 0 to 100, of the cell's least certain
 // character) a cell's reading is not sure.
-inline constexpr float kSureConfidence = 80;
+inline constexpr float kSureConfidence = 98;
 
 // What a cell is read as.
 enum class ScanCellKind {
@@ -81,7 +81,13 @@ struct RowReading {
 // its sections' lists.
 struct DeclarationReadings {
     std::vector<RowReading> right, left, payment;
-    bool identity_sure = false;  // the cells of folio, RUT and period are sure
+    // The cells of folio, RUT and period are sure, the RUT's check digit is
+    // its number's and the period a month.
+    bool identity_sure = false;
+    // Codes and amounts on its pages read without certainty that no row
+    // holds: a line that may have been lost (a code misread, a value read as
+    // none), to be named with the rows in doubt.
+    std::vector<ScannedCell> unsure_cells;
 };
 
 // One reading of a PDF whose pages are images: the same document as
