@@ -121,6 +121,35 @@ else()
   target_link_libraries(dalmiro_pugixml INTERFACE pugixml::pugixml)
 endif()
 
+# Tesseract and Leptonica, for reading scanned pages. On Linux their shared
+# libraries, also with DALMIRO_STATIC_DEPS: Debian's libtesseract.a would
+# bring libarchive and libcurl (and OpenSSL and Kerberos behind them) into
+# every program. Elsewhere (the Windows build's prefix holds static libraries
+# only, built without either) what pkg-config gives for a static link.
+pkg_check_modules(TESSERACT REQUIRED tesseract lept)
+add_library(dalmiro_tesseract INTERFACE)
+target_include_directories(dalmiro_tesseract SYSTEM INTERFACE ${TESSERACT_INCLUDE_DIRS})
+if(WIN32)
+  target_link_directories(dalmiro_tesseract INTERFACE ${TESSERACT_STATIC_LIBRARY_DIRS})
+  target_link_libraries(dalmiro_tesseract INTERFACE ${TESSERACT_STATIC_LIBRARIES})
+else()
+  target_link_directories(dalmiro_tesseract INTERFACE ${TESSERACT_LIBRARY_DIRS})
+  target_link_libraries(dalmiro_tesseract INTERFACE ${TESSERACT_LIBRARIES})
+endif()
+
+# Tesseract's Spanish model, shipped with the programs (see
+# packaging/CMakeLists.txt). DALMIRO_TESSDATA_SOURCE names another folder
+# holding spa.traineddata.
+set(DALMIRO_TESSDATA_SOURCE "" CACHE PATH "Folder holding the spa.traineddata to ship")
+find_file(DALMIRO_SPA_TRAINEDDATA spa.traineddata
+  HINTS ${DALMIRO_TESSDATA_SOURCE}
+  PATHS /usr/share/tesseract-ocr/5/tessdata /usr/share/tesseract-ocr/4.00/tessdata /usr/share/tessdata
+        /usr/local/share/tessdata /opt/homebrew/share/tessdata
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT DALMIRO_SPA_TRAINEDDATA)
+  message(FATAL_ERROR "spa.traineddata not found (Debian: tesseract-ocr-spa); -DDALMIRO_TESSDATA_SOURCE=FOLDER names its folder")
+endif()
+
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(CLI11 2.1 CONFIG REQUIRED)
 

@@ -76,6 +76,10 @@ struct ReadOptions {
     // Compares each page's text with what its tables gave (lost_lines). Off
     // only to measure what it costs.
     bool find_lost_lines = true;
+    // The folder of the OCR's language data (UTF-8), as find_tessdata_dir
+    // (scan_reading.hpp) gives it; empty when pages without text are not to
+    // be read.
+    std::string tessdata_dir;
 };
 
 // Opens the PDF once per reading thread. The first page is interpreted once

@@ -1,0 +1,290 @@
+// Declarations scanned to image-only PDFs, read by OCR with the real
+// Tesseract: a clean scan gives what its text PDF gives, a poor one names what
+// it is unsure of, and a page that is no F29's image is told apart.
+
+#include "f29/declaration.hpp"
+#include "f29/scan_reading.hpp"
+#include "page_objects.hpp"
+#include "support/files.hpp"
+#include "support/scans.hpp"
+#include "support/sii_documents.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dalmiro::f29 {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScanSettings;
+using testing::SiiForm;
+
+std::string rows_text(const RowList& rows) {
+    std::string out;
+    for (const CodeRow& r : rows) out += r.codigo + " " + r.glosa.value_or("-") + " " + r.valor + "\n";
+    return out;
+}
+
+class ScanReading : public ::testing::Test {
+protected:
+    fs::path text_pdf(const SiiForm& form, const std::string& name = "texto.pdf") {
+        const fs::path path = temp_ / name;
+        testing::sii_form_pdf(form).save(path);
+        return path;
+    }
+    fs::path scan(const fs::path& text, const ScanSettings& settings, const std::string& name = "escaneo.pdf") {
+        const fs::path path = temp_ / name;
+        testing::save_scan(text, path, settings);
+        return path;
+    }
+    ScannedDocument read_scan(const fs::path& path) {
+        ReadOptions options;
+        options.tessdata_dir = testing::tessdata_dir().string();
+        return read_scanned_document(path.string(), options);
+    }
+    testing::TempDir temp_{"scan_reading"};
+};
+
+// A late declaration fills the whole payment block.
+SiiForm late_form() {
+    SiiForm form = testing::sample_form("202307", "7924756846", 5);
+    form.payment = {"398.576", "0", "14.350", "10.045", "402.881"};
+    return form;
+}
+
+struct CleanCase {
+    const char* name;
+    SiiForm form;
+};
+
+class CleanScans : public ScanReading, public ::testing::WithParamInterface<CleanCase> {};
+
+// Every code, glosa and amount, the payment block and the identity, each
+// read with certainty.
+TEST_P(CleanScans, GiveWhatTheTextPdfGives) {
+    const fs::path text = text_pdf(GetParam().form);
+    const Declaration expected = read_declaration(text.string());
+    ASSERT_FALSE(expected.failure());
+    const ScannedDocument scanned = read_scan(scan(text, {300, 0, 0, 1}));
+    EXPECT_TRUE(scanned.form_image);
+    ASSERT_EQ(scanned.document.declarations.size(), 1u);
+    const Declaration& d = scanned.document.declarations[0];
+    EXPECT_EQ(d.identity, expected.identity);
+    ASSERT_TRUE(d.sections);
+    EXPECT_EQ(rows_text(d.sections->right), rows_text(expected.sections->right));
+    EXPECT_EQ(rows_text(d.sections->left), rows_text(expected.sections->left));
+    EXPECT_EQ(rows_text(d.sections->payment), rows_text(expected.sections->payment));
+    EXPECT_EQ(d.filing, expected.filing);
+    const DeclarationReadings& r = scanned.readings[0];
+    EXPECT_TRUE(r.identity_sure);
+    for (const std::vector<RowReading>* list : {&r.right, &r.left, &r.payment})
+        for (const RowReading& row : *list) EXPECT_TRUE(row.sure) << "confidences " << row.codigo << " " << row.valor;
+    EXPECT_TRUE(r.unsure_cells.empty());
+    ASSERT_EQ(scanned.pages.size(), 1u);
+    EXPECT_GE(scanned.pages[0].code_tables, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CleanScans,
+                         ::testing::Values(CleanCase{"plain_month", testing::sample_form("202509", "8301234566", 4)},
+                                           CleanCase{"late_declaration", late_form()}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The rows of `scanned` paired with those expected, in order; a row the scan
+// lost pairs with none.
+struct Pair {
+    const CodeRow* expected;
+    const CodeRow* read;
+    const RowReading* reading;
+};
+
+std::vector<Pair> paired(const RowList& expected, const RowList& read, const std::vector<RowReading>& readings) {
+    std::vector<Pair> pairs;
+    std::size_t j = 0;
+    for (const CodeRow& e : expected) {
+        std::size_t k = j;
+        while (k < read.size() && read[k].codigo != e.codigo && read[k].valor != e.valor) ++k;
+        if (k == read.size()) {
+            pairs.push_back({&e, nullptr, nullptr});
+            continue;
+        }
+        pairs.push_back({&e, &read[k], &readings[k]});
+        j = k + 1;
+    }
+    return pairs;
+}
+
+struct PoorCase {
+    const char* name;
+    ScanSettings settings;
+};
+
+class PoorScans : public ScanReading, public ::testing::WithParamInterface<PoorCase> {};
+
+// Each amount comes out right, or the reading names it: its row is not sure,
+// or a code or an amount of the page that no row holds is.
+TEST_P(PoorScans, GiveTheRightAmountOrNameIt) {
+    const SiiForm form = late_form();
+    const fs::path text = text_pdf(form);
+    const Declaration expected = read_declaration(text.string());
+    const ScannedDocument scanned = read_scan(scan(text, GetParam().settings));
+    EXPECT_TRUE(scanned.form_image);
+    ASSERT_EQ(scanned.pages.size(), 1u);
+    EXPECT_NEAR(scanned.pages[0].skew_degrees, GetParam().settings.turn_degrees, 0.15);
+    EXPECT_NEAR(scanned.pages[0].dpi, GetParam().settings.dpi, 1);
+    ASSERT_EQ(scanned.document.declarations.size(), 1u);
+    const Declaration& d = scanned.document.declarations[0];
+    const DeclarationReadings& r = scanned.readings[0];
+    if (d.identity != expected.identity) {
+        EXPECT_FALSE(r.identity_sure);
+    }
+    ASSERT_TRUE(d.sections);
+    int right = 0;
+    const auto check = [&](const RowList& e, const RowList& got, const std::vector<RowReading>& readings) {
+        for (const Pair& p : paired(e, got, readings)) {
+            SCOPED_TRACE(p.expected->codigo + " " + p.expected->valor);
+            if (p.read == nullptr) {
+                EXPECT_FALSE(r.unsure_cells.empty()) << "a line lost without a doubt";
+            } else if (p.read->codigo == p.expected->codigo && p.read->valor == p.expected->valor) {
+                ++right;
+            } else {
+                EXPECT_FALSE(p.reading->sure) << "read " << p.read->codigo << " " << p.read->valor;
+            }
+        }
+    };
+    check(expected.sections->right, d.sections->right, r.right);
+    check(expected.sections->left, d.sections->left, r.left);
+    check(expected.sections->payment, d.sections->payment, r.payment);
+    // Poor, not hopeless: most amounts still read right.
+    EXPECT_GE(right, 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PoorScans,
+                         ::testing::Values(PoorCase{"dpi200_turned_speckled", {200, 0.7, 100, 3}},
+                                           PoorCase{"dpi200_turned_back", {200, -1.1, 60, 4}},
+                                           PoorCase{"dpi300_turned_speckled", {300, 1.2, 150, 5}}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Where the characters of the value `valor` of the row `codigo` stand in the
+// text PDF: their boxes, left to right.
+std::vector<Box> value_chars(const fs::path& pdf, const std::string& codigo, const std::string& valor) {
+    const std::vector<PageContent> pages = read_page_objects(pdf.string());
+    const std::vector<Char>& chars = pages.at(0).objects.chars;
+    std::vector<Box> code_line;
+    for (std::size_t i = 0; i + codigo.size() <= chars.size(); ++i) {
+        std::string word;
+        for (std::size_t k = 0; k < codigo.size(); ++k) word += chars[i + k].text;
+        if (word == codigo) code_line.push_back(chars[i].box);
+    }
+    for (const Box& code : code_line)
+        for (std::size_t i = 0; i + valor.size() <= chars.size(); ++i) {
+            std::string word;
+            std::vector<Box> boxes;
+            for (std::size_t k = 0; k < valor.size(); ++k) {
+                word += chars[i + k].text;
+                boxes.push_back(chars[i + k].box);
+            }
+            if (word == valor && std::abs(boxes.front().top - code.top) < 1 && boxes.front().x0 > code.x1) return boxes;
+        }
+    return {};
+}
+
+struct BlotCase {
+    const char* name;
+    std::string codigo;  // the row
+    std::size_t digit;  // which character of its value is blotted
+};
+
+class BlottedDigits : public ScanReading, public ::testing::WithParamInterface<BlotCase> {};
+
+// A digit covered by a blot of ink cannot be read: its row is named,
+// whatever the engine makes of it.
+TEST_P(BlottedDigits, AreNamed) {
+    const SiiForm form = late_form();
+    const fs::path clean = text_pdf(form, "limpio.pdf");
+    const auto find = [&](const std::vector<testing::CodeLine>& lines) -> std::string {
+        for (const testing::CodeLine& l : lines)
+            if (l.codigo == GetParam().codigo) return l.valor;
+        return {};
+    };
+    std::string valor = find(form.right);
+    if (valor.empty()) valor = find(form.left);
+    ASSERT_FALSE(valor.empty());
+    const std::vector<Box> boxes = value_chars(clean, GetParam().codigo, valor);
+    ASSERT_EQ(boxes.size(), valor.size());
+    ASSERT_LT(GetParam().digit, boxes.size());
+    const Box& digit = boxes[GetParam().digit];
+    testing::PdfBuilder pdf = testing::sii_form_pdf(form);
+    // The glyph stands between the box's top (cap height) and the baseline,
+    // a fifth of the box above its bottom; the blot covers it all, but the
+    // paper beside it.
+    const double height = digit.bottom - digit.top;
+    pdf.rect(digit.x0 + 0.4, digit.top + 0.04 * height, digit.x1 - 0.4, digit.bottom - 0.18 * height, true);
+    const fs::path blotted = temp_ / "manchado.pdf";
+    pdf.save(blotted);
+
+    const ScannedDocument scanned = read_scan(scan(blotted, {300, 0.5, 0, 1}));
+    ASSERT_EQ(scanned.document.declarations.size(), 1u);
+    const Declaration& d = scanned.document.declarations[0];
+    ASSERT_TRUE(d.sections);
+    const DeclarationReadings& r = scanned.readings[0];
+    bool named = false;
+    for (const auto& [rows, readings] :
+         {std::pair{&d.sections->right, &r.right}, std::pair{&d.sections->left, &r.left}})
+        for (std::size_t i = 0; i < rows->size(); ++i)
+            if ((*rows)[i].codigo == GetParam().codigo) {
+                EXPECT_FALSE((*readings)[i].sure) << "read " << (*rows)[i].valor << " for " << valor;
+                named = true;
+            }
+    if (!named) {
+        EXPECT_FALSE(r.unsure_cells.empty()) << "the row is gone without a doubt";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Digits, BlottedDigits,
+                         ::testing::Values(BlotCase{"total_debits_first_digit", "538", 0},
+                                           BlotCase{"vat_payable_after_a_dot", "089", 2},
+                                           BlotCase{"base_last_digit", "563", 8}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct NotAFormCase {
+    const char* name;
+    testing::GreyImage image;
+};
+
+class NotAForm : public ScanReading, public ::testing::WithParamInterface<NotAFormCase> {};
+
+// No code table and no identity box: the document is no F29's image.
+TEST_P(NotAForm, IsToldApart) {
+    const fs::path path = temp_ / "imagen.pdf";
+    testing::save_image_pdf({GetParam().image}, path);
+    const ScannedDocument scanned = read_scan(path);
+    EXPECT_FALSE(scanned.form_image);
+    EXPECT_TRUE(scanned.document.declarations.empty());
+    ASSERT_TRUE(scanned.document.failure);
+    EXPECT_EQ(scanned.document.failure->kind, ReadFailureKind::no_text_layer);
+    ASSERT_EQ(scanned.pages.size(), 1u);
+    EXPECT_EQ(scanned.pages[0].code_tables, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, NotAForm,
+                         ::testing::Values(NotAFormCase{"blank_page", testing::blank_page(200)},
+                                           NotAFormCase{"photo", testing::photo_page(200)}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ScanReading, MissingLanguageDataFailsTheDocument) {
+    const fs::path text = text_pdf(testing::sample_form("202509", "8301234566", 1));
+    ReadOptions options;
+    options.tessdata_dir = temp_.path().string();
+    const ScannedDocument scanned = read_scanned_document(scan(text, {200, 0, 0, 1}).string(), options);
+    ASSERT_TRUE(scanned.document.failure);
+    EXPECT_EQ(scanned.document.failure->kind, ReadFailureKind::no_text_layer);
+    EXPECT_NE(scanned.document.failure->mupdf_message.find("spa.traineddata"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dalmiro::f29
