@@ -33,6 +33,7 @@ EntryCheck entry_of(const Source& source, const f29::Declaration& d) {
     }
     if (d.sections) entry.rows = row_count(d);
     entry.tipo = d.filing.tipo;
+    entry.from_image = d.image.has_value();
     entry.corrected_folios = d.filing.corrected_folios;
     if (const f29::ReadFailure* f = d.failure()) entry.failure = reading_failure(source, *f);
     return entry;
@@ -108,7 +109,7 @@ FolderCheck check_one_folder(std::size_t index, const std::string& folder, Check
                              const JobOptions& options, unsigned readers) {
     FolderCheck check{.folder = folder};
     try {
-        FolderWalk walk(folder, readers, options.latest_amendment);
+        FolderWalk walk(folder, readers, options);
         check.pdfs = walk.pdfs().size();
         if (check.pdfs > 0) check.write_failure = workbook_write_problem(folder);
         // Every PDF is read first, so that the rules see the whole folder.

@@ -23,7 +23,8 @@ struct EntryCheck {
     std::string tipo;  // "Tipo de Declaración" as printed; empty when not printed
     std::vector<std::string> corrected_folios;  // "Corrige a Folio(s)"
     std::optional<Failure> failure;  // what stops the run here
-    std::optional<Note> note;  // set aside, a copy, a month without declaration
+    std::optional<Note> note;  // set aside, a copy, a month without declaration, read from an image
+    bool from_image = false;  // read by OCR from an image, not from a text layer
 
     bool ok() const { return !failure; }
     bool set_aside() const { return note && note->kind == NoteKind::set_aside; }

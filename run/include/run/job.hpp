@@ -21,6 +21,12 @@ struct JobOptions {
     // Of the declarations of one RUT and one period, only the latest
     // amendment makes a sheet; each one set aside is named.
     bool latest_amendment = false;
+    // The folder of the OCR's language data: PDFs of images are read by OCR
+    // when it is given, and stop the run as scans when it is not.
+    std::string tessdata_dir;
+    // Amounts OCR read without certainty are taken as read instead of
+    // stopping the run (the user has compared them with the image).
+    bool accept_ocr = false;
     // Honoured between two PDFs: a run then ends each folder as stopped,
     // keeping every sheet written so far (no Detalle sheet); a check ends
     // early, its result incomplete.
