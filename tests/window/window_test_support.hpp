@@ -65,6 +65,11 @@ public:
     std::vector<std::string> revealed, shown, opened;
     std::function<std::vector<run::FolderOutcome>(const run::JobOptions&, run::JobListener&)> run_body;
     std::function<void()> on_message;  // called as each message is noted
+    // The OCR's language data the window is given (none unless set before
+    // the window is made), and the yes-or-no questions it asked.
+    std::string tessdata;
+    bool confirm_answer = false;
+    std::vector<Shown> confirmations;
 
     QString choose_folder(QWidget*, const QString& start) override {
         dialog_start = start;
@@ -87,6 +92,11 @@ public:
         question->setAttribute(Qt::WA_DeleteOnClose);
         return question;
     }
+    bool confirm(QWidget*, const QString& title, const QString& text, const QString& details) override {
+        confirmations.push_back({window::MessageKind::warning, title, text, details});
+        return confirm_answer;
+    }
+    std::string tessdata_dir() override { return tessdata; }
     void reveal(const std::string& path) override { revealed.push_back(path); }
     void show_in_folder(const std::string& path) override { shown.push_back(path); }
     void open_workbook(const std::string& path) override { opened.push_back(path); }

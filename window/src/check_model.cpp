@@ -60,6 +60,7 @@ QIcon CheckModel::icon_of(RowState state) {
         case RowState::ok: return style->standardIcon(QStyle::SP_DialogApplyButton);
         case RowState::noted: return style->standardIcon(QStyle::SP_ArrowRight);
         case RowState::problem: return style->standardIcon(QStyle::SP_MessageBoxCritical);
+        case RowState::from_image: return style->standardIcon(QStyle::SP_FileDialogContentsView);
     }
     return {};
 }
@@ -84,6 +85,8 @@ CheckModel::Row CheckModel::row_of(const run::EntryCheck& entry, bool judged) {
         row.state = RowState::problem;
     else if (!judged)
         row.state = RowState::reading;
+    else if (entry.note && entry.from_image)
+        row.state = RowState::from_image;
     else if (entry.note)
         row.state = RowState::noted;
     else
@@ -315,6 +318,7 @@ QVariant CheckModel::foreground(RowState state, int column) const {
         case RowState::problem: return QBrush(QColor(kProblemTextColour.pick(dark_)));
         case RowState::reading:
         case RowState::noted:
+        case RowState::from_image:
             return column == kStatus ? QVariant(QBrush(QColor(kQuietTextColour.pick(dark_)))) : QVariant();
         case RowState::ok: return column == kStatus ? QVariant(QBrush(QColor(kOkTextColour.pick(dark_)))) : QVariant();
     }

@@ -93,7 +93,7 @@ private:
 };
 
 Controller::Controller(Services& services, QObject* parent)
-    : QObject(parent), services_(services), inbox_(std::make_shared<Inbox>()) {
+    : QObject(parent), services_(services), tessdata_dir_(services.tessdata_dir()), inbox_(std::make_shared<Inbox>()) {
     batch_timer_.setInterval(kBatchMs);
     connect(&batch_timer_, &QTimer::timeout, this, &Controller::take_inbox);
 }
@@ -110,7 +110,7 @@ void Controller::choose(const std::vector<std::string>& folders) {
     std::vector<std::string> chosen;
     for (const std::string& folder : folders)
         if (std::find(chosen.begin(), chosen.end(), folder) == chosen.end()) chosen.push_back(folder);
-    if (chosen != folders_) latest_amendment_ = false;
+    if (chosen != folders_) latest_amendment_ = accept_ocr_ = false;
     folders_ = std::move(chosen);
     start_check();
 }
@@ -124,6 +124,26 @@ void Controller::set_latest_amendment(bool on) {
     if (running_ || on == latest_amendment_) return;
     latest_amendment_ = on;
     check_again();
+}
+
+void Controller::set_accept_ocr(bool on) {
+    if (running_ || on == accept_ocr_) return;
+    accept_ocr_ = on;
+    check_again();
+}
+
+std::vector<QString> Controller::ocr_doubts() const {
+    std::vector<QString> doubts;
+    for (const run::FolderCheck& check : checks_)
+        for (const run::EntryCheck& e : check.entries)
+            if (e.failure && e.failure->kind == run::FailureKind::ocr_doubt)
+                doubts.push_back(QString::fromStdString(run::source_name(e.source) + ": " + e.message()));
+    return doubts;
+}
+
+bool Controller::only_ocr_doubts() const {
+    const std::vector<QString> doubts = ocr_doubts();
+    return !doubts.empty() && doubts.size() == problems();
 }
 
 void Controller::stop_check() {
@@ -143,15 +163,20 @@ void Controller::start_check() {
     done_ = 0;
     checking_ = true;
     emit checkStarted();
-    check_thread_ =
-        std::jthread([inbox = inbox_, folders = folders_, latest = latest_amendment_, job](std::stop_token stop) {
-            std::vector<std::size_t> pdfs;
-            for (const std::string& folder : folders) pdfs.push_back(run::count_pdfs({folder}));
-            inbox->put(job, Counted{std::move(pdfs)});
-            CheckReporter reporter(inbox, job);
-            run::check_job({.folders = folders, .latest_amendment = latest, .stop = stop}, reporter);
-            if (!stop.stop_requested()) inbox->put(job, CheckEnded{});
-        });
+    check_thread_ = std::jthread([inbox = inbox_, folders = folders_, latest = latest_amendment_, accept = accept_ocr_,
+                                  tessdata = tessdata_dir_, job](std::stop_token stop) {
+        std::vector<std::size_t> pdfs;
+        for (const std::string& folder : folders) pdfs.push_back(run::count_pdfs({folder}));
+        inbox->put(job, Counted{std::move(pdfs)});
+        CheckReporter reporter(inbox, job);
+        run::check_job({.folders = folders,
+                        .latest_amendment = latest,
+                        .tessdata_dir = tessdata,
+                        .accept_ocr = accept,
+                        .stop = stop},
+                       reporter);
+        if (!stop.stop_requested()) inbox->put(job, CheckEnded{});
+    });
     batch_timer_.start();
 }
 
@@ -163,7 +188,10 @@ bool Controller::start_run() {
     fractions_.assign(folders_.size(), 0.0);
     last_files_.assign(folders_.size(), {});
     finished_.assign(folders_.size(), {});
-    run::JobOptions options{.folders = folders_, .latest_amendment = latest_amendment_};
+    run::JobOptions options{.folders = folders_,
+                            .latest_amendment = latest_amendment_,
+                            .tessdata_dir = tessdata_dir_,
+                            .accept_ocr = accept_ocr_};
     try {
         run_thread_ = std::jthread([this, inbox = inbox_, options, job](std::stop_token stop) mutable {
             options.stop = stop;

@@ -308,13 +308,26 @@ void MainWindow::show_check_verdict() {
     amendment_box_->setVisible(controller_->has_amendments() || amendment_box_->isChecked());
     const CheckVerdict verdict = check_verdict(checks);
     set_status(verdict.status);
-    if (!verdict.run_button.isEmpty()) set_run_button(verdict.run_button, false);
+    if (!verdict.run_button.isEmpty()) set_run_button(verdict.run_button, verdict.confirm_ocr);
     if (verdict.ready) set_run_button(QStringLiteral("INICIAR PROCESAMIENTO"), true);
 }
 
 void MainWindow::start_run() {
     if (!run_button_ || !run_button_->isEnabled()) return;
+    if (check_verdict(controller_->checks()).confirm_ocr) {
+        confirm_ocr_reading();
+        return;
+    }
     controller_->start_run();
+}
+
+// What OCR is unsure of, accepted once the user compared it with the images:
+// the folders are checked again with it accepted, and the run follows.
+void MainWindow::confirm_ocr_reading() {
+    const OcrQuestion question = ocr_question(controller_->ocr_doubts());
+    if (!services_.confirm(this, question.title, question.text, question.details)) return;
+    pending_start_ = true;
+    controller_->set_accept_ocr(true);
 }
 
 void MainWindow::set_controls_enabled(bool enabled) {

@@ -1,7 +1,9 @@
 #include "window/services.hpp"
 
+#include "f29/scan_reading.hpp"
 #include "window/reveal.hpp"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,6 +42,17 @@ void Services::reveal(const std::string& path) { open_explorer(path); }
 void Services::show_in_folder(const std::string& path) { ::dalmiro::window::show_in_folder(path); }
 
 void Services::open_workbook(const std::string& path) { open_with_system(path); }
+
+bool Services::confirm(QWidget* parent, const QString& title, const QString& text, const QString& details) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    if (!details.isEmpty()) box.setDetailedText(details);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::string Services::tessdata_dir() {
+    return f29::find_tessdata_dir(QCoreApplication::applicationFilePath().toStdString());
+}
 
 std::vector<run::FolderOutcome> Services::run_job(const run::JobOptions& options, run::JobListener& listener) {
     return ::dalmiro::run::run_job(options, listener);

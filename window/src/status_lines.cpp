@@ -60,6 +60,34 @@ QString count_line(std::size_t folders, std::size_t pdfs) {
     return QStringLiteral("Se revisarán %1 carpetas con %2 PDF.").arg(count_text(folders), count_text(pdfs));
 }
 
+namespace {
+
+std::size_t ocr_doubts(const std::vector<run::FolderCheck>& checks) {
+    std::size_t count = 0;
+    for (const run::FolderCheck& c : checks)
+        count +=
+            static_cast<std::size_t>(std::count_if(c.entries.begin(), c.entries.end(), [](const run::EntryCheck& e) {
+                return e.failure && e.failure->kind == run::FailureKind::ocr_doubt;
+            }));
+    return count;
+}
+
+}  // namespace
+
+OcrQuestion ocr_question(const std::vector<QString>& doubts) {
+    OcrQuestion q;
+    q.title = QStringLiteral("Lectura de PDF escaneados");
+    q.text = (doubts.size() == 1
+                  ? QStringLiteral("El OCR no está seguro de algunos montos de 1 PDF escaneado (vea los detalles).")
+                  : QStringLiteral("El OCR no está seguro de algunos montos de %1 PDF escaneados (vea los detalles).")
+                        .arg(doubts.size())) +
+             QStringLiteral(
+                 "\n\n¿Los comparó con las imágenes y son correctos? Si acepta, el Excel los lleva tal "
+                 "como se leyeron, y cada hoja dice que se leyó de una imagen.");
+    for (const QString& d : doubts) q.details += d + QLatin1Char('\n');
+    return q;
+}
+
 CheckVerdict check_verdict(const std::vector<run::FolderCheck>& checks) {
     std::size_t problems = 0, pdfs = 0, unwritable = 0, declarations = 0;
     const run::Failure* write_failure = nullptr;
@@ -77,6 +105,17 @@ CheckVerdict check_verdict(const std::vector<run::FolderCheck>& checks) {
             ++unwritable;
             if (!write_failure) write_failure = &*c.write_failure;
         }
+    }
+    if (problems > 0 && problems == ocr_doubts(checks)) {
+        CheckVerdict verdict;
+        verdict.confirm_ocr = true;
+        verdict.run_button = problems == 1 ? QStringLiteral("Revisar la lectura de 1 PDF escaneado…")
+                                           : QStringLiteral("Revisar la lectura de %1 PDF escaneados…").arg(problems);
+        verdict.status = QStringLiteral(
+            "⚠️ El OCR no está seguro de algunos montos de los PDF escaneados: compárelos con las imágenes y "
+            "acepte "
+            "la lectura, o escanéelos de nuevo.");
+        return verdict;
     }
     if (problems > 0) {
         CheckVerdict verdict;

@@ -27,9 +27,9 @@ class CheckModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum Column { kFile, kPeriodo, kFolio, kRut, kTipo, kRows, kStatus, kColumns };
-    // What a row says of its declaration or folder. A reading taken from an
-    // image will be a state of its own, with its icon (icon_of).
-    enum class RowState { reading, ok, noted, problem };
+    // What a row says of its declaration or folder; a declaration read from
+    // an image (a scan, by OCR) has an icon of its own.
+    enum class RowState { reading, ok, noted, problem, from_image };
     static constexpr int kStateRole = Qt::UserRole + 1;
 
     explicit CheckModel(QObject* parent = nullptr);

@@ -59,6 +59,10 @@ public:
     // Of the declarations of one RUT and one period, only the latest amendment
     // counts; the folders are checked again.
     void set_latest_amendment(bool on);
+    // Amounts OCR read without certainty are taken as read (the user compared
+    // them with the image); the folders are checked again. Chosen folders
+    // other than these forget it.
+    void set_accept_ocr(bool on);
     // Starts the run, when nothing stands in its way; false when it did not start.
     bool start_run();
     // Asks the run to stop between two PDFs, waits for it, and reports its end
@@ -70,6 +74,7 @@ public:
     bool checking() const { return checking_; }
     bool running() const { return running_; }
     bool latest_amendment() const { return latest_amendment_; }
+    bool accept_ocr() const { return accept_ocr_; }
     const std::vector<std::string>& folders() const { return folders_; }
     // The last check of each chosen folder, in the order chosen; complete
     // once checkFinished was emitted.
@@ -81,6 +86,11 @@ public:
     // Among the declarations of a folder, two folios for one RUT and one
     // period that are not copies of each other: an original and its amendment.
     bool has_amendments() const;
+    // The declarations whose amounts OCR is unsure of, each with what to
+    // verify: "file, pág. N: Revise en la imagen …".
+    std::vector<QString> ocr_doubts() const;
+    // Every problem that stands is an amount OCR is unsure of.
+    bool only_ocr_doubts() const;
     // How each folder of the last run ended; empty before a run's end.
     const std::vector<run::FolderOutcome>& outcomes() const { return outcomes_; }
     // The period of each declaration of `file` in `folder`, as the check read it.
@@ -120,6 +130,8 @@ private:
     std::vector<std::string> last_files_;  // the PDF each folder's run took last
     std::vector<run::FolderOutcome> finished_;  // as each folder's run reported its end
     bool latest_amendment_ = false;
+    bool accept_ocr_ = false;
+    std::string tessdata_dir_;  // the OCR's language data, from the services
     bool checking_ = false;
     bool running_ = false;
     unsigned job_ = 0;  // the job whose reports are taken; older ones are dropped

@@ -69,6 +69,7 @@ public:
     void choose_on_show(const std::vector<QString>& paths, bool start_after);
     // The start button.
     void start_run();
+    void confirm_ocr_reading();
     // The workbook the result buttons act on: that of the folder selected in
     // the list, else the first one written.
     std::string selected_workbook() const;

@@ -44,6 +44,14 @@ public:
     virtual void show_in_folder(const std::string& path);
     virtual void open_workbook(const std::string& path);
 
+    // A yes-or-no question that waits for its answer, with a long text in its
+    // details: true for yes.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& details);
+
+    // The folder of the OCR's language data shipped with the program (empty
+    // when there is none: scans are then not read).
+    virtual std::string tessdata_dir();
+
     // The job's run, on the run's own thread: run::run_job.
     virtual std::vector<run::FolderOutcome> run_job(const run::JobOptions& options, run::JobListener& listener);
 };

@@ -28,8 +28,18 @@ struct CheckVerdict {
     QString status;  // the line under the bar
     QString run_button;  // the start button's text while problems stand; empty otherwise
     bool ready = false;  // nothing stands in the run's way
+    // Only amounts OCR is unsure of stand in the way: the start button asks
+    // the user to compare them with the images and accept them.
+    bool confirm_ocr = false;
 };
 CheckVerdict check_verdict(const std::vector<run::FolderCheck>& checks);
+
+// The question that asks to accept what OCR is unsure of: its title, its
+// text and its details (each declaration and what to verify in it).
+struct OcrQuestion {
+    QString title, text, details;
+};
+OcrQuestion ocr_question(const std::vector<QString>& doubts);
 
 // What follows the file's name on the progress line: " (Abril 2023)", " (3
 // declaraciones)", or nothing when the check read no period from it.
