@@ -2,6 +2,8 @@
 // commands live in CommandLine (command_line.hpp); `dalmiro-cli --help`
 // lists them.
 
+#include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,11 +21,15 @@
 // after windows.h
 #include <shellapi.h>
 #else
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
 #include "cli/command_line.hpp"
+#include "f29/scan_reading.hpp"
 #include "run/process.hpp"
 
 namespace {
@@ -58,6 +64,32 @@ std::vector<std::string> utf8_arguments() {
 }
 #endif
 
+// The path of this program's executable (UTF-8), where the OCR's language
+// data is looked for; empty when the system does not say.
+std::string executable_path() {
+#if defined(_WIN32)
+    std::wstring path(32768, L'\0');
+    const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (size == 0 || size >= path.size()) return {};
+    path.resize(size);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8.data(), bytes, nullptr, nullptr);
+    utf8.resize(utf8.size() - 1);
+    return utf8;
+#elif defined(__APPLE__)
+    std::uint32_t size = 0;
+    _NSGetExecutablePath(nullptr, &size);
+    std::string path(size, '\0');
+    if (_NSGetExecutablePath(path.data(), &size) != 0) return {};
+    return std::string(path.c_str());
+#else
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : path.string();
+#endif
+}
+
 }  // namespace
 
 int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -76,5 +108,5 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #endif
     const bool bar = isatty(fileno(stderr)) != 0;
     const dalmiro::cli::Terminal terminal{std::cout, std::cerr, bar, bar ? terminal_width() : 80};
-    return dalmiro::cli::CommandLine().run(args, terminal);
+    return dalmiro::cli::CommandLine(dalmiro::f29::find_tessdata_dir(executable_path())).run(args, terminal);
 }

@@ -76,6 +76,7 @@ const char* status_of(const run::EntryCheck& e) {
         case run::NoteKind::set_aside: return "set_aside";
         case run::NoteKind::copy: return "copy";
         case run::NoteKind::missing_month: return "missing_month";
+        case run::NoteKind::from_image: return "ok";
     }
     return "ok";
 }
@@ -95,6 +96,7 @@ nlohmann::ordered_json folder_json(const run::FolderCheck& check) {
         f["tipo"] = e.tipo.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(e.tipo);
         f["corrige_folios"] = e.corrected_folios;
         f["rows"] = e.rows ? nlohmann::ordered_json(*e.rows) : nullptr;
+        f["source"] = e.from_image ? "image" : "text";
         files.push_back(std::move(f));
     }
     nlohmann::ordered_json folder;
@@ -140,8 +142,12 @@ int check_folders(const FolderArgs& args, const Terminal& terminal) {
     console.set_total(run::count_pdfs(args.folders));
     GroupedOutput output(console, args.folders.size());
     CheckPrinter printer(console, output, args.folders, args.json);
-    const std::vector<run::FolderCheck> checks = run::check_job(
-        {.folders = args.folders, .threads = args.threads, .latest_amendment = args.latest_amendment}, printer);
+    const std::vector<run::FolderCheck> checks = run::check_job({.folders = args.folders,
+                                                                 .threads = args.threads,
+                                                                 .latest_amendment = args.latest_amendment,
+                                                                 .tessdata_dir = args.tessdata_dir,
+                                                                 .accept_ocr = args.accept_ocr},
+                                                                printer);
 
     std::vector<int> statuses;
     nlohmann::ordered_json folders = nlohmann::ordered_json::array();

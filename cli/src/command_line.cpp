@@ -23,17 +23,17 @@ struct FolderCommand {
     const char* name;
     const char* help;
     const char* arguments;  // the usage line after the command's name
-    bool latest_amendment, json, output;
+    bool latest_amendment, accept_ocr, json, output;
     int (*action)(const FolderArgs&, const Terminal&);
 };
 
 constexpr FolderCommand kFolderCommands[] = {
     {"run", "Escribe en cada CARPETA el libro Kestrova.xlsx de sus PDF (varias carpetas a la vez).",
-     "[--latest-amendment] [-j N] CARPETA...", true, false, false, run_folders},
+     "[--latest-amendment] [--accept-ocr] [-j N] CARPETA...", true, true, false, false, run_folders},
     {"check", "Revisa cada PDF de cada CARPETA como lo leería run, sin escribir nada.",
-     "[--latest-amendment] [--json] [-j N] CARPETA...", true, true, false, check_folders},
+     "[--latest-amendment] [--accept-ocr] [--json] [-j N] CARPETA...", true, true, true, false, check_folders},
     {"export", "Todas las filas de código de todas las declaraciones, en CSV (o JSON por línea).",
-     "[-o ARCHIVO.csv] [--json] [-j N] CARPETA...", false, true, true, export_folders},
+     "[-o ARCHIVO.csv] [--json] [-j N] CARPETA...", false, false, true, true, export_folders},
 };
 
 // CLI11's help in Spanish: its labels translated, and the usage lines
@@ -95,10 +95,10 @@ UsageError usage_error(const CLI::ParseError& e, const std::string& command) {
 
 }  // namespace
 
-CommandLine::CommandLine() {
+CommandLine::CommandLine(std::string tessdata_dir) : tessdata_dir_(std::move(tessdata_dir)) {
     add_json_command("inspect",
                      "Muestra en JSON lo que se lee de un PDF: folio, RUT, período y las filas de cada mitad.",
-                     inspect_pdf);
+                     [tessdata = tessdata_dir_](const std::string& pdf) { return inspect_pdf(pdf, tessdata); });
     add_json_command("tables", "Muestra en JSON cada tabla con reglas de cada página completa de un PDF.",
                      page_tables_pdf);
 }
@@ -129,6 +129,7 @@ int CommandLine::run(const std::vector<std::string>& args, const Terminal& termi
     formatter->usages[&app] = usage_lines(all_synopses);
 
     FolderArgs folder_args;
+    folder_args.tessdata_dir = tessdata_dir_;
     std::string file;
     std::vector<std::pair<CLI::App*, std::function<int()>>> commands;
     auto add_command = [&](const std::string& name, const std::string& help) {
@@ -145,6 +146,10 @@ int CommandLine::run(const std::vector<std::string>& args, const Terminal& termi
         if (c.latest_amendment)
             sub->add_flag("--latest-amendment", folder_args.latest_amendment,
                           "De las declaraciones de un mismo RUT y período, usa solo la de folio mayor");
+        if (c.accept_ocr)
+            sub->add_flag("--accept-ocr", folder_args.accept_ocr,
+                          "Acepta los montos leídos de una imagen escaneada aunque el OCR no esté seguro de ellos "
+                          "(tras compararlos con la imagen)");
         if (c.json) sub->add_flag("--json", folder_args.json, "Escribe JSON en vez de texto");
         if (c.output)
             sub->add_option("-o,--output", folder_args.output, "Escribe en ARCHIVO.csv en vez de la salida estándar")

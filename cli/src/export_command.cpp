@@ -109,7 +109,7 @@ int export_folders(const FolderArgs& args, const Terminal& terminal) {
             const std::vector<std::string>& names = listings[f];
             const unsigned threads = run::reader_threads(args.threads);
             run::ReadAhead readings(run::paths_in(folder, names), threads, 2 * std::size_t{threads},
-                                    {.threads = threads});
+                                    {.threads = threads, .tessdata_dir = args.tessdata_dir});
             for (std::size_t i = 0; i < names.size(); ++i) {
                 const f29::Document document = readings.take(i);
                 console.advance(names[i]);

@@ -11,9 +11,12 @@ namespace dalmiro::cli {
 namespace {
 
 // New columns go last, so that a reader of the older columns by position reads them still.
-constexpr std::array<const char*, 13> kColumns{"folder", "file",   "rut",           "periodo", "folio",
-                                               "half",   "codigo", "glosa",         "valor",   "amount",
-                                               "page",   "tipo",   "corrige_folios"};
+constexpr std::array<const char*, 14> kColumns{"folder",         "file",  "rut",   "periodo", "folio", "half",
+                                               "codigo",         "glosa", "valor", "amount",  "page",  "tipo",
+                                               "corrige_folios", "source"};
+
+// Where the row was read: "texto" (the PDF's text layer) or "imagen" (a scan, by OCR).
+std::string source_text(const ExportRow& row) { return row.from_image ? "imagen" : "texto"; }
 
 // The folios corrected, one blank between two.
 std::string folios_text(const std::vector<std::string>& folios) {
@@ -52,6 +55,7 @@ std::vector<ExportRow> export_rows(const std::string& folder, const std::string&
     identity.page = page;
     identity.tipo = d.filing.tipo;
     identity.corrected_folios = d.filing.corrected_folios;
+    identity.from_image = d.image.has_value();
     std::vector<ExportRow> out;
     out.reserve(lists.right.size() + lists.left.size() + lists.payment.size());
     append_rows(out, identity, "derecha", lists.right);
@@ -77,7 +81,7 @@ std::string csv_header() {
 }
 
 std::string csv_line(const ExportRow& row) {
-    const std::array<std::string, 13> fields{row.folder,
+    const std::array<std::string, 14> fields{row.folder,
                                              row.file,
                                              row.rut,
                                              row.periodo,
@@ -89,7 +93,8 @@ std::string csv_line(const ExportRow& row) {
                                              row.amount ? amount_text(*row.amount) : "",
                                              row.page > 0 ? std::to_string(row.page) : "",
                                              row.tipo,
-                                             folios_text(row.corrected_folios)};
+                                             folios_text(row.corrected_folios),
+                                             source_text(row)};
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + csv_field(fields[i]);
     return line + "\r\n";
@@ -115,6 +120,7 @@ std::string json_line(const ExportRow& row) {
     j[kColumns[10]] = row.page > 0 ? nlohmann::ordered_json(row.page) : nullptr;
     j[kColumns[11]] = row.tipo.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(row.tipo);
     j[kColumns[12]] = row.corrected_folios;
+    j[kColumns[13]] = source_text(row);
     std::string line = j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     if (row.amount) {
         const std::size_t at = line.find(kPlaceholder);

@@ -2,6 +2,8 @@
 
 #include "cli/commands.hpp"
 #include "f29/declaration.hpp"
+#include "f29/form_checks.hpp"
+#include "f29/scan_reading.hpp"
 #include "run/failure.hpp"
 #include "run/messages.hpp"
 #include "text/utf8_path.hpp"
@@ -90,13 +92,63 @@ JsonDocument several_declarations(const std::string& pdf, const f29::Document& d
     return {std::move(out), failed};
 }
 
+// Each line's confidences (Tesseract's, 0 to 100), parallel to its list.
+Json readings_json(const f29::RowList& rows, const std::vector<f29::RowReading>& readings) {
+    Json out = Json::array();
+    for (std::size_t i = 0; i < rows.size() && i < readings.size(); ++i) {
+        const f29::RowReading& r = readings[i];
+        out.push_back(Json{{"Código", rows[i].codigo},
+                           {"confidence", Json{{"codigo", r.codigo}, {"glosa", r.glosa}, {"valor", r.valor}}},
+                           {"sure", r.sure}});
+    }
+    return out;
+}
+
+Json ocr_json(const std::string& pdf, const std::string& tessdata_dir, const f29::Declaration& d) {
+    const f29::ImageReading& image = *d.image;
+    Json out;
+    out["identity_sure"] = image.identity_sure;
+    out["doubtful_codes"] = image.doubtful_codes;
+    out["loose_values"] = image.loose_values;
+    Json checks = Json::array();
+    if (d.sections)
+        for (const f29::FailedCheck& c : f29::failed_checks(*d.sections))
+            checks.push_back(Json{{"relation", f29::check_formula(c.kind)}, {"codes", c.codes}});
+    out["failed_checks"] = std::move(checks);
+    const f29::ScannedDocument scanned = f29::read_scanned_document(pdf, {.tessdata_dir = tessdata_dir});
+    if (!scanned.readings.empty() && !scanned.document.declarations.empty() &&
+        scanned.document.declarations.front().sections) {
+        const f29::Sections& lists = *scanned.document.declarations.front().sections;
+        const f29::DeclarationReadings& r = scanned.readings.front();
+        out["right"] = readings_json(lists.right, r.right);
+        out["left"] = readings_json(lists.left, r.left);
+        out["payment"] = readings_json(lists.payment, r.payment);
+    }
+    Json pages = Json::array();
+    for (const f29::PageScan& p : scanned.pages)
+        pages.push_back(Json{{"dpi", p.dpi}, {"skew_degrees", p.skew_degrees}, {"tables", p.tables}});
+    out["pages"] = std::move(pages);
+    return out;
+}
+
 }  // namespace
 
-JsonDocument inspect_pdf(const std::string& pdf) {
-    const f29::Document doc = f29::read_document(pdf);
+JsonDocument inspect_pdf(const std::string& pdf, const std::string& tessdata_dir) {
+    const f29::Document doc = f29::read_document(pdf, {.tessdata_dir = tessdata_dir});
     if (doc.declarations.size() > 1 || doc.dossier) return several_declarations(pdf, doc);
+    if (doc.declarations.size() == 1 && doc.declarations.front().image) {
+        // A scan: what OCR read, how sure it was of each line, and the form's
+        // relations that do not hold.
+        JsonDocument result = single_declaration(pdf, doc.declarations.front(), doc.page_count);
+        result.document["source"] = "image";
+        result.document["ocr"] = ocr_json(pdf, tessdata_dir, doc.declarations.front());
+        result.failed = result.failed || !doc.declarations.front().image->sure();
+        return result;
+    }
     // One form, told as the run reads it (also when the file holds none).
-    return single_declaration(pdf, f29::read_declaration(pdf), doc.page_count);
+    JsonDocument result = single_declaration(pdf, f29::read_declaration(pdf), doc.page_count);
+    result.document["source"] = "text";
+    return result;
 }
 
 }  // namespace dalmiro::cli

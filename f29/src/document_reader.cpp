@@ -5,6 +5,7 @@
 #include "document_assembly.hpp"
 #include "f29/declaration.hpp"
 #include "file_kind.hpp"
+#include "image_document.hpp"
 #include "mupdf_support.hpp"
 #include "page_reading.hpp"
 
@@ -130,6 +131,9 @@ Document read_document(const std::string& path, const ReadOptions& options) {
     Document doc = assemble_document(read.pages);
     if (read.unopened) doc.failure = *read.unopened;
     if (read.repaired) doc.failure = failure_of(ReadFailureKind::damaged);
+    // A page without text is a scan: read by OCR where the language data is given.
+    if (doc.failure && doc.failure->kind == ReadFailureKind::no_text_layer && !options.tessdata_dir.empty())
+        return read_image_document(path, options);
     return doc;
 }
 

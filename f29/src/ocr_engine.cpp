@@ -2,6 +2,9 @@
 
 #include "text/utf8_path.hpp"
 
+#if defined(DALMIRO_HAVE_OPENMP)
+#include <omp.h>
+#endif
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -77,17 +80,22 @@ float OcrText::confidence() const {
 
 OcrEngine::OcrEngine(const std::string& tessdata_dir)
     : tessdata_dir_(tessdata_dir), api_(std::make_unique<tesseract::TessBaseAPI>()) {
+#if defined(DALMIRO_HAVE_OPENMP)
+    // Tesseract spreads a cell's recognition over OpenMP's threads, while the
+    // run already reads a PDF per core: on this thread, which the engine
+    // belongs to, every parallel region runs on the thread itself.
+    omp_set_max_active_levels(0);
+#endif
     std::error_code ec;
     const std::filesystem::path model = text::path_from_utf8(tessdata_dir) / (std::string(kLanguage) + ".traineddata");
     if (!std::filesystem::is_regular_file(model, ec))
-        throw OcrUnavailable("no están los datos de idioma del OCR (" + std::string(kLanguage) + ".traineddata) en " +
-                             tessdata_dir);
+        throw OcrUnavailable("no " + std::string(kLanguage) + ".traineddata in " + tessdata_dir);
     // Tesseract and Leptonica (also when Tesseract calls it) have one switch
     // for their messages each, for the whole library.
     api_->SetVariable("debug_file", kNullDevice);
     setMsgSeverity(L_SEVERITY_NONE);
     if (api_->Init(tessdata_dir.c_str(), kLanguage, tesseract::OEM_LSTM_ONLY) != 0)
-        throw OcrUnavailable("no se pueden cargar los datos de idioma del OCR en " + tessdata_dir);
+        throw OcrUnavailable("Tesseract cannot load " + std::string(kLanguage) + " from " + tessdata_dir);
     // Scans are dark on light: a second reading of inverted lines only costs.
     api_->SetVariable("tessedit_do_invert", "0");
 }

@@ -18,6 +18,7 @@ const char* read_failure_code(ReadFailureKind kind) {
         case ReadFailureKind::unreadable: return "unreadable";
         case ReadFailureKind::first_page_unreadable: return "first_page_unreadable";
         case ReadFailureKind::no_text_layer: return "no_text_layer";
+        case ReadFailureKind::not_form_image: return "not_form_image";
         case ReadFailureKind::no_declaration: return "no_declaration";
         case ReadFailureKind::tables_unreadable: return "tables_unreadable";
         case ReadFailureKind::lost_lines: return "lost_lines";

@@ -2,6 +2,7 @@
 // totals row, and the six derived columns computed at the 19 % VAT rate.
 #include "report/detalle_sheet.hpp"
 
+#include "report/period_sheet.hpp"
 #include "text/white_space.hpp"
 
 #include <algorithm>
@@ -42,6 +43,12 @@ constexpr std::string_view kNote =
 constexpr std::array<std::string_view, 12> kMonths{"enero",      "febrero", "marzo",     "abril",
                                                    "mayo",       "junio",   "julio",     "agosto",
                                                    "septiembre", "octubre", "noviembre", "diciembre"};
+
+// A period read from an image: its label is marked, and a line under the
+// note says what the mark means.
+constexpr std::string_view kImageMark = " (imagen)";
+constexpr std::string_view kImageLegend =
+    "(imagen): período leído de una imagen escaneada (OCR); compare sus montos con el PDF.";
 
 constexpr const char* kThousandsFormat = "#,##0";
 constexpr const char* kTextFormat = "@";
@@ -126,6 +133,10 @@ PeriodRecord read_period_sheet(const workbook::Sheet& sheet) {
     PeriodRecord record{sheet.name, {}, {}};
     for (std::size_t i = 0; i < kCatalogue.size(); ++i)
         record.valores[i] = first_valor(sheet, *col_codigo, *col_valor, numeric_value(kCatalogue[i].codigo));
+    for (int row = 1; row < sheet.row_count() && !record.from_image; ++row) {
+        const workbook::Cell* cell = sheet.find(row, 0);
+        record.from_image = cell && cell->kind == workbook::Cell::Kind::text && cell->text == kImageNote;
+    }
     return record;
 }
 
@@ -201,7 +212,8 @@ workbook::Cell clean_cell(const Valor& valor) {
 void write_periods(workbook::Sheet& sheet, const std::vector<PeriodRecord>& records) {
     int row = kFirstPeriodRow;
     for (const PeriodRecord& r : records) {
-        sheet.set(row, kPeriodColumn, workbook::Cell::str(period_name(r.periodo)));
+        sheet.set(row, kPeriodColumn,
+                  workbook::Cell::str(period_name(r.periodo) + (r.from_image ? std::string(kImageMark) : "")));
         for (std::size_t i = 0; i < kCatalogue.size(); ++i) sheet.set(row, column_of(i), clean_cell(r.valores[i]));
         ++row;
     }
@@ -390,7 +402,10 @@ std::string period_name(const f29::Periodo& periodo) {
 workbook::Sheet detalle_sheet(std::vector<PeriodRecord> records) {
     sort_by_period(records);
     workbook::Sheet sheet = sheet_without_derived(records);
-    write_derived_columns(sheet, own_positions(static_cast<int>(records.size())));
+    const Positions positions = own_positions(static_cast<int>(records.size()));
+    write_derived_columns(sheet, positions);
+    if (std::any_of(records.begin(), records.end(), [](const PeriodRecord& r) { return r.from_image; }))
+        sheet.set(positions.totals_row + 3, kPeriodColumn, workbook::Cell::str(std::string(kImageLegend)));
     return sheet;
 }
 

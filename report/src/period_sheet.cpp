@@ -145,7 +145,7 @@ CodeValue convert_code(const std::string& codigo) {
     return codigo;
 }
 
-workbook::Sheet period_sheet(const f29::RowList& data, const std::string& sheet_name) {
+workbook::Sheet period_sheet(const f29::RowList& data, const std::string& sheet_name, bool from_image) {
     check_sheet_name(sheet_name);
     for (const f29::CodeRow& row : data) {
         refuse_text_a_workbook_cannot_hold(row.codigo, "el código \"" + row.codigo + "\"", sheet_name);
@@ -161,6 +161,7 @@ workbook::Sheet period_sheet(const f29::RowList& data, const std::string& sheet_
 
     workbook::Sheet sheet(sheet_name);
     write_sheet(sheet, rows, with_glosa);
+    if (from_image) sheet.set(sheet.row_count() + 1, 0, workbook::Cell::str(std::string(kImageNote)));
     return sheet;
 }
 

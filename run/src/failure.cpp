@@ -15,6 +15,8 @@ const char* failure_code(FailureKind kind) {
         case FailureKind::no_permission: return "no_permission";
         case FailureKind::password: return "password";
         case FailureKind::no_text_layer: return "no_text_layer";
+        case FailureKind::not_form_image: return "not_form_image";
+        case FailureKind::ocr_doubt: return "ocr_doubt";
         case FailureKind::download_error_page: return "download_error_page";
         case FailureKind::no_declaration: return "no_declaration";
         case FailureKind::unreadable: return "unreadable";
@@ -46,6 +48,7 @@ FailureKind failure_kind(f29::ReadFailureKind kind) {
         case ReadFailureKind::password: return FailureKind::password;
         case ReadFailureKind::download_error_page: return FailureKind::download_error_page;
         case ReadFailureKind::no_text_layer: return FailureKind::no_text_layer;
+        case ReadFailureKind::not_form_image: return FailureKind::not_form_image;
         case ReadFailureKind::no_declaration: return FailureKind::no_declaration;
         case ReadFailureKind::damaged: return FailureKind::damaged;
         case ReadFailureKind::lost_lines: return FailureKind::lost_lines;

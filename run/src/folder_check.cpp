@@ -2,6 +2,7 @@
 
 #include "folder_run.hpp"
 #include "folder_walk.hpp"
+#include "run/folder_rules.hpp"
 #include "run/folders.hpp"
 #include "text/utf8_path.hpp"
 #include "workbook/atomic_file.hpp"
@@ -9,6 +10,9 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <set>
+#include <tuple>
+#include <utility>
 
 namespace dalmiro::run {
 namespace {
@@ -29,6 +33,7 @@ EntryCheck entry_of(const Source& source, const f29::Declaration& d) {
     }
     if (d.sections) entry.rows = row_count(d);
     entry.tipo = d.filing.tipo;
+    entry.from_image = d.image.has_value();
     entry.corrected_folios = d.filing.corrected_folios;
     if (const f29::ReadFailure* f = d.failure()) entry.failure = reading_failure(source, *f);
     return entry;
@@ -80,6 +85,20 @@ std::string EntryCheck::message() const {
     return "ok";
 }
 
+bool has_amendments(const FolderCheck& check) {
+    std::set<std::pair<std::string, std::string>> periods;
+    std::set<std::tuple<std::string, std::string, std::string>> folios;
+    for (const EntryCheck& e : check.entries) {
+        if (!e.rut || !e.periodo || !e.folio) continue;
+        if (e.note && e.note->kind == NoteKind::missing_month) continue;
+        const std::string rut = rut_comparable(*e.rut);
+        const bool period_seen = !periods.insert({rut, *e.periodo}).second;
+        const bool new_folio = folios.insert({rut, *e.periodo, *e.folio}).second;
+        if (period_seen && new_folio) return true;
+    }
+    return false;
+}
+
 std::size_t FolderCheck::problems() const {
     return (write_failure ? 1 : 0) +
            static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(),
@@ -90,7 +109,7 @@ FolderCheck check_one_folder(std::size_t index, const std::string& folder, Check
                              const JobOptions& options, unsigned readers) {
     FolderCheck check{.folder = folder};
     try {
-        FolderWalk walk(folder, readers, options.latest_amendment);
+        FolderWalk walk(folder, readers, options);
         check.pdfs = walk.pdfs().size();
         if (check.pdfs > 0) check.write_failure = workbook_write_problem(folder);
         // Every PDF is read first, so that the rules see the whole folder.

@@ -99,6 +99,8 @@ bool write_declarations(std::size_t index, FolderWalk& walk, RunWorkbook& book, 
                     outcome.workbook = book.path();
                     outcome.sheets = book.sheets();
                     listener.on_sheet_written(index, book.path());
+                    // A declaration read from an image says so.
+                    if (judged.verdict.note) listener.on_line(index, describe(*judged.verdict.note));
                     break;
                 case VerdictKind::set_aside:
                 case VerdictKind::copy: listener.on_line(index, describe(*judged.verdict.note)); break;
@@ -120,7 +122,7 @@ FolderOutcome run_one_folder(std::size_t index, const std::string& folder, JobLi
     FolderOutcome outcome{.folder = folder};
     try {
         RunWorkbook book(folder, free_workbook_path(folder));
-        FolderWalk walk(folder, readers, options.latest_amendment);
+        FolderWalk walk(folder, readers, options);
         if (walk.pdfs().empty()) {
             outcome.ending = Ending::no_pdf;
         } else if (!write_declarations(index, walk, book, listener, options, outcome)) {

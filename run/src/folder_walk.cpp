@@ -16,6 +16,21 @@ std::optional<std::string> dossier_rut(const f29::Document& document) {
     return document.emitter_rut;
 }
 
+Failure ocr_doubt_failure(const Declared& d, const f29::ImageReading& image) {
+    return Failure{.kind = FailureKind::ocr_doubt,
+                   .source = d.source,
+                   .periodo = d.periodo,
+                   .folios = {d.folio},
+                   .ruts = {d.rut},
+                   .codes = image.doubtful_codes,
+                   .values = image.loose_values,
+                   .identity_unsure = !image.identity_sure};
+}
+
+Note from_image_note(const Source& source, const f29::ImageReading& image) {
+    return Note{.kind = NoteKind::from_image, .source = source, .doubtful_codes = image.doubtful_codes};
+}
+
 }  // namespace
 
 std::optional<Failure> build_period_sheet(const Declared& declared, const f29::Declaration& reading,
@@ -30,7 +45,7 @@ std::optional<Failure> build_period_sheet(const Declared& declared, const f29::D
         return failure;
     }
     try {
-        sheet = report::period_sheet(report::period_rows(reading), declared.periodo);
+        sheet = report::period_sheet(report::period_rows(reading), declared.periodo, reading.image.has_value());
     } catch (const workbook::WorkbookError& e) {
         failure.kind = FailureKind::bad_text;
         failure.detail = e.what();
@@ -39,10 +54,12 @@ std::optional<Failure> build_period_sheet(const Declared& declared, const f29::D
     return std::nullopt;
 }
 
-FolderWalk::FolderWalk(const std::string& folder, unsigned readers, bool latest_amendment)
+FolderWalk::FolderWalk(const std::string& folder, unsigned readers, const JobOptions& options)
     : pdfs_(list_pdfs(folder)),
-      readings_(paths_in(folder, pdfs_), readers, reading_window(readers), f29::ReadOptions{.threads = readers}),
-      latest_amendment_(latest_amendment),
+      readings_(paths_in(folder, pdfs_), readers, reading_window(readers),
+                f29::ReadOptions{.threads = readers, .tessdata_dir = options.tessdata_dir}),
+      latest_amendment_(options.latest_amendment),
+      accept_ocr_(options.accept_ocr),
       kept_(pdfs_.size()) {}
 
 namespace {
@@ -107,9 +124,15 @@ std::vector<Judged> FolderWalk::judge(std::size_t index, const f29::Document& do
             j.verdict = Verdict{VerdictKind::set_aside, {}, judge_->set_aside(position)};
         } else if (const f29::ReadFailure* failed = reading.failure()) {
             j.verdict = Verdict{VerdictKind::stop, reading_failure(j.source, *failed), {}};
+        } else if (reading.image && !reading.image->sure() && !accept_ocr_) {
+            // What OCR is unsure of comes first: a misread RUT or period
+            // would break the rules that follow for nothing.
+            j.verdict = Verdict{VerdictKind::stop, ocr_doubt_failure(*j.declared, *reading.image), {}};
         } else {
             const std::optional<Failure> sheet_problem = build_period_sheet(*j.declared, reading, j.sheet);
             j.verdict = judge_->judge(position, *j.declared, dossier_rut(document), sheet_problem);
+            if (reading.image && j.verdict.kind == VerdictKind::take)
+                j.verdict.note = from_image_note(j.source, *reading.image);
             if (!build_sheets) j.sheet.reset();
         }
         out.push_back(std::move(j));

@@ -7,6 +7,7 @@
 #include "f29/declaration.hpp"
 #include "run/failure.hpp"
 #include "run/folder_rules.hpp"
+#include "run/job.hpp"
 #include "run/read_ahead.hpp"
 #include "workbook/model.hpp"
 
@@ -31,8 +32,9 @@ struct Judged {
 class FolderWalk {
 public:
     // Lists `folder` (throws FailureError when it cannot be listed) and starts
-    // reading its PDFs on `readers` threads.
-    FolderWalk(const std::string& folder, unsigned readers, bool latest_amendment);
+    // reading its PDFs on `readers` threads, as `options` say (amendments,
+    // the OCR's language data and whether its doubts are accepted).
+    FolderWalk(const std::string& folder, unsigned readers, const JobOptions& options);
 
     const std::vector<std::string>& pdfs() const { return pdfs_; }
 
@@ -66,13 +68,15 @@ private:
     std::vector<std::string> pdfs_;
     ReadAhead readings_;
     bool latest_amendment_;
+    bool accept_ocr_;
     std::vector<std::optional<f29::Document>> kept_;  // read while the taxpayer was unknown
     std::optional<FolderJudge> judge_;
     std::size_t next_declaration_ = 0;  // position among the folder's declarations
 };
 
 // The period sheet of a declaration, or why it cannot be built: its period as
-// a sheet's name, looked at first, or a text a workbook cannot hold.
+// a sheet's name, looked at first, or a text a workbook cannot hold. A
+// declaration read from an image says so in its sheet.
 std::optional<Failure> build_period_sheet(const Declared& declared, const f29::Declaration& reading,
                                           std::optional<workbook::Sheet>& sheet);
 

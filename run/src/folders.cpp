@@ -48,7 +48,8 @@ std::vector<std::string> list_pdfs(const std::string& folder) {
     if (ec)
         throw FailureError(Failure{.kind = FailureKind::folder_unreadable,
                                    .folder = folder,
-                                   .detail = folder_problem(ec) + " (" + ec.message() + ")"});
+                                   .detail = folder_problem(ec) + " (" + ec.message() + ")",
+                                   .system_error = ec});
     return names;
 }
 

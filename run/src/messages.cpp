@@ -65,6 +65,24 @@ std::string lost_lines_sentence(const Failure& f) {
            "que se corrija su lectura.";
 }
 
+// "el código 538", "los códigos 538 y 089", "el folio, el RUT y el período"…
+std::string to_verify(const Failure& f) {
+    std::vector<std::string> parts;
+    if (f.identity_unsure) parts.push_back("el folio, el RUT y el período");
+    if (f.codes.size() == 1) parts.push_back("el código " + f.codes.front());
+    if (f.codes.size() > 1) parts.push_back("los códigos " + listed(f.codes));
+    if (f.values.size() == 1) parts.push_back("el valor «" + f.values.front() + "», que no quedó en ninguna línea");
+    if (f.values.size() > 1)
+        parts.push_back("los valores «" + listed(f.values) + "», que no quedaron en ninguna línea");
+    return listed(parts);
+}
+
+std::string ocr_doubt_sentence(const Failure& f) {
+    return "Revise en la imagen " + to_verify(f) +
+           ": la lectura no es segura. Si la imagen dice lo mismo, acepte la lectura del OCR; si no, escanee la hoja "
+           "de nuevo, a 300 ppp.";
+}
+
 std::string other_taxpayer_sentence(const Failure& f) {
     if (f.tie)
         return "Es del RUT " + at(f.ruts, 0) + ", y la carpeta tiene tantos archivos de ese RUT como de " +
@@ -138,6 +156,10 @@ std::string describe(const Failure& f) {
             return "El PDF está protegido con contraseña: descárguelo de nuevo del SII o guárdelo sin contraseña.";
         case FailureKind::no_text_layer:
             return "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
+        case FailureKind::not_form_image:
+            return "No tiene texto, y su imagen no es la de un F29 (parece una foto o una página en blanco): sáquelo "
+                   "de la carpeta.";
+        case FailureKind::ocr_doubt: return ocr_doubt_sentence(f);
         case FailureKind::download_error_page:
             return "Es la página de error del SII («Ha ocurrido un Error al generar documento PDF»), no una "
                    "declaración: la descarga falló. Descárguelo de nuevo.";
@@ -182,6 +204,13 @@ std::string describe(const Note& note) {
         case NoteKind::copy:
             return source_name(note.source) + " es la misma declaración que " + source_name(note.other) + " (folio " +
                    note.folio + "): se toma una sola vez.";
+        case NoteKind::from_image:
+            if (!note.doubtful_codes.empty())
+                return source_name(note.source) +
+                       " se leyó de una imagen escaneada (OCR), con la lectura aceptada de " +
+                       (note.doubtful_codes.size() == 1 ? "el código " : "los códigos ") + listed(note.doubtful_codes) +
+                       ": compare sus montos con el PDF.";
+            return source_name(note.source) + " se leyó de una imagen escaneada (OCR): compare sus montos con el PDF.";
         case NoteKind::missing_month:
             if (!note.other.empty())
                 return month_and_year(note.periodo) + ": la carpeta no registra declaración (se toma la de " +
@@ -210,45 +239,43 @@ std::string problems_phrase(std::size_t problems) {
     return std::to_string(problems) + (problems == 1 ? " problema" : " problemas");
 }
 
-std::string run_summary(const std::vector<FolderOutcome>& outcomes) {
-    std::size_t succeeded = 0;
-    std::string lines;
-    for (const FolderOutcome& o : outcomes) {
-        lines += "  " + o.folder + ": ";
-        switch (o.ending) {
-            case Ending::success:
-                ++succeeded;
-                lines += "con éxito (" + text::utf8_file_name(o.workbook) + ")";
-                break;
-            case Ending::no_pdf: lines += "sin PDF"; break;
-            case Ending::stopped: lines += "detenida"; break;
-            case Ending::failure:
-                lines += "con error";
-                if (o.failure) {
-                    lines += ": ";
-                    if (!o.failure->source.empty() && o.failure->kind != FailureKind::workbook_write)
-                        lines += source_name(o.failure->source) + ": ";
-                    lines += describe(*o.failure);
-                }
-                break;
-        }
-        lines += "\n";
+std::string outcome_text(const FolderOutcome& o) {
+    switch (o.ending) {
+        case Ending::success: return "con éxito (" + text::utf8_file_name(o.workbook) + ")";
+        case Ending::no_pdf: return "sin PDF";
+        case Ending::stopped: return "detenida";
+        case Ending::failure: break;
     }
+    std::string text = "con error";
+    if (o.failure) {
+        text += ": ";
+        if (!o.failure->source.empty() && o.failure->kind != FailureKind::workbook_write)
+            text += source_name(o.failure->source) + ": ";
+        text += describe(*o.failure);
+    }
+    return text;
+}
+
+std::string check_text(const FolderCheck& c) {
+    if (c.folder_failure) return "no se puede leer";
+    if (c.no_pdf()) return "sin PDF";
+    if (c.ok()) return "sin problemas";
+    return problems_phrase(c.problems());
+}
+
+std::string run_summary(const std::vector<FolderOutcome>& outcomes) {
+    const auto succeeded = std::count_if(outcomes.begin(), outcomes.end(),
+                                         [](const FolderOutcome& o) { return o.ending == Ending::success; });
+    std::string lines;
+    for (const FolderOutcome& o : outcomes) lines += "  " + o.folder + ": " + outcome_text(o) + "\n";
     return "Resumen: " + std::to_string(succeeded) + " de " + std::to_string(outcomes.size()) +
            " carpetas terminadas con éxito.\n" + lines;
 }
 
 std::string check_summary(const std::vector<FolderCheck>& checks) {
-    std::size_t ready = 0;
+    const auto ready = std::count_if(checks.begin(), checks.end(), [](const FolderCheck& c) { return c.ok(); });
     std::string lines;
-    for (const FolderCheck& c : checks) {
-        if (c.ok()) ++ready;
-        const std::string how = c.folder_failure ? "no se puede leer"
-                                : c.no_pdf()     ? "sin PDF"
-                                : c.ok()         ? "sin problemas"
-                                                 : problems_phrase(c.problems());
-        lines += "  " + c.folder + ": " + how + "\n";
-    }
+    for (const FolderCheck& c : checks) lines += "  " + c.folder + ": " + check_text(c) + "\n";
     return "Resumen: " + std::to_string(ready) + " de " + std::to_string(checks.size()) +
            " carpetas listas para procesar.\n" + lines;
 }

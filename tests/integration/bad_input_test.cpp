@@ -106,8 +106,6 @@ constexpr std::string_view kUnknownEncryption =
     "2 0 obj\n<< /Type /Pages /Kids [] /Count 1 >>\nendobj\n3 0 obj\n<< /Filter /OtraClave /V 9 >>\nendobj\n"
     "trailer\n<< /Root 1 0 R /Encrypt 3 0 R /ID [<00> <00>] >>\n%%EOF\n";
 
-const std::string kScanned = "No se detectan Folio/RUT/Periodo. El PDF podría ser una imagen escaneada.";
-
 std::vector<Case> cases() {
     const std::vector<std::string> year{"Detalle", "202301"};
     return {
@@ -169,10 +167,12 @@ std::vector<Case> cases() {
          "Fallo en proceso: Fallo en clave.pdf: El PDF está protegido con contraseña: descárguelo de nuevo del SII o "
          "guárdelo sin contraseña.",
          {}},
+        // A page of nothing but a white image: OCR finds no form on it.
         {"image_only_pdf",
          [](const fs::path& d) { PdfBuilder().image_page().save(d / "escaneo.pdf"); },
          1,
-         "Fallo en proceso: Fallo en escaneo.pdf: " + kScanned,
+         "Fallo en proceso: Fallo en escaneo.pdf: No tiene texto, y su imagen no es la de un F29 (parece una foto o "
+         "una página en blanco): sáquelo de la carpeta.",
          {}},
         // A later page showing the identity box is a declaration of its own;
         // the first page, holding no code list, belongs to none.

@@ -131,7 +131,7 @@ std::vector<Case> cases() {
          [](const Layout& l) {
              if (l.listed_before("F29 enero 2025.pdf", kCarpeta))
                  return std::vector<std::string>{l.month(1) + ": missing_month", l.month(3) + ": copy"};
-             return std::vector<std::string>{"F29 enero 2025.pdf: copy", l.month(1) + ": missing_month"};
+             return std::vector<std::string>{l.month(1) + ": missing_month", "F29 enero 2025.pdf: copy"};
          },
          {"Detalle", "202501", "202502", "202504"}},
         // Another folio for one of the Carpeta's periods: one period, two

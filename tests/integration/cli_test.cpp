@@ -66,7 +66,7 @@ TEST_F(CliTest, InspectPrintsIdentityAndRowsInOrder) {
       "folio": "9123456701", "rut": "76.543.210-K", "periodo": "202307",
       "right": [{"Código": "538", "Valor": "1.900", "Glosa": "Débito"}],
       "left": [{"Código": "020", "Valor": "10.000", "Glosa": null}],
-      "payment": [], "tipo": null, "corrige_folios": [], "pages": 1})");
+      "payment": [], "tipo": null, "corrige_folios": [], "pages": 1, "source": "text"})");
     EXPECT_EQ(j, expected);
 }
 
@@ -146,12 +146,12 @@ TEST_F(CliTest, InspectReportsIdentityAndTablesFailuresApart) {
         nlohmann::ordered_json right;
         std::string tables_error;
     };
-    const std::vector<std::string> identity_failed{"folio", "rut",     "periodo", "error",          "right",
-                                                   "left",  "payment", "tipo",    "corrige_folios", "pages"};
+    const std::vector<std::string> identity_failed{"folio",   "rut",  "periodo",        "error", "right", "left",
+                                                   "payment", "tipo", "corrige_folios", "pages", "source"};
     const Case cases[] = {
         {"vacío.pdf",
          {"folio", "rut", "periodo", "error", "right", "left", "payment", "tables_error", "tipo", "corrige_folios",
-          "pages"},
+          "pages", "source"},
          nullptr,
          "Fallo en vacío.pdf: El archivo está vacío (0 bytes): descárguelo de nuevo del SII."},
         {"sin_texto.pdf", identity_failed, nlohmann::ordered_json::array(), ""},
@@ -233,6 +233,16 @@ TEST(CliFixtures, InspectMatchesTheRecordedReading) {
             const auto expected = nlohmann::ordered_json::parse(in);
             const auto r = run_program(DALMIRO_CLI, {"inspect", dalmiro::text::utf8_from_path(pdf.path())}, false);
             auto got = nlohmann::ordered_json::parse(r.output);
+            ++checked;
+            // The scanned sample is read by OCR now: its image gives an
+            // identity and rows, each to be verified (the recording says it
+            // could not be read at all).
+            if (got.at("source") == "image") {
+                EXPECT_TRUE(expected.contains("error")) << pdf.path();
+                EXPECT_TRUE(got.contains("ocr")) << pdf.path();
+                EXPECT_EQ(r.exit_status, 1) << "a poor scan has amounts to verify";
+                continue;
+            }
             // What the samples record, then what inspect added since: none of
             // them prints a payment block or a type line.
             EXPECT_EQ(got.at("payment"), expected.contains("error") && expected.at("right").is_null()
@@ -242,10 +252,9 @@ TEST(CliFixtures, InspectMatchesTheRecordedReading) {
             EXPECT_TRUE(got.at("tipo").is_null());
             EXPECT_EQ(got.at("corrige_folios"), nlohmann::ordered_json::array());
             EXPECT_GE(got.at("pages").get<int>(), 1);
-            for (const char* added : {"payment", "tipo", "corrige_folios", "pages"}) got.erase(added);
+            for (const char* added : {"payment", "tipo", "corrige_folios", "pages", "source"}) got.erase(added);
             EXPECT_EQ(got, expected) << pdf.path();
             EXPECT_EQ(r.exit_status, expected.contains("error") ? 1 : 0);
-            ++checked;
         }
     }
     EXPECT_GT(checked, 0);

@@ -39,8 +39,9 @@ TEST(CommandLineTest, HelpVersionAndUsageErrors) {
         std::string out_start, err_start;
         std::string err_has;
     };
-    const std::string usage_all = "Uso: dalmiro-cli run [--latest-amendment] [-j N] CARPETA...\n     dalmiro-cli check";
-    const std::string usage_run = "Uso: dalmiro-cli run [--latest-amendment] [-j N] CARPETA...\n";
+    const std::string usage_all =
+        "Uso: dalmiro-cli run [--latest-amendment] [--accept-ocr] [-j N] CARPETA...\n     dalmiro-cli check";
+    const std::string usage_run = "Uso: dalmiro-cli run [--latest-amendment] [--accept-ocr] [-j N] CARPETA...\n";
     const std::vector<Case> cases{
         {{"--help"}, 0, usage_all, "", ""},
         {{"run", "--help"}, 0, usage_run + "\nEscribe en cada CARPETA", "", ""},

@@ -55,6 +55,15 @@ TEST_P(FixtureRun, MatchesTheRecordedRun) {
     };
     auto [got_progress, got_rest] = split(got);
     auto [exp_progress, exp_rest] = split(expected);
+    // The scanned sample is read by OCR now, as the recording could not: its
+    // 110-dpi image leaves amounts to verify, and the run stops there naming
+    // them, writing nothing, where it used to stop at a page without text.
+    if (name == "scanned") {
+        ASSERT_EQ(got_rest.size(), 2u) << result.output;
+        EXPECT_TRUE(got_rest[0].starts_with("Fallo en proceso: Fallo en escaneado.pdf: Revise en la imagen "))
+            << got_rest[0];
+        exp_rest[0] = got_rest[0];
+    }
     if (exp_rest.size() == 2 && got_rest.size() == 2 && exp_rest[0].starts_with("Fallo en proceso:")) {
         // A failure quoting the PDF library only fixes the part up to the file name.
         const std::size_t fixed = exp_rest[0].find(".pdf: ");

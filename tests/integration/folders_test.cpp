@@ -416,7 +416,7 @@ TEST_P(BadFolders, CheckPredictsTheRun) {
         std::vector<std::string> keys;
         for (const auto& item : file.items()) keys.push_back(item.key());
         EXPECT_EQ(keys, (std::vector<std::string>{"file", "page", "status", "reason", "message", "folio", "rut",
-                                                  "periodo", "tipo", "corrige_folios", "rows"}));
+                                                  "periodo", "tipo", "corrige_folios", "rows", "source"}));
         reasons.insert(file.at("reason").is_null() ? "ok" : file.at("reason").get<std::string>());
         EXPECT_EQ(file.at("status"), file.at("reason").is_null() ? "ok" : "error");
         EXPECT_FALSE(file.at("message").get<std::string>().empty());
@@ -762,7 +762,7 @@ TEST(ExportTable, OneRecordPerRowAndOneAmountText) {
         std::size_t pos = 0;
         const std::vector<std::string> fields = csv_record(line, pos);
         EXPECT_EQ(pos, line.size()) << "one record";
-        ASSERT_EQ(fields.size(), 13u) << line;
+        ASSERT_EQ(fields.size(), 14u) << line;
         EXPECT_EQ(fields[7], c.glosa);
         EXPECT_EQ(fields[9], c.amount);
 
@@ -797,8 +797,8 @@ TEST_F(FoldersTest, ExportMatchesThePeriodSheets) {
     std::size_t pos = 3;
     EXPECT_EQ(csv_record(text, pos),
               (std::vector<std::string>{"folder", "file", "rut", "periodo", "folio", "half", "codigo", "glosa", "valor",
-                                        "amount", "page", "tipo", "corrige_folios"}));
-    EXPECT_NE(text.find(",\"Débito, \"\"fiscal\"\"\",1.234.567,1234567,,,\r\n"), std::string::npos) << text;
+                                        "amount", "page", "tipo", "corrige_folios", "source"}));
+    EXPECT_NE(text.find(",\"Débito, \"\"fiscal\"\"\",1.234.567,1234567,,,,texto\r\n"), std::string::npos) << text;
 
     // The same rows as JSON lines, by file.
     const CliResult jsonl = cli({"export", "--json", d.string()});

@@ -318,16 +318,21 @@ SiiForm sample_form(const std::string& periodo, const std::string& folio, int se
     form.periodo = periodo;
     form.folio = folio;
     const std::int64_t s = seed;
+    // Figures that keep the form's own arithmetic: 089 = 538 − 537, 062 the
+    // rate 0.25 % of the base 563, 595 = 089 + 062 + 151, 547 = 595 = 91.
     const std::int64_t debit = 1'000'000 + 97'531 * s;
     const std::int64_t credit = 600'000 + 45'678 * s;
-    const std::int64_t ppm = 20'000 + 1'234 * s;
+    const std::int64_t base = debit * 100 / 19;
+    const std::int64_t ppm = (base + 200) / 400;
+    const std::int64_t retention = 2'500 + 250 * (s % 4);
     const std::int64_t tax = debit - credit;
+    const std::int64_t determined = tax + ppm + retention;
     form.left = {
         {"503", "CANTIDAD FACTURAS EMITIDAS", std::to_string(3 + s % 7)},
         {"511", "CRÉD. IVA POR DCTOS. ELECTRÓNICOS", with_dots(credit)},
         {"519", "CANT. DE DCTOS. FACT. RECIB. DEL GIRO", std::to_string(20 + s % 13)},
-        {"151", "RETENCION TASA LEY 21.133 SOBRE RENTAS", with_dots(2'500 + 250 * (s % 4))},
-        {"563", "BASE IMPONIBLE", with_dots(debit * 100 / 19)},
+        {"151", "RETENCION TASA LEY 21.133 SOBRE RENTAS", with_dots(retention)},
+        {"563", "BASE IMPONIBLE", with_dots(base)},
         {"115", "TASA PPM 1ra. CATEGORÍA", "0.25"},
     };
     form.right = {
@@ -339,10 +344,10 @@ SiiForm sample_form(const std::string& periodo, const std::string& folio, int se
         {"537", "TOTAL CRÉDITOS", with_dots(credit)},
         {"089", "IMP. DETERM. IVA", with_dots(tax)},
         {"062", "PPM NETO DETERMINADO", with_dots(ppm)},
-        {"595", "SUB TOTAL IMP. DETERMINADO ANVERSO", with_dots(tax + ppm)},
-        {"547", "TOTAL DETERMINADO", with_dots(tax + ppm)},
+        {"595", "SUB TOTAL IMP. DETERMINADO ANVERSO", with_dots(determined)},
+        {"547", "TOTAL DETERMINADO", with_dots(determined)},
     };
-    form.payment = {with_dots(tax + ppm), "", "", "", ""};
+    form.payment = {with_dots(determined), "", "", "", ""};
     return form;
 }
 

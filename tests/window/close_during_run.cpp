@@ -6,11 +6,14 @@
 
 #include "support/declarations.hpp"
 #include "text/utf8_path.hpp"
+#include "window/controller.hpp"
 #include "window/main_window.hpp"
+#include "window/services.hpp"
 #include "window/startup.hpp"
 
 #include <QApplication>
 #include <QDir>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <chrono>
@@ -27,31 +30,40 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     dalmiro::testing::write_declaration(folder / "F29_202301.pdf", "202301");
 
-    dalmiro::window::MainWindow window(0);
-    window.set_run_function(
-        [](const std::string& chosen, dalmiro::run::JobListener& listener, const dalmiro::run::JobOptions& options) {
+    // Runs until asked to stop; answers yes to the question; prints the boxes.
+    class Scripted final : public dalmiro::window::Services {
+    public:
+        std::vector<dalmiro::run::FolderOutcome> run_job(const dalmiro::run::JobOptions& options,
+                                                         dalmiro::run::JobListener& listener) override {
             for (unsigned long long i = 1; !options.stop.stop_requested(); ++i) {
                 listener.on_progress(0, "lento.pdf", 0.5);
                 std::this_thread::sleep_for(std::chrono::microseconds(200 + i % 100));
             }
-            const dalmiro::run::FolderOutcome stopped{.folder = chosen, .ending = dalmiro::run::Ending::stopped};
+            const dalmiro::run::FolderOutcome stopped{.folder = options.folders.at(0),
+                                                      .ending = dalmiro::run::Ending::stopped};
             listener.on_folder_finished(0, stopped);
-            return stopped;
-        });
-    window.set_question_function([](const QString& title, const QString&) {
-        std::cout << title.toStdString() << std::endl;
-        return true;
-    });
-    window.set_message_function([](dalmiro::window::MessageKind, const QString& title, const QString& text) {
-        std::cout << title.toStdString() << ": " << text.toStdString() << std::endl;
-    });
+            return {stopped};
+        }
+        QPointer<QWidget> ask(QWidget*, const QString& title, const QString&,
+                              std::function<void(bool)> answered) override {
+            std::cout << title.toStdString() << std::endl;
+            answered(true);
+            return nullptr;
+        }
+        void show_message(QWidget*, dalmiro::window::MessageKind, const QString& title, const QString& text,
+                          const QString&) override {
+            std::cout << title.toStdString() << ": " << text.toStdString() << std::endl;
+        }
+    } services;
+    dalmiro::window::MainWindow window(services, 0);
     window.choose_on_show({QString::fromStdString(dalmiro::text::utf8_from_path(folder))}, true);
     window.show();
 
     // Close once the run is visibly under way.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &window, [&window, &watch] {
-        if (window.running() && window.progress_fraction() == 0.5) {
+        if (window.controller().running() &&
+            window.findChild<QProgressBar*>(QStringLiteral("run_bar"))->value() == 500) {
             watch.stop();
             std::cout << "ventana cerrada durante la corrida" << std::endl;
             window.close();

@@ -35,35 +35,35 @@ TEST_F(WindowTest, WholeRunUnderChileanSpanish) {
 
     auto window = main_screen();
     choose(*window, folder);
+    // The progress the UI thread shows comes in batches: at most one line per PDF, in order.
     std::vector<std::pair<QString, double>> progress;
-    QObject::connect(window->p_bar, &QProgressBar::valueChanged, window->p_bar,
-                     [&] { progress.emplace_back(window->progress_label->text(), window->progress_fraction()); });
-    std::vector<QString> messages;
-    window->set_message_function([&](window::MessageKind, const QString& title, const QString& text) {
-        messages.push_back(title + QStringLiteral(" | ") + text);
-    });
-    std::vector<std::string> revealed;
-    window->set_reveal([&](const std::string& path) { revealed.push_back(path); });
+    QObject::connect(
+        &window->controller(), &window::Controller::progress, &window->controller(), [&](const window::JobProgress& p) {
+            if (window->controller().running())
+                progress.emplace_back(QStringLiteral("Procesando: ") + QString::fromStdString(p.file), p.fraction);
+        });
 
     for (const char* name : {"Kestrova.xlsx", "Kestrova_v1.xlsx"}) {
         SCOPED_TRACE(name);
         progress.clear();
-        messages.clear();
-        revealed.clear();
-        window->btn_run->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.empty(); }, 60000));
-        ASSERT_EQ(progress.size(), 4u);
-        std::set<QString> seen;
+        services_.messages.clear();
+        services_.revealed.clear();
+        run_button(*window).click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !services_.revealed.empty(); }, 60000));
+        ASSERT_GE(progress.size(), 1u);
+        ASSERT_LE(progress.size(), 4u);
         for (std::size_t i = 0; i < progress.size(); ++i) {
-            seen.insert(progress[i].first);
-            EXPECT_EQ(progress[i].second, static_cast<double>(i + 1) / 4.0);
+            EXPECT_TRUE(pdfs.count(progress[i].first)) << progress[i].first.toStdString();
+            if (i > 0) {
+                EXPECT_GT(progress[i].second, progress[i - 1].second);
+            }
         }
-        EXPECT_EQ(seen, pdfs);
-        EXPECT_EQ(messages,
+        EXPECT_EQ(progress.back().second, 1.0);
+        EXPECT_EQ(services_.message_lines(),
                   std::vector<QString>{QStringLiteral("Éxito | Archivo generado: ") + QString::fromLatin1(name)});
-        EXPECT_EQ(revealed, std::vector<std::string>{text::utf8_from_path(folder / name)});
+        EXPECT_EQ(services_.revealed, std::vector<std::string>{text::utf8_from_path(folder / name)});
         EXPECT_GT(fs::file_size(folder / name), 0u);
-        EXPECT_TRUE(window->btn_run->isEnabled());
+        EXPECT_TRUE(run_button(*window).isEnabled());
         EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     }
 }

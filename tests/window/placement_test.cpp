@@ -1,15 +1,12 @@
 // Window placement and resource lookup: plain arithmetic and path choices.
 
-#include "window/main_window.hpp"
-#include "window/resources.hpp"
+#include "window/command_line.hpp"
+#include "window/layout.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <set>
 #include <string>
-
-namespace fs = std::filesystem;
+#include <vector>
 
 namespace {
 
@@ -36,33 +33,20 @@ TEST(CenteredGeometry, FloorHalvesAndKeepsNegativeOffsets) {
     }
 }
 
-TEST(ResourceFolder, BundleThenInstallThenWorkingDirectory) {
+TEST(FittedSize, AWindowAndItsFrameNeverOutgrowTheScreensFreeArea) {
     struct Case {
-        const char* program;
-        bool is_macos;
-        std::set<std::string> existing;
-        const char* expected;
+        QSize wanted, available, frame, fitted;
     };
     const Case cases[] = {
-        {"/opt/Dalmiro.app/Contents/MacOS",
-         true,
-         {"/opt/Dalmiro.app/Contents/Resources"},
-         "/opt/Dalmiro.app/Contents/Resources"},
-        {"/opt/Dalmiro.app/Contents/MacOS", false, {"/opt/Dalmiro.app/Contents/Resources"}, "/cwd"},
-        {"/usr/bin", false, {"/usr/share/dalmiro"}, "/usr/share/dalmiro"},
-        {"/usr/local/bin", true, {"/usr/local/share/dalmiro"}, "/usr/local/share/dalmiro"},
-        {"/home/u/build/app", false, {}, "/cwd"},
-        {"", false, {"/share/dalmiro"}, "/cwd"},  // no QApplication yet
+        {{980, 740}, {1400, 1000}, {2, 32}, {980, 740}},  // room to spare
+        {{980, 740}, {1366, 768}, {2, 32}, {980, 736}},  // the title bar takes its share
+        {{980, 740}, {1366, 740}, {2, 32}, {980, 708}},  // a panel too
+        {{980, 740}, {800, 600}, {0, 0}, {800, 600}},  // narrow and low
+        {{550, 700}, {1366, 768}, {2, 40}, {550, 700}},  {{980, 740}, {0, 0}, {2, 32}, {980, 740}},  // no screen known
     };
-    for (const Case& c : cases) {
-        const fs::path dir = dalmiro::window::resource_folder(
-            c.program, "/cwd", c.is_macos, [&](const fs::path& p) { return c.existing.count(p.generic_string()) > 0; });
-        EXPECT_EQ(dir.generic_string(), c.expected) << c.program;
-    }
-}
-
-TEST(ResourcePath, JoinsTheWorkingDirectoryWithoutAnApplication) {
-    EXPECT_EQ(fs::path(dalmiro::window::resource_path("icon.png")), fs::current_path() / "icon.png");
+    for (const Case& c : cases)
+        EXPECT_EQ(dalmiro::window::fitted_size(c.wanted, c.available, c.frame), c.fitted)
+            << c.available.width() << "x" << c.available.height();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// GoogleTest with one QApplication on Qt's offscreen platform, set up as the
-// program sets itself up.
+// GoogleTest with one QApplication on Qt's offscreen platform (with the screen
+// DALMIRO_TEST_SCREEN describes, when set), set up as the program sets itself up.
 
 #include "window/startup.hpp"
 
@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+#ifdef DALMIRO_TEST_SCREEN
+    // Qt's offscreen platform with the screen this program's tests are about.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray(DALMIRO_TEST_SCREEN));
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
     QApplication application(argc, argv);
     dalmiro::window::prepare_application(application);

@@ -8,38 +8,36 @@
 
 namespace dalmiro::window {
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* padre) : QLabel(padre) { show(text); }
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) { show(text); }
 
-void ElidedLabel::show(const QString& fixed, const QString& elidable) {
+void ElidedLabel::show(const QString& fixed, const QString& elidable, const QString& after) {
     fixed_ = fixed;
     elidable_ = elidable;
+    after_ = after;
     setToolTip(elidable);
     // A line without a file name wraps rather than being shortened.
     setWordWrap(elidable.isEmpty());
-    setText(fixed + elidable);  // repaints and updates the geometry
+    setText(fixed + elidable + after);  // repaints and updates the geometry
 }
 
-QString ElidedLabel::fixed() const { return text() == fixed_ + elidable_ ? fixed_ : text(); }
-
-QString ElidedLabel::elidable() const { return text() == fixed_ + elidable_ ? elidable_ : QString(); }
+bool ElidedLabel::shown() const { return text() == fixed_ + elidable_ + after_; }
 
 QString ElidedLabel::visible_text() const {
     const QFontMetrics sizes(font());
     const int width = contentsRect().width();
-    if (wordWrap() || sizes.horizontalAdvance(text()) <= width || elidable().isEmpty()) return text();
-    const int rest = std::max(0, width - sizes.horizontalAdvance(fixed()));
-    return fixed() + sizes.elidedText(elidable(), Qt::ElideMiddle, rest);
+    if (wordWrap() || !shown() || elidable_.isEmpty() || sizes.horizontalAdvance(text()) <= width) return text();
+    const int rest = std::max(0, width - sizes.horizontalAdvance(fixed_ + after_));
+    return fixed_ + sizes.elidedText(elidable_, Qt::ElideMiddle, rest) + after_;
 }
 
-// As narrow as the fixed start and an ellipsis: the label takes what the
+// As narrow as the fixed parts and an ellipsis: the label takes what the
 // layout gives it and never widens the window.
 QSize ElidedLabel::minimumSizeHint() const {
-    if (wordWrap()) return QLabel::minimumSizeHint();
+    if (wordWrap() || !shown()) return QLabel::minimumSizeHint();
     const QFontMetrics sizes(font());
-    QString minimum = fixed();
-    if (!elidable().isEmpty()) minimum += QStringLiteral("…");
     const QMargins margins = contentsMargins();
-    return {sizes.horizontalAdvance(minimum) + margins.left() + margins.right(), QLabel::minimumSizeHint().height()};
+    return {sizes.horizontalAdvance(fixed_ + QStringLiteral("…") + after_) + margins.left() + margins.right(),
+            QLabel::minimumSizeHint().height()};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

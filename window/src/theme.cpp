@@ -2,6 +2,9 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QStyle>
+#include <QVariant>
+#include <QWidget>
 
 namespace dalmiro::window {
 
@@ -23,88 +26,97 @@ QFont helvetica(int pixels, bool bold) {
     return font;
 }
 
-QFont theme_font() { return helvetica(kThemeFontSize); }
+QFont button_font() { return helvetica(kButtonFontSize); }
 
-QString window_style(bool dark) {
-    return QStringLiteral("QMainWindow { background-color: %1; }").arg(colours::window_background.pick(dark));
+namespace {
+
+// Replaces each "{name}" of `sheet` by the colour of that name in the appearance.
+QString filled(QString sheet, bool dark) {
+    const struct {
+        const char* name;
+        ColourPair colour;
+    } colours[] = {
+        {"card", kCardColour},
+        {"folder_button", kFolderButtonColour},
+        {"run_bar", kRunBarColour},
+        {"loaded", kLoadedFolderColour},
+        {"grey", kGreyColour},
+        {"run_grey", kRunGreyColour},
+        {"disabled", kDisabledButtonColour},
+        {"disabled_text", kDisabledButtonTextColour},
+        {"focus", kFocusRingColour},
+        {"problem", kProblemTextColour},
+        {"quiet", kQuietTextColour},
+        {"glow", kGlowColour},
+        {"glow_hover", kGlowHoverColour},
+        {"glow_border", kGlowBorderColour},
+        {"glow_text", kGlowTextColour},
+        {"check_frame", kCheckBoxFrameColour},
+        {"background", kWindowBackgroundColour},
+        {"text", kTextColour},
+        {"button_text", kButtonTextColour},
+        {"button_text_disabled", kButtonTextDisabledColour},
+        {"hover", kButtonHoverColour},
+        {"startup_bar", kStartupBarColour},
+        {"bar_background", kBarBackgroundColour},
+    };
+    for (const auto& c : colours)
+        sheet.replace(QLatin1Char('{') + QLatin1String(c.name) + QLatin1Char('}'), c.colour.pick(dark));
+    return sheet.replace(QStringLiteral("{radius}"), QString::number(kButtonRadius));
 }
 
-QString label_style(const ColourPair& color, bool dark) {
-    return QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.pick(dark));
+}  // namespace
+
+QString style_sheet(bool dark) {
+    return filled(QStringLiteral(R"(
+QMainWindow, QWidget#startup_screen, QWidget#main_screen { background-color: {background}; }
+QLabel { color: {text}; background: transparent; }
+QLabel#wait { color: {grey}; }
+QLabel#drop_hint { color: {quiet}; }
+QLabel#label_folder { color: {grey}; }
+QLabel#label_folder[state="loaded"] { color: {loaded}; }
+QLabel#label_folder[state="warning"] { color: {quiet}; }
+QLabel#label_folder[state="problem"] { color: {problem}; }
+QFrame#folder_card, QFrame#progress_card { background-color: {card}; border-radius: 12px; }
+QFrame#folder_card[highlight="true"] { border: 3px dashed {focus}; }
+QProgressBar { background-color: {bar_background}; border: none; }
+QProgressBar#startup_bar { border-radius: 4px; }
+QProgressBar#startup_bar::chunk { background-color: {startup_bar}; border-radius: 4px; }
+QProgressBar#run_bar { border-radius: 5px; }
+QProgressBar#run_bar::chunk { background-color: {run_bar}; border-radius: 5px; }
+QPushButton#btn_folder { background-color: {folder_button}; color: {button_text}; border: none;
+  border-radius: {radius}px; padding: 0px 16px; }
+QPushButton#btn_folder:hover:enabled { background-color: {hover}; }
+QPushButton#btn_folder:focus { border: 3px solid {focus}; padding: 0px 13px; }
+QPushButton#btn_folder:disabled { color: {button_text_disabled}; }
+QPushButton#btn_run { background-color: {run_grey}; color: {button_text}; border: 0px; border-radius: {radius}px; }
+QPushButton#btn_run:hover:enabled { background-color: {hover}; }
+QPushButton#btn_run[glow="true"] { background-color: {glow}; color: {glow_text}; border: 2px solid {glow_border}; }
+QPushButton#btn_run[glow="true"]:hover:enabled { background-color: {glow_hover}; }
+QPushButton#btn_run:disabled { background-color: {disabled}; color: {disabled_text}; border: 0px; }
+QPushButton#btn_run:focus { border: 3px solid {focus}; }
+QPushButton.plain, QCheckBox { color: {text}; }
+QPushButton.plain { background-color: {card}; border: 1px solid {quiet}; border-radius: {radius}px; padding: 4px 12px; }
+QPushButton.plain:disabled { color: {quiet}; }
+QPushButton.plain:focus { border: 3px solid {focus}; padding: 2px 10px; }
+QCheckBox:focus { border: 3px solid {focus}; }
+QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid {check_frame}; border-radius: 3px;
+  background-color: {card}; }
+QCheckBox::indicator:checked { background-color: {folder_button}; border-color: {folder_button};
+  image: url(:/images/check.png); }
+QTreeView#check_view { background-color: {card}; color: {text}; border: 1px solid {quiet}; border-radius: 6px; }
+QTreeView#check_view:focus { border: 3px solid {focus}; }
+QHeaderView::section { background-color: {card}; color: {text}; border: none; padding: 3px; font-weight: bold; }
+)"),
+                  dark);
 }
 
-QString card_style(const QString& object_name, bool dark) {
-    return QStringLiteral("QFrame#%1 { background-color: %2; border-radius: 12px; }")
-        .arg(object_name, colours::card.pick(dark));
-}
-
-QString folder_button_style(bool dark) {
-    return QStringLiteral(
-               "QPushButton { background-color: %1; color: %2; border: none; border-radius: %5px;"
-               " padding: 0px 16px; }"
-               " QPushButton:hover:enabled { background-color: %3; }"
-               // The ring takes its width from the padding, not from the text.
-               " QPushButton:focus { border: 3px solid %6; padding: 0px 13px; }"
-               " QPushButton:disabled { color: %4; }")
-        .arg(colours::folder_button.pick(dark), colours::button_text.pick(dark), colours::button_hover.pick(dark),
-             colours::button_text_disabled.pick(dark))
-        .arg(kThemeButtonRadius)
-        .arg(colours::focus_ring.pick(dark));
-}
-
-QString run_button_style(bool glow, bool dark) {
-    // Disabled, the button is grey whatever it was: it plainly cannot be pressed.
-    const QString disabled = QStringLiteral(
-                                 " QPushButton:disabled { background-color: %1; color: %2; border: 0px; }"
-                                 " QPushButton:focus { border: 3px solid %3; }")
-                                 .arg(colours::disabled_button.pick(dark), colours::disabled_button_text.pick(dark),
-                                      colours::focus_ring.pick(dark));
-    if (!glow) {
-        return QStringLiteral(
-                   "QPushButton { background-color: %1; color: %2; border: 0px; border-radius: %4px; }"
-                   " QPushButton:hover:enabled { background-color: %3; }")
-                   .arg(colours::run_grey.pick(dark), colours::button_text.pick(dark), colours::button_hover.pick(dark))
-                   .arg(kThemeButtonRadius) +
-               disabled;
-    }
-    return QStringLiteral(
-               "QPushButton { background-color: %1; color: %2; border: 2px solid %3; border-radius: %5px; }"
-               " QPushButton:hover:enabled { background-color: %4; }")
-               .arg(colours::glow.pick(dark), colours::glow_text.pick(dark), colours::glow_border.pick(dark),
-                    colours::glow_hover.pick(dark))
-               .arg(kThemeButtonRadius) +
-           disabled;
-}
-
-QString plain_button_style(bool dark) {
-    return QStringLiteral(
-               "QPushButton, QCheckBox { color: %1; }"
-               " QPushButton { background-color: %2; border: 1px solid %3; border-radius: %5px; padding: 4px 12px; }"
-               " QPushButton:disabled { color: %3; }"
-               " QPushButton:focus { border: 3px solid %4; padding: 2px 10px; }"
-               " QCheckBox:focus { border: 3px solid %4; }")
-        .arg(colours::text.pick(dark), colours::card.pick(dark), colours::quiet_text.pick(dark),
-             colours::focus_ring.pick(dark))
-        .arg(kThemeButtonRadius);
-}
-
-QString table_style(bool dark) {
-    return QStringLiteral(
-               "QTreeWidget { background-color: %1; color: %2; border: 1px solid %3; border-radius: 6px; }"
-               " QTreeWidget:focus { border: 3px solid %4; }"
-               " QHeaderView::section { background-color: %1; color: %2; border: none; padding: 3px; font-weight: "
-               "bold; }")
-        .arg(colours::card.pick(dark), colours::text.pick(dark), colours::quiet_text.pick(dark),
-             colours::focus_ring.pick(dark));
-}
-
-QString bar_style(const ColourPair& progress, int height, bool dark) {
-    const int radio = height / 2;
-    return QStringLiteral(
-               "QProgressBar { background-color: %1; border: none; border-radius: %3px; }"
-               " QProgressBar::chunk { background-color: %2; border-radius: %3px; }")
-        .arg(colours::bar_background.pick(dark), progress.pick(dark))
-        .arg(radio);
+void set_style_property(QWidget& widget, const char* name, const QVariant& value) {
+    if (widget.property(name) == value) return;
+    widget.setProperty(name, value);
+    widget.style()->unpolish(&widget);
+    widget.style()->polish(&widget);
+    widget.update();
 }
 
 QPalette forced_palette(bool dark) {

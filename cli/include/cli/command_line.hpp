@@ -50,8 +50,9 @@ using JsonCommand = std::function<JsonDocument(const std::string& file)>;
 
 class CommandLine {
 public:
-    // The commands run, check, export, inspect and tables.
-    CommandLine();
+    // The commands run, check, export, inspect and tables. Scans are read by
+    // OCR with the language data of `tessdata_dir` (none when empty).
+    explicit CommandLine(std::string tessdata_dir = {});
 
     // One more command, "NAME FILE", that prints the JSON document
     // `describe` gives for FILE (a function returning the document will do).
@@ -67,6 +68,7 @@ private:
         JsonCommand describe;
     };
     std::vector<FileCommand> file_commands_;
+    std::string tessdata_dir_;
 };
 
 // The exit status of a call over several folders, from each folder's own:

@@ -14,6 +14,8 @@ struct FolderArgs {
     std::vector<std::string> folders;
     unsigned threads = 0;  // -j: 0 for one per core
     bool latest_amendment = false;  // run, check
+    bool accept_ocr = false;  // run, check: amounts OCR is unsure of are taken as read
+    std::string tessdata_dir;  // the OCR's language data; empty: scans are not read
     bool json = false;  // check, export
     std::string output;  // export: the CSV file; empty for standard output
 };
@@ -24,8 +26,9 @@ int run_folders(const FolderArgs& args, const Terminal& terminal);
 int check_folders(const FolderArgs& args, const Terminal& terminal);
 // export: every code row of every declaration as CSV or JSON lines.
 int export_folders(const FolderArgs& args, const Terminal& terminal);
-// inspect: what one reading gives for a PDF.
-JsonDocument inspect_pdf(const std::string& pdf);
+// inspect: what one reading gives for a PDF (a scan read by OCR with the
+// language data of `tessdata_dir`, when given).
+JsonDocument inspect_pdf(const std::string& pdf, const std::string& tessdata_dir = {});
 // tables: every ruled table of every page of a PDF.
 JsonDocument page_tables_pdf(const std::string& pdf);
 

@@ -21,6 +21,7 @@ struct ExportRow {
     int page = 0;  // the declaration's page in a PDF of several; 0 for a PDF of one
     std::string tipo;  // "Tipo de Declaración" as printed; empty when not printed
     std::vector<std::string> corrected_folios;  // "Corrige a Folio(s)"
+    bool from_image = false;  // read by OCR from a scan: source "imagen", else "texto"
 };
 
 // The rows of a declaration whose identity and tables were read: the right

@@ -22,6 +22,22 @@ struct Filing {
     bool operator==(const Filing&) const = default;
 };
 
+// What reading a declaration from an image (a scan, by OCR) leaves to be
+// verified against the image by a person.
+struct ImageReading {
+    // The codes of the lines whose code or amount was not read with
+    // certainty, or that a relation of the form's arithmetic that does not
+    // hold involves; each once, in the order found.
+    std::vector<std::string> doubtful_codes;
+    // Codes and amounts the image shows, read without certainty, that no line
+    // holds: a line that may have been lost.
+    std::vector<std::string> loose_values;
+    bool identity_sure = true;  // folio, RUT and period read with certainty
+    // Nothing to verify: every line and the identity read with certainty.
+    bool sure() const { return doubtful_codes.empty() && loose_values.empty() && identity_sure; }
+    bool operator==(const ImageReading&) const = default;
+};
+
 // What one reading found of one declaration. Each part holds its result or,
 // when it failed, the kind and fields of its failure, so that a caller can
 // report either.
@@ -37,6 +53,8 @@ struct Declaration {
     // stay, for the caller to show).
     std::optional<ReadFailure> tables_failure;
     Filing filing;
+    // Set when the declaration was read from an image, not from a text layer.
+    std::optional<ImageReading> image;
 
     // The failure that stops a run at this declaration, if any: the
     // identity's, which counts first, or the tables'.

@@ -22,7 +22,8 @@ enum class ReadFailureKind {
     damaged,  // a PDF that MuPDF had to repair, or could not open although it starts as one: cut short or damaged
     unreadable,  // a PDF that does not open, has no pages or whose first page does not load
     first_page_unreadable,  // the first page loads, but its text cannot be read
-    no_text_layer,  // no text on the first page: a scan
+    no_text_layer,  // no text on the first page: a scan, where no OCR reads it
+    not_form_image,  // no text, and its image is no F29's (a photo, a blank page)
     no_declaration,  // text, but no folio, RUT and period on the first page
     tables_unreadable,  // the code tables cannot be read
     lost_lines,  // code lines the page's text shows that no table gave

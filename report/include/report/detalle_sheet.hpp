@@ -36,9 +36,11 @@ struct PeriodRecord {
     std::string sheet;
     f29::Periodo periodo;  // set from the name when the Detalle sheet is built
     std::array<Valor, 22> valores;
+    bool from_image = false;  // the period sheet says it was read from an image
 };
 
-// Reads a period sheet (from a file or just built) by its header texts.
+// Reads a period sheet (from a file or just built) by its header texts, and
+// whether it was read from an image (its kImageNote row).
 // Throws workbook::WorkbookError when it has no Código and Valor columns.
 PeriodRecord read_period_sheet(const workbook::Sheet& sheet);
 

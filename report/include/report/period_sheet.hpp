@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace dalmiro::report {
@@ -28,7 +29,13 @@ f29::RowList period_rows(const f29::Declaration& declaration);
 // sorted by code (numbers first). Throws workbook::WorkbookError for a name
 // that cannot name a sheet (bad_sheet_name, why in its reason), or a text
 // that an XLSX file cannot hold (bad_text: its field in `where`).
-workbook::Sheet period_sheet(const f29::RowList& data, const std::string& sheet_name);
+// A declaration read from an image (a scan) says so in a row of its own
+// below the table (kImageNote), one row apart.
+workbook::Sheet period_sheet(const f29::RowList& data, const std::string& sheet_name, bool from_image = false);
+
+// The row that marks a period sheet read from an image.
+inline constexpr std::string_view kImageNote =
+    "Leído de una imagen escaneada (OCR): compare los montos con el PDF antes de usarlos.";
 
 // Why `name` cannot name a sheet of an XLSX file (too long, a forbidden
 // character, ...), or nothing when it can.

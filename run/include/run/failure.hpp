@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,9 @@ enum class FailureKind {
     not_pdf,  // its bytes are not a PDF (or it is a folder, a pipe, a device)
     no_permission,  // the system refuses to let it be read
     password,  // needs a password to be read
-    no_text_layer,  // no text on its first page: a scan
+    no_text_layer,  // no text on its first page: a scan, where no OCR reads it
+    not_form_image,  // no text, and its image is no F29's
+    ocr_doubt,  // read from an image, with amounts OCR is not sure of
     download_error_page,  // the tax office's page for a failed download
     no_declaration,  // text, but no F29 in it
     unreadable,  // a PDF that cannot be read, or tables that cannot be read
@@ -73,7 +76,9 @@ struct Failure {
     std::vector<std::string> folios;  // of source, then of other
     std::vector<std::string> ruts;  // of source, then the folder's, the Carpeta's or other's
     std::optional<f29::ReadFailureKind> reading;  // the reading's own kind, when a reading failed
-    std::vector<std::string> codes;  // lost_lines: the codes no table gave
+    std::vector<std::string> codes;  // lost_lines: the codes no table gave; ocr_doubt: the codes to verify
+    std::vector<std::string> values;  // ocr_doubt: amounts read that no line holds
+    bool identity_unsure = false;  // ocr_doubt: folio, RUT or period not read with certainty
     std::vector<int> code_pages;  // lost_lines: the pages they stand on, each once
     int pages = 0;  // no_declaration: the pages looked at
     bool dossier = false;  // no_declaration: the file is a Carpeta Tributaria
@@ -81,6 +86,7 @@ struct Failure {
     Amendment amendment = Amendment::unknown;  // duplicate_period: what the forms say of the two
     std::string folder;  // folder_unreadable, folder_not_writable: the folder
     std::string detail;  // the library's or the system's own words, when they gave some
+    std::error_code system_error;  // folder_unreadable: why the system would not list it
     bool operator==(const Failure&) const = default;
 };
 

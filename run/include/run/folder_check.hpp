@@ -23,7 +23,8 @@ struct EntryCheck {
     std::string tipo;  // "Tipo de Declaración" as printed; empty when not printed
     std::vector<std::string> corrected_folios;  // "Corrige a Folio(s)"
     std::optional<Failure> failure;  // what stops the run here
-    std::optional<Note> note;  // set aside, a copy, a month without declaration
+    std::optional<Note> note;  // set aside, a copy, a month without declaration, read from an image
+    bool from_image = false;  // read by OCR from an image, not from a text layer
 
     bool ok() const { return !failure; }
     bool set_aside() const { return note && note->kind == NoteKind::set_aside; }
@@ -44,5 +45,11 @@ struct FolderCheck {
     // A run of the folder would write its workbook (a full disk aside).
     bool ok() const { return !folder_failure && pdfs > 0 && problems() == 0; }
 };
+
+// Among the folder's declarations, two folios for one RUT and one period: an
+// original and its amendment, which only the latest-amendment choice lets
+// through. The same declaration twice (one folio) is a copy, counted once,
+// and no amendment.
+bool has_amendments(const FolderCheck& check);
 
 }  // namespace dalmiro::run

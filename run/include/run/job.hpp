@@ -21,6 +21,12 @@ struct JobOptions {
     // Of the declarations of one RUT and one period, only the latest
     // amendment makes a sheet; each one set aside is named.
     bool latest_amendment = false;
+    // The folder of the OCR's language data: PDFs of images are read by OCR
+    // when it is given, and stop the run as scans when it is not.
+    std::string tessdata_dir;
+    // Amounts OCR read without certainty are taken as read instead of
+    // stopping the run (the user has compared them with the image).
+    bool accept_ocr = false;
     // Honoured between two PDFs: a run then ends each folder as stopped,
     // keeping every sheet written so far (no Detalle sheet); a check ends
     // early, its result incomplete.
@@ -96,6 +102,14 @@ std::string run_summary(const std::vector<FolderOutcome>& outcomes);
 
 // "Resumen: 1 de 2 carpetas listas para procesar." and a line per folder.
 std::string check_summary(const std::vector<FolderCheck>& checks);
+
+// What each line of run_summary says of its folder: "con éxito
+// (Kestrova.xlsx)", "sin PDF", "detenida", "con error: FILE: <sentence>".
+std::string outcome_text(const FolderOutcome& outcome);
+
+// What each line of check_summary says of its folder: "no se puede leer",
+// "sin PDF", "sin problemas", "3 problemas".
+std::string check_text(const FolderCheck& check);
 
 // "ningún problema", "1 problema", "3 problemas".
 std::string problems_phrase(std::size_t problems);

@@ -25,9 +25,9 @@ std::string file_failure_text(const Failure& failure);
 std::string run_error_text(const Failure& failure);
 
 // What is said of a declaration that stops nothing but is not written as it
-// stands: set aside by its amendment, a copy of one already taken, or a month
-// of a Carpeta without declaration.
-enum class NoteKind { set_aside, copy, missing_month };
+// stands: set aside by its amendment, a copy of one already taken, a month of
+// a Carpeta without declaration, or one read from an image.
+enum class NoteKind { set_aside, copy, missing_month, from_image };
 
 struct Note {
     NoteKind kind = NoteKind::set_aside;
@@ -36,6 +36,7 @@ struct Note {
     std::string folio, other_folio;
     std::string periodo;
     bool by_form = false;  // set_aside: other's form names source's folio under "Corrige a Folio(s)"
+    std::vector<std::string> doubtful_codes;  // from_image: the codes accepted though OCR was not sure of them
     bool operator==(const Note&) const = default;
 };
 

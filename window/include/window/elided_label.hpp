@@ -1,8 +1,9 @@
 #pragma once
-// A label that never asks for more width than a fixed start of its text:
-// when the whole text does not fit, the rest (a file name) is shortened in
-// the middle with "…", so the name keeps its beginning and its extension and
-// the window never grows because of it. A text without a file name wraps.
+// A label that never asks for more width than the fixed parts of its text:
+// when the whole text does not fit, the middle part (a file name) is
+// shortened in the middle with "…", so the name keeps its beginning and its
+// extension, what follows it (the period) stays in view, and the window never
+// grows because of it. A text without a file name wraps.
 
 #include <QLabel>
 #include <QString>
@@ -12,12 +13,12 @@ namespace dalmiro::window {
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit ElidedLabel(const QString& text, QWidget* padre = nullptr);
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
 
-    // Shows `fixed` followed by `elidable`. Only `elidable` is ever
+    // Shows `fixed`, then `elidable`, then `after`. Only `elidable` is ever
     // shortened; while it is shown it is also the tooltip. text() is the
     // whole text.
-    void show(const QString& fixed, const QString& elidable = QString());
+    void show(const QString& fixed, const QString& elidable = QString(), const QString& after = QString());
 
     // What the label paints at its current width.
     QString visible_text() const;
@@ -28,12 +29,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The fixed start; the whole text when it was set by QLabel::setText.
-    QString fixed() const;
-    QString elidable() const;
+    // Whether the text is still the one show() set (QLabel::setText replaces it).
+    bool shown() const;
 
-    QString fixed_;
-    QString elidable_;
+    QString fixed_, elidable_, after_;
 };
 
 }  // namespace dalmiro::window
