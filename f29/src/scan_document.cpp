@@ -36,13 +36,21 @@ Box corner(const PageContent& page) {
     return {r.x0, r.y0, r.x1, r.y1};
 }
 
-// The identity from the corner's characters; then from the text printed
-// outside the tables in the corner; then, on a page with a code table, from
-// that of the whole page.
+// Fills the fields still missing from the identity box's rows.
+void fill_from_box(IdentityFields& fields, const IdentityFields& box) {
+    if (!fields.folio) fields.folio = box.folio;
+    if (!fields.rut) fields.rut = box.rut;
+    if (!fields.periodo) fields.periodo = box.periodo;
+}
+
+// The identity from the corner's characters, then from the identity box's
+// rows; then from the text printed outside the tables in the corner; then,
+// on a page with a code table, from that of the whole page.
 IdentityFields identity_of(PageScanner& scanner) {
     const Box area = corner(scanner.content());
     const auto nothing = [] { return std::string(); };
     IdentityFields fields = search_identity(scanner.text_in(area), nothing);
+    fill_from_box(fields, scanner.identity_box());
     if (fields.complete()) return fields;
     scanner.read_free_text(area);
     if (scanner.scan().code_tables == 0) return search_identity(scanner.text_in(area), nothing);
@@ -101,6 +109,17 @@ bool same_row(const CellBox& a, const CellBox& b) {
 bool holds_code(const ScannedCell& c) { return c.kind == ScanCellKind::codigo || c.kind == ScanCellKind::number; }
 bool holds_value(const ScannedCell& c) { return c.kind == ScanCellKind::valor || c.kind == ScanCellKind::number; }
 
+// A code and its value belong to one list: no other code stands between
+// them (a list's heading read short pairs a code with the next list's value).
+bool another_code_between(const PageScan& scan, const ScannedCell& code, const ScannedCell& value) {
+    const double from = std::min(code.box.x1, value.box.x1);
+    const double to = std::max(code.box.x0, value.box.x0);
+    return std::any_of(scan.cells.begin(), scan.cells.end(), [&](const ScannedCell& c) {
+        return &c != &code && c.kind == ScanCellKind::codigo && same_row(c.box, code.box) && c.box.x0 >= from &&
+               c.box.x1 <= to;
+    });
+}
+
 // What OCR made of the cells of a code row: a row of the pages whose code
 // cell and value cell read as the row's code and value (the least sure of
 // them when several do).
@@ -111,7 +130,8 @@ RowReading reading_of(const std::vector<PageScan>& pages, const CodeRow& row) {
         for (const ScannedCell& code : scan.cells) {
             if (!holds_code(code) || code.text != row.codigo) continue;
             for (const ScannedCell& value : scan.cells) {
-                if (&value == &code || !holds_value(value) || value.text != row.valor || !same_row(code.box, value.box))
+                if (&value == &code || !holds_value(value) || value.text != row.valor ||
+                    !same_row(code.box, value.box) || another_code_between(scan, code, value))
                     continue;
                 RowReading r;
                 r.codigo = code.confidence;
@@ -161,8 +181,9 @@ std::vector<PageScan> pages_of(const Declaration& d, const std::vector<PageScan>
     return out;
 }
 
-// Reads one page; the first gives the identity, or tells that the document
-// is no F29's image.
+// Reads one page; the first gives the identity by the staged search, the
+// others by their identity box. A page with a code table or an identity is
+// an F29's image.
 PageReading read_scanned_page(const PdfDocument& doc, int index, OcrEngine& engine, const ReadOptions& options,
                               ScannedDocument& out) {
     PageReading reading;
@@ -170,20 +191,27 @@ PageReading read_scanned_page(const PdfDocument& doc, int index, OcrEngine& engi
     try {
         const PdfPage page(doc, index);
         PageScanner scanner(page_image(page), engine);
+        bool identified = false;
         if (index == 0) {
             const IdentityFields fields = identity_of(scanner);
-            out.form_image = scanner.scan().code_tables > 0 || fields.complete();
-            if (fields.complete())
+            identified = fields.complete();
+            if (identified)
                 reading.identity = complete_identity(fields);
             else
-                reading.identity_failure =
-                    failure_of(out.form_image ? ReadFailureKind::no_declaration : ReadFailureKind::no_text_layer);
-        }
-        if (index == 0 && !out.form_image) {
-            out.pages.push_back(scanner.scan());
-            return reading;
+                reading.identity_failure = failure_of(ReadFailureKind::no_declaration);
         }
         read_page_content(scanner.content(), options.find_lost_lines, reading);
+        // A later page's box, where the text of its lines misses a word (a box
+        // number misread): from the box's rows.
+        if (index > 0 && !reading.identity && scanner.identity_box().complete())
+            reading.identity = complete_identity(scanner.identity_box());
+        // A box that cannot be read must not pass for a page of the
+        // declaration before it: the page fails instead.
+        if (index > 0 && !reading.identity && scanner.shows_identity_box()) {
+            reading.failure = failure_of(ReadFailureKind::tables_unreadable);
+            reading.failure->page = reading.number;
+        }
+        if (scanner.scan().code_tables > 0 || identified || reading.identity) out.form_image = true;
         out.pages.push_back(scanner.scan());
     } catch (const std::bad_alloc&) {
         throw;
@@ -218,11 +246,15 @@ ScannedDocument read_scanned_document(const std::string& path, const ReadOptions
         return out;
     }
     out.document.page_count = doc->page_count();
+    // Until an F29's image shows, the pages are read while they hold tables
+    // (a Carpeta's cover): a blank page or a photo ends the reading.
     std::vector<PageReading> pages;
     for (int i = 0; i < doc->page_count(); ++i) {
         pages.push_back(read_scanned_page(*doc, i, *engine, options, out));
-        if (i == 0 && !out.form_image) break;
+        if (!out.form_image && out.pages.back().tables == 0) break;
     }
+    if (!out.form_image && pages.front().identity_failure)
+        pages.front().identity_failure->kind = ReadFailureKind::no_text_layer;
     const int page_count = out.document.page_count;
     out.document = assemble_document(pages);
     out.document.page_count = page_count;
@@ -237,6 +269,8 @@ ScannedDocument read_scanned_document(const std::string& path, const ReadOptions
         }
         if (d.identity && !scans.empty()) r.identity_sure = identity_is_sure(scans.front(), *d.identity);
         if (d.sections) r.unsure_cells = unsure_outside_rows(scans, *d.sections);
+        r.code_table_unread =
+            std::any_of(scans.begin(), scans.end(), [](const PageScan& p) { return p.unread_code_tables > 0; });
         out.readings.push_back(std::move(r));
     }
     return out;

@@ -253,7 +253,12 @@ namespace {
 // A ruling is at least this long: longer than any stroke of a letter, shorter
 // than a table's side.
 constexpr double kMinHorizontalRuling = 15;
-constexpr double kMinVerticalRuling = 12;
+constexpr double kMinVerticalRuling = 9;
+// A piece of a broken ruling: shorter, but in line with a ruling (within
+// kRulingInLine across it) and at most kMaxRulingGap from it.
+constexpr double kMinRulingPiece = 4;
+constexpr double kMaxRulingGap = 3;
+constexpr double kRulingInLine = 0.6;
 // And at most this thick: thicker runs are filled areas or pictures.
 constexpr double kMaxRulingThickness = 2.5;
 // The smallest blob that counts as a character: a minus sign's width.
@@ -273,6 +278,53 @@ std::vector<BOX*> components(PIX* pix, BoxaHandle& keep) {
 
 }  // namespace
 
+namespace {
+
+// A run of ink along one direction: its extent along it and where its middle
+// stands across it, in pixels.
+struct Run {
+    int from = 0, to = 0;
+    double across = 0;
+    const BOX* box = nullptr;
+};
+
+// The rulings among the thin runs of `opened`: those at least `min_length`
+// long, and the shorter pieces in line with one of them (within `in_line`
+// across) and at most `max_gap` from it or from another such piece (a ruling
+// broken by a speck or a dropout of the scanner).
+std::vector<const BOX*> ruling_runs(PIX* opened, bool horizontal, double min_length, double max_gap,
+                                    double max_thickness, double in_line, BoxaHandle& keep) {
+    std::vector<Run> runs;
+    for (const BOX* b : components(opened, keep)) {
+        if ((horizontal ? b->h : b->w) > max_thickness) continue;
+        Run r;
+        r.from = horizontal ? b->x : b->y;
+        r.to = r.from + (horizontal ? b->w : b->h);
+        r.across = horizontal ? b->y + b->h / 2.0 : b->x + b->w / 2.0;
+        r.box = b;
+        runs.push_back(r);
+    }
+    std::vector<bool> taken(runs.size(), false);
+    for (std::size_t i = 0; i < runs.size(); ++i) taken[i] = runs[i].to - runs[i].from >= min_length;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (taken[i]) continue;
+            for (std::size_t j = 0; j < runs.size() && !taken[i]; ++j) {
+                if (!taken[j] || std::abs(runs[i].across - runs[j].across) > in_line) continue;
+                const int gap = std::max(runs[i].from - runs[j].to, runs[j].from - runs[i].to);
+                if (gap <= max_gap) taken[i] = grew = true;
+            }
+        }
+    }
+    std::vector<const BOX*> kept;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (taken[i]) kept.push_back(runs[i].box);
+    return kept;
+}
+
+}  // namespace
+
 Rulings find_rulings(const PageImage& image) {
     const double s = image.scale;
     const auto pixels = [s](double points) { return std::max(3, static_cast<int>(std::lround(points * s))); };
@@ -280,22 +332,26 @@ Rulings find_rulings(const PageImage& image) {
     // across its length first, it stays one run from end to end.
     const PixHandle tall = made(pixDilateBrick(nullptr, image.ink.get(), 1, 3));
     const PixHandle wide = made(pixDilateBrick(nullptr, image.ink.get(), 3, 1));
-    const PixHandle across = made(pixOpenCompBrickExtendDwa(nullptr, tall.get(), pixels(kMinHorizontalRuling), 1));
-    const PixHandle down = made(pixOpenCompBrickExtendDwa(nullptr, wide.get(), 1, pixels(kMinVerticalRuling)));
+    const PixHandle across = made(pixOpenCompBrickExtendDwa(nullptr, tall.get(), pixels(kMinRulingPiece), 1));
+    const PixHandle down = made(pixOpenCompBrickExtendDwa(nullptr, wide.get(), 1, pixels(kMinRulingPiece)));
     Rulings rulings;
     const double max_thickness = kMaxRulingThickness * s;
+    const double gap = kMaxRulingGap * s;
+    const double in_line = kRulingInLine * s;
+    const PixHandle kept = made(pixCreate(pixGetWidth(across.get()), pixGetHeight(across.get()), 1));
     BoxaHandle boxes;
-    for (const BOX* b : components(across.get(), boxes)) {
-        if (b->h > max_thickness) continue;
+    for (const BOX* b : ruling_runs(across.get(), true, kMinHorizontalRuling * s, gap, max_thickness, in_line, boxes)) {
         const double y = (b->y + b->h / 2.0) / s;
         rulings.horizontal.push_back({b->x / s, y, (b->x + b->w) / s, y});
+        pixSetInRect(kept.get(), const_cast<BOX*>(b));
     }
-    for (const BOX* b : components(down.get(), boxes)) {
-        if (b->w > max_thickness) continue;
+    for (const BOX* b : ruling_runs(down.get(), false, kMinVerticalRuling * s, gap, max_thickness, in_line, boxes)) {
         const double x = (b->x + b->w / 2.0) / s;
         rulings.vertical.push_back({x, b->y / s, x, (b->y + b->h) / s});
+        pixSetInRect(kept.get(), const_cast<BOX*>(b));
     }
-    rulings.mask = made(pixOr(nullptr, across.get(), down.get()));
+    const PixHandle both = made(pixOr(nullptr, across.get(), down.get()));
+    rulings.mask = made(pixAnd(nullptr, both.get(), kept.get()));
     return rulings;
 }
 

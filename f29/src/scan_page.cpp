@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string_view>
 #include <utility>
 
@@ -23,6 +24,9 @@ constexpr double kMaxLabelWidth = 60;
 // The first cells (folded) of the payment block and of the declaration's type.
 constexpr std::string_view kPaymentOpening = "total a pagar";
 constexpr std::string_view kTypeOpening = "tipo de declaracion";
+// The identity box's first cell, where the box stands away from the corner
+// (a Carpeta's page, with the month's header above the form).
+constexpr std::string_view kIdentityOpening = "folio";
 
 Box inset(const Box& b, double d) {
     if (b.x1 - b.x0 <= 2 * d || b.bottom - b.top <= 2 * d) return b;
@@ -204,6 +208,18 @@ OcrText as_symbol(const std::string& symbol, const std::vector<PixelRect>& glyph
     line.words.push_back(std::move(word));
     out.lines.push_back(std::move(line));
     return out;
+}
+
+// Some word of `text` is a heading's label ("Código | Glosa": a ruling
+// between two labels lost).
+bool any_label_in(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        if (heading_label(text.substr(start, end - start))) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- cells
@@ -425,6 +441,8 @@ public:
     }
 
     const Box& area() const { return area_; }
+    // Its first rows show a heading's label, but no heading was found.
+    bool shows_a_label() const { return shows_label_; }
 
     // Reads what tells the table's role and returns it.
     TableRole find_role(const Box& corner) {
@@ -436,6 +454,7 @@ public:
         const std::string opening = folded(cell(0, *first).cell.text);
         if (opening.starts_with(kPaymentOpening)) return TableRole::payment;
         if (opening.starts_with(kTypeOpening)) return TableRole::declaration_type;
+        if (opening.starts_with(kIdentityOpening)) return TableRole::identity;
         return TableRole::other;
     }
 
@@ -447,6 +466,33 @@ public:
             case TableRole::identity: read_identity(); break;
             case TableRole::payment: read_payment_lines(); break;
             case TableRole::other: break;
+        }
+    }
+
+    // The fields the rows of an identity box hold: a row labelled FOLIO, RUT
+    // or PERIODO, its value the last word of its other cells of the field's
+    // form. Fields already found stay.
+    void fill_identity(IdentityFields& fields) const {
+        static const std::regex folio("[0-9]{7,12}");
+        static const std::regex rut("[0-9]{1,2}(\\.[0-9]{3}){2}-[0-9K]");
+        static const std::regex periodo("20[0-9]{4}");
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            const std::optional<std::size_t> first = first_column(r);
+            if (!first || !readings_[r][*first]) continue;
+            const std::string label = folded(readings_[r][*first]->cell.text);
+            std::optional<std::string>* field = label == "folio"     ? &fields.folio
+                                                : label == "rut"     ? &fields.rut
+                                                : label == "periodo" ? &fields.periodo
+                                                                     : nullptr;
+            const std::regex* form = label == "folio" ? &folio : label == "rut" ? &rut : &periodo;
+            if (field == nullptr || *field) continue;
+            for (std::size_t c = *first + 1; c < rows_[r].size(); ++c) {
+                if (!readings_[r][c]) continue;
+                const std::string& text = readings_[r][c]->cell.text;
+                const std::string word =
+                    text.substr(text.find_last_of(' ') == std::string::npos ? 0 : text.find_last_of(' ') + 1);
+                if (std::regex_match(word, *form)) *field = word;
+            }
         }
     }
 
@@ -475,6 +521,7 @@ private:
             const std::optional<std::size_t> first = first_column(r);
             if (!first) continue;
             if (r > 0 && reader_.ink_width(*rows_[r][*first]) > kMaxLabelWidth) continue;
+            if (any_label_in(cell(r, *first).cell.text)) shows_label_ = true;
             if (!heading_label(cell(r, *first).cell.text)) continue;
             std::vector<std::optional<std::string>> labels(rows_[r].size());
             bool codigo = false, glosa = false, valor = false;
@@ -487,6 +534,7 @@ private:
             }
             if (!(codigo && glosa && valor)) continue;
             heading_ = r;
+            shows_label_ = false;
             for (std::size_t c = 0; c < labels.size(); ++c) {
                 if (!labels[c]) continue;
                 if (*labels[c] == "Código") kinds_[c] = ScanCellKind::codigo;
@@ -571,6 +619,7 @@ private:
     std::vector<std::vector<std::optional<CellReading>>> readings_;
     std::vector<ScanCellKind> kinds_;
     std::optional<std::size_t> heading_;
+    bool shows_label_ = false;
 };
 
 // A number whose ink is wider or narrower than what was read lost a
@@ -636,6 +685,11 @@ void PageScanner::read_tables() {
         table_areas_.push_back(table.area());
         const TableRole role = table.find_role(corner);
         table.read_for(role);
+        if (role == TableRole::identity) {
+            shows_identity_box_ = true;
+            table.fill_identity(identity_box_);
+        }
+        if (role == TableRole::other && table.shows_a_label()) ++scan_.unread_code_tables;
         if (role == TableRole::code) {
             ++scan_.code_tables;
             const Box& a = table.area();

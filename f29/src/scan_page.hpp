@@ -7,10 +7,12 @@
 // declaration's type); of the others only what tells them apart.
 
 #include "f29/scan_reading.hpp"
+#include "identity_search.hpp"
 #include "ocr_engine.hpp"
 #include "page_objects.hpp"
 #include "scan_image.hpp"
 
+#include <optional>
 #include <string>
 
 namespace dalmiro::f29 {
@@ -23,6 +25,13 @@ public:
 
     const PageContent& content() const { return content_; }
     const PageScan& scan() const { return scan_; }
+
+    // What the identity box's rows hold, each value beside its label
+    // ("RUT" and the RUT, whatever its box number reads): empty fields when
+    // no table of the page is the box.
+    const IdentityFields& identity_box() const { return identity_box_; }
+    // A table of the page is an identity box, read or not.
+    bool shows_identity_box() const { return shows_identity_box_; }
 
     // The text of the characters lying in `area` (points), line by line.
     std::string text_in(const Box& area) const;
@@ -40,6 +49,8 @@ private:
     PageContent content_;
     PageScan scan_;
     std::vector<Box> table_areas_;
+    IdentityFields identity_box_;
+    bool shows_identity_box_ = false;
     std::vector<Box> free_text_read_;
 };
 

@@ -61,6 +61,10 @@ struct PageScan {
     int rulings = 0;  // ruling lines found
     int tables = 0;  // tables they form
     int code_tables = 0;  // tables with a Código/Glosa/Valor heading
+    // Tables whose first rows show a heading's label without a heading the
+    // reader can use (a ruling between its labels not found): a code list
+    // that may be lost.
+    int unread_code_tables = 0;
     // In the code tables: the horizontal rulings, and the lines of text the
     // image shows (each code row is one), headings included.
     int code_table_rulings = 0;
@@ -88,6 +92,8 @@ struct DeclarationReadings {
     // holds: a line that may have been lost (a code misread, a value read as
     // none), to be named with the rows in doubt.
     std::vector<ScannedCell> unsure_cells;
+    // A page of it shows a code list that could not be read (PageScan).
+    bool code_table_unread = false;
 };
 
 // One reading of a PDF whose pages are images: the same document as
