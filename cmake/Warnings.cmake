@@ -11,6 +11,8 @@ else()
   # GCC 12 reports false -Wrestrict positives inside libstdc++'s string code (GCC bug 105329).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     add_compile_options(-Wno-restrict)
+    # ... and false -Wmaybe-uninitialized ones inside std::regex at -O2 (GCC bug 105562).
+    add_compile_options(-Wno-maybe-uninitialized)
   endif()
   if(DALMIRO_WERROR)
     add_compile_options(-Werror)
