@@ -310,6 +310,19 @@ OcrMode second_look_mode(const ScannedCell& cell) {
     return OcrMode::text;
 }
 
+// Each "*" of a word that the form's "N°" is (see with_degree_signs), as
+// the symbol "°": a glosa's text is made from its symbols.
+void put_degree_signs(OcrText& read) {
+    for (OcrLine& line : read.lines)
+        for (OcrWord& word : line.words)
+            for (std::size_t i = 1; i < word.symbols.size(); ++i) {
+                if (word.symbols[i].text != "*") continue;
+                const std::string next = i + 1 < word.symbols.size() ? word.symbols[i + 1].text : "";
+                if (with_degree_signs(word.symbols[i - 1].text + "*" + next) != word.symbols[i - 1].text + "*" + next)
+                    word.symbols[i].text = "°";
+            }
+}
+
 // The cell's text from its reading: what the form cannot print put right
 // (a comma before three digits is a dot, a box number's brackets), its
 // confidence, and whether it has its kind's form and matches its ink.
@@ -322,6 +335,10 @@ void settle(CellReading& r) {
     if (corrected.size() == r.cell.text.size() && corrected != r.cell.text) {
         r.ocr = with_text(r.ocr, corrected);
         r.cell.text = corrected;
+    }
+    if (r.cell.kind == ScanCellKind::text) {
+        put_degree_signs(r.ocr);
+        r.cell.text = r.ocr.joined();
     }
     r.cell.confidence = r.ocr.confidence();
     r.cell.well_formed = well_formed(r.cell.kind, r.cell.text);

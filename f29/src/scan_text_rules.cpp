@@ -106,6 +106,11 @@ std::string with_box_numbers(std::string_view text) {
     return std::regex_replace(std::string(text), box, "$1[$2]");
 }
 
+std::string with_degree_signs(std::string_view text) {
+    static const std::regex misread("N\\*(?=[0-9 ]|$)");
+    return std::regex_replace(std::string(text), misread, "N°");
+}
+
 bool garbled_box_number(std::string_view text) {
     static const std::regex labelled("\\S+\\s+[0-9][0-9.\\-K]{4,}");
     static const std::regex box("\\[[0-9]{2}\\]\\s+[0-9][0-9.\\-K]{4,}");

@@ -32,6 +32,10 @@ std::string with_thousands_dots(std::string_view amount);
 // "[07] 7737552356".
 std::string with_box_numbers(std::string_view text);
 
+// The form's "N°" ("Retención 3% art. 42 N°1") where it was read as "N*":
+// the form prints no asterisk after an N.
+std::string with_degree_signs(std::string_view text);
+
 // A value labelled by something that is no box number: "pn] 7897628816"
 // where the form prints "[07] 7897628816".
 bool garbled_box_number(std::string_view text);

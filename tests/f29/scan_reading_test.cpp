@@ -5,6 +5,7 @@
 #include "f29/declaration.hpp"
 #include "f29/scan_reading.hpp"
 #include "page_objects.hpp"
+#include "support/example_declarations.hpp"
 #include "support/files.hpp"
 #include "support/scans.hpp"
 #include "support/sii_documents.hpp"
@@ -93,6 +94,38 @@ INSTANTIATE_TEST_SUITE_P(Forms, CleanScans,
                          ::testing::Values(CleanCase{"plain_month", testing::sample_form("202509", "8301234566", 4)},
                                            CleanCase{"late_declaration", late_form()}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The example layout, two pages of tables in another font, whose glosas
+// print "N°" (read "N*" by OCR): every row, glosas included, as the text
+// PDF gives them.
+TEST_F(ScanReading, TheExampleLayoutOfTwoPagesGivesEveryRowAndGlosa) {
+    testing::write_example_declarations(temp_.path(), 2023, 1);
+    fs::path text;
+    for (const auto& entry : fs::directory_iterator(temp_.path()))
+        if (entry.path().extension() == ".pdf") text = entry.path();
+    const Declaration expected = read_declaration(text.string());
+    ASSERT_FALSE(expected.failure());
+    ASSERT_NE(rows_text(expected.sections->left).find("N°"), std::string::npos);
+    const ScannedDocument scanned = read_scan(scan(text, {300, 0, 0, 1}));
+    ASSERT_EQ(scanned.document.declarations.size(), 1u);
+    const Declaration& d = scanned.document.declarations[0];
+    EXPECT_EQ(d.identity, expected.identity);
+    ASSERT_TRUE(d.sections);
+    EXPECT_EQ(scanned.pages.size(), 2u);
+    // An amount in this font may lose a thousands dot: then its row is named.
+    const auto same_or_named = [](const RowList& read, const std::vector<RowReading>& readings, const RowList& rows) {
+        ASSERT_EQ(read.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(read[i].codigo, rows[i].codigo);
+            EXPECT_EQ(read[i].glosa, rows[i].glosa);
+            if (read[i].valor != rows[i].valor) {
+                EXPECT_FALSE(readings[i].sure) << rows[i].codigo;
+            }
+        }
+    };
+    same_or_named(d.sections->right, scanned.readings[0].right, expected.sections->right);
+    same_or_named(d.sections->left, scanned.readings[0].left, expected.sections->left);
+}
 
 // The rows of `scanned` paired with those expected, in order; a row the scan
 // lost pairs with none.

@@ -70,6 +70,20 @@ TEST(ScanTextRules, BoxNumbersAndTheirGarbledForms) {
     EXPECT_FALSE(garbled_box_number("FOLIO"));
 }
 
+TEST(ScanTextRules, AnAsteriskAfterAnNIsTheFormsDegreeSign) {
+    const struct {
+        std::string_view read, expected;
+    } cases[] = {
+        {"Retención 3% art. 42 N*1", "Retención 3% art. 42 N°1"},
+        {"Ley N* 20.899", "Ley N° 20.899"},
+        {"N*", "N°"},
+        {"Retención 3% art. 42 N°2", "Retención 3% art. 42 N°2"},
+        {"Total *1", "Total *1"},
+        {"IVA*1", "IVA*1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(with_degree_signs(c.read), c.expected) << c.read;
+}
+
 TEST(ScanTextRules, CodesAndNumbers) {
     EXPECT_TRUE(is_well_formed_code("089"));
     EXPECT_TRUE(is_well_formed_code("91"));
