@@ -49,13 +49,31 @@ void sort_by_page(std::vector<EntryCheck>& entries) {
                      [](const EntryCheck& a, const EntryCheck& b) { return a.source.page < b.source.page; });
 }
 
+bool is_damaged(const f29::Document& document) {
+    return document.failure && document.failure->kind == f29::ReadFailureKind::damaged;
+}
+
+// The line of a PDF that failed as a whole, or holds no declaration. A
+// download cut short is one problem, never an "ok" beside it: a single
+// declaration read from what is left only says which month it is.
+EntryCheck document_entry(FolderWalk& walk, std::size_t i, const f29::Document& document) {
+    EntryCheck entry{.source = Source{walk.pdfs()[i], 0}, .failure = walk.document_failure(i, document)};
+    if (is_damaged(document) && document.declarations.size() == 1) {
+        EntryCheck read = entry_of(entry.source, document.declarations.front());
+        read.failure = entry.failure;
+        read.rows.reset();
+        return read;
+    }
+    return entry;
+}
+
 // What each PDF is on its own, as it is read.
 std::vector<EntryCheck> read_entries(FolderWalk& walk, std::size_t i, const f29::Document& document) {
     const std::string& file = walk.pdfs()[i];
     std::vector<EntryCheck> entries;
     if (document.failure || document.declarations.empty()) {
-        entries.push_back(EntryCheck{.source = Source{file, 0}, .failure = walk.document_failure(i, document)});
-        if (document.failure && document.failure->kind != f29::ReadFailureKind::damaged) return entries;
+        entries.push_back(document_entry(walk, i, document));
+        if (document.failure) return entries;
     }
     for (const f29::Declaration& d : document.declarations)
         entries.push_back(entry_of(source_of(file, document, d), d));
@@ -124,9 +142,11 @@ FolderCheck check_one_folder(std::size_t index, const std::string& folder, Check
         for (std::size_t i = 0; i < documents.size(); ++i) {
             const f29::Document& document = documents[i];
             std::vector<EntryCheck> entries;
-            if (document.failure || document.declarations.empty())
-                entries.push_back(
-                    EntryCheck{.source = Source{walk.pdfs()[i], 0}, .failure = walk.document_failure(i, document)});
+            if (document.failure || document.declarations.empty()) entries.push_back(document_entry(walk, i, document));
+            if (is_damaged(document)) {
+                by_file[i] = std::move(entries);
+                continue;
+            }
             for (const Judged& j : walk.judge(i, document, false)) {
                 EntryCheck entry = entry_of(j.source, *j.reading);
                 entry.failure = j.verdict.failure;

@@ -365,6 +365,13 @@ std::vector<BadFolder> bad_folders() {
          },
          {"damaged"},
          1},
+        {"month_cut_short",
+         [](const fs::path& d) {
+             const std::string bytes = dalmiro::testing::file_bytes(fs::path(DALMIRO_EXAMPLES_DIR) / "F29_2023-04.pdf");
+             write_file(d / "F29_2023-04.pdf", bytes.substr(0, 2500));
+         },
+         {"damaged"},
+         1},
         {"period_not_a_sheet_name",
          [](const fs::path& d) {
              PdfBuilder pdf;
