@@ -145,7 +145,8 @@ int CommandLine::run(const std::vector<std::string>& args, const Terminal& termi
         sub->add_option("CARPETA", folder_args.folders, "Carpetas con los PDF de las declaraciones")->type_name("");
         if (c.latest_amendment)
             sub->add_flag("--latest-amendment", folder_args.latest_amendment,
-                          "De las declaraciones de un mismo RUT y período, usa solo la de folio mayor");
+                          "De las declaraciones de un mismo RUT y período, usa solo la rectificatoria más reciente (la "
+                          "que corrige a las otras según el formulario; si no lo dice, la de folio mayor)");
         if (c.accept_ocr)
             sub->add_flag("--accept-ocr", folder_args.accept_ocr,
                           "Acepta los montos leídos de una imagen escaneada aunque el OCR no esté seguro de ellos "
