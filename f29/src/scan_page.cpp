@@ -323,6 +323,25 @@ void put_degree_signs(OcrText& read) {
             }
 }
 
+// How sure OCR was of a text cell's symbols, but for a box number's
+// brackets: with_box_numbers puts them right, and they say nothing of the
+// value beside them ("[03] 76.154.263-K").
+float text_confidence(const OcrText& read) {
+    float lowest = 100;
+    bool any = false;
+    for (const OcrLine& line : read.lines)
+        for (const OcrWord& word : line.words) {
+            const auto& s = word.symbols;
+            const bool box = s.size() == 4 && s[0].text == "[" && s[3].text == "]";
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                if (box && (i == 0 || i == 3)) continue;
+                lowest = std::min(lowest, s[i].confidence);
+                any = true;
+            }
+        }
+    return any ? lowest : 0;
+}
+
 // The cell's text from its reading: what the form cannot print put right
 // (a comma before three digits is a dot, a box number's brackets), its
 // confidence, and whether it has its kind's form and matches its ink.
@@ -340,7 +359,7 @@ void settle(CellReading& r) {
         put_degree_signs(r.ocr);
         r.cell.text = r.ocr.joined();
     }
-    r.cell.confidence = r.ocr.confidence();
+    r.cell.confidence = r.cell.kind == ScanCellKind::text ? text_confidence(r.ocr) : r.ocr.confidence();
     r.cell.well_formed = well_formed(r.cell.kind, r.cell.text);
     r.cell.matches_ink = !is_number(r.cell.kind) || (symbol_count(r.ocr) == r.blobs && !r.blotted);
 }

@@ -7,8 +7,10 @@
 #include "page_objects.hpp"
 #include "support/example_declarations.hpp"
 #include "support/files.hpp"
+#include "support/fixtures.hpp"
 #include "support/scans.hpp"
 #include "support/sii_documents.hpp"
+#include "text/utf8_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,33 @@ INSTANTIATE_TEST_SUITE_P(Forms, CleanScans,
                          ::testing::Values(CleanCase{"plain_month", testing::sample_form("202509", "8301234566", 4)},
                                            CleanCase{"late_declaration", late_form()}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Declarations of the shared real layout, scanned clean at 300 dpi: the
+// identity (its RUT ends in K, its box numbers' brackets read less surely
+// than the values beside them), every row, each read with certainty.
+TEST_F(ScanReading, TheRealLayoutScannedCleanIsReadWithCertainty) {
+    const fs::path folder = testing::fixtures_dir().parent_path() / "real_layout";
+    for (const char* file : {"sii_year/F29 enero 2023.pdf", "sii_amendment/F29 septiembre 2023 rectificatoria.pdf"}) {
+        SCOPED_TRACE(file);
+        const fs::path text = folder / text::path_from_utf8(file);
+        const Declaration expected = read_declaration(text.string());
+        ASSERT_FALSE(expected.failure());
+        const ScannedDocument scanned = read_scan(scan(text, {300, 0, 0, 1}));
+        ASSERT_EQ(scanned.document.declarations.size(), 1u);
+        const Declaration& d = scanned.document.declarations[0];
+        EXPECT_EQ(d.identity, expected.identity);
+        ASSERT_TRUE(d.sections);
+        EXPECT_EQ(rows_text(d.sections->right), rows_text(expected.sections->right));
+        EXPECT_EQ(rows_text(d.sections->left), rows_text(expected.sections->left));
+        EXPECT_EQ(rows_text(d.sections->payment), rows_text(expected.sections->payment));
+        EXPECT_EQ(d.filing, expected.filing);
+        const DeclarationReadings& r = scanned.readings[0];
+        EXPECT_TRUE(r.identity_sure);
+        for (const std::vector<RowReading>* list : {&r.right, &r.left, &r.payment})
+            for (const RowReading& row : *list) EXPECT_TRUE(row.sure) << row.codigo;
+        EXPECT_TRUE(r.unsure_cells.empty());
+    }
+}
 
 // The example layout, two pages of tables in another font, whose glosas
 // print "N°" (read "N*" by OCR): every row, glosas included, as the text
