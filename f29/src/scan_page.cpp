@@ -496,6 +496,7 @@ public:
 
     // Reads the rest of what the reader uses of a table of that role.
     void read_for(TableRole role) {
+        role_ = role;
         switch (role) {
             case TableRole::code:
             case TableRole::declaration_type: read_whole(); break;
@@ -539,13 +540,16 @@ public:
                 if (reading) visit(*reading);
     }
 
-    // Every cell read, row by row, with its characters.
+    // Every cell read, row by row, with its characters. The cells of a
+    // table read only to tell it apart (a field's number, "01" before
+    // "Apellido Paterno o Razón Social") hold nothing the declaration takes:
+    // their text only.
     void collect(std::vector<Char>& chars, std::vector<ScannedCell>& cells, double scale) {
         for (auto& row : readings_)
             for (auto& reading : row) {
                 if (!reading) continue;
                 place_text(reading->ocr, scale, 0, 0, chars);
-                cells.push_back(std::move(reading->cell));
+                if (role_ != TableRole::other) cells.push_back(std::move(reading->cell));
             }
     }
 
@@ -656,6 +660,7 @@ private:
     std::vector<ScanCellKind> kinds_;
     std::optional<std::size_t> heading_;
     bool shows_label_ = false;
+    TableRole role_ = TableRole::other;
 };
 
 // A number whose ink is wider or narrower than what was read lost a

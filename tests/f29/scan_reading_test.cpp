@@ -124,6 +124,17 @@ TEST_F(ScanReading, TheRealLayoutScannedCleanIsReadWithCertainty) {
     }
 }
 
+// At 200 dpi the form's field numbers ("01", "06", "60", each before the
+// label it numbers) read less surely: labels, never named as amounts.
+TEST_F(ScanReading, TheFormsFieldNumbersAreNoAmounts) {
+    const fs::path text = testing::fixtures_dir().parent_path() / "real_layout" / "sii_year" / "F29 abril 2023.pdf";
+    const ScannedDocument scanned = read_scan(scan(text, {200, 0, 0, 1}));
+    ASSERT_EQ(scanned.readings.size(), 1u);
+    for (const ScannedCell& cell : scanned.readings[0].unsure_cells)
+        for (const char* label : {"01", "02", "05", "06", "610", "08", "09", "55", "60", "922", "915"})
+            EXPECT_NE(cell.text, label);
+}
+
 // The example layout, two pages of tables in another font, whose glosas
 // print "N°" (read "N*" by OCR): every row, glosas included, as the text
 // PDF gives them.
