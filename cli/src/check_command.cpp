@@ -142,12 +142,7 @@ int check_folders(const FolderArgs& args, const Terminal& terminal) {
     console.set_total(run::count_pdfs(args.folders));
     GroupedOutput output(console, args.folders.size());
     CheckPrinter printer(console, output, args.folders, args.json);
-    const std::vector<run::FolderCheck> checks = run::check_job({.folders = args.folders,
-                                                                 .threads = args.threads,
-                                                                 .latest_amendment = args.latest_amendment,
-                                                                 .tessdata_dir = args.tessdata_dir,
-                                                                 .accept_ocr = args.accept_ocr},
-                                                                printer);
+    const std::vector<run::FolderCheck> checks = run::check_job(args.job_options(), printer);
 
     std::vector<int> statuses;
     nlohmann::ordered_json folders = nlohmann::ordered_json::array();

@@ -90,12 +90,7 @@ int run_folders(const FolderArgs& args, const Terminal& terminal) {
     console.set_total(run::count_pdfs(args.folders));
     GroupedOutput output(console, args.folders.size());
     RunPrinter printer(console, output, args.folders);
-    const std::vector<run::FolderOutcome> outcomes = run::run_job({.folders = args.folders,
-                                                                   .threads = args.threads,
-                                                                   .latest_amendment = args.latest_amendment,
-                                                                   .tessdata_dir = args.tessdata_dir,
-                                                                   .accept_ocr = args.accept_ocr},
-                                                                  printer);
+    const std::vector<run::FolderOutcome> outcomes = run::run_job(args.job_options(), printer);
 
     std::vector<int> statuses;
     for (const run::FolderOutcome& o : outcomes) statuses.push_back(exit_status_of(o));

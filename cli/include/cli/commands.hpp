@@ -3,6 +3,7 @@
 // arguments.
 
 #include "cli/command_line.hpp"
+#include "run/job.hpp"
 
 #include <string>
 #include <vector>
@@ -18,6 +19,15 @@ struct FolderArgs {
     std::string tessdata_dir;  // the OCR's language data; empty: scans are not read
     bool json = false;  // check, export
     std::string output;  // export: the CSV file; empty for standard output
+
+    // The job that run and check drive over these folders.
+    run::JobOptions job_options() const {
+        return {.folders = folders,
+                .threads = threads,
+                .latest_amendment = latest_amendment,
+                .tessdata_dir = tessdata_dir,
+                .accept_ocr = accept_ocr};
+    }
 };
 
 // run: one workbook per folder, folders worked on in parallel.
