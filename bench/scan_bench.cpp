@@ -3,6 +3,7 @@
 // one-page and a three-page scan at 300 dpi, a year of 12 scans on every core
 // and on two, and the accuracy on scans made from the shared samples.
 //   dalmiro_scan_bench [--runs N] [--detail] [--only speed|accuracy]
+//                      [--setting clean|turned|dpi200]
 // Medians of N runs (default 3); run it on a machine that is otherwise idle.
 
 #include "f29/declaration.hpp"
@@ -251,15 +252,18 @@ const f29::Declaration* matching(const std::vector<f29::Declaration>& read, cons
 }
 
 // A declaration of the scan holds the page and says something is wrong with
-// it: a failure, or doubts no row holds.
+// it: a failure, doubts no row holds, or an identity not sure (the whole
+// declaration to verify); or a failure names the page.
 bool page_named(const f29::ScannedDocument& s, int page) {
     for (std::size_t i = 0; i < s.document.declarations.size(); ++i) {
         const f29::Declaration& d = s.document.declarations[i];
         const f29::DeclarationReadings& r = s.readings[i];
         if (d.first_page <= page && page <= d.last_page &&
-            (d.failure() || !r.unsure_cells.empty() || r.code_table_unread))
+            (d.failure() || !r.unsure_cells.empty() || r.code_table_unread || !r.identity_sure))
             return true;
     }
+    for (const f29::Declaration& d : s.document.declarations)
+        if (d.tables_failure && d.tables_failure->page == page) return true;
     return s.document.failure.has_value();
 }
 
@@ -313,6 +317,7 @@ void accuracy(const char* title, testing::ScanSettings settings, bool turned, bo
                 if (named) t.lost_named += static_cast<int>(rows.size());
             };
             if (!d || !d->sections) {
+                if (detail) std::printf("  %s: every line lost%s\n", name.c_str(), named ? " (page named)" : "");
                 count_lost(expected.sections->right);
                 count_lost(expected.sections->left);
                 count_lost(expected.sections->payment);
@@ -363,16 +368,18 @@ int main(int argc, char** argv) {
     setenv("OMP_THREAD_LIMIT", "1", 1);
     int runs = 3;
     bool detail = false;
-    std::string only;
+    std::string only, setting;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--detail") == 0) detail = true;
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+        if (std::strcmp(argv[i], "--setting") == 0 && i + 1 < argc) setting = argv[++i];
     }
+    const auto chosen = [&](const char* name) { return setting.empty() || setting == name; };
     if (only.empty() || only == "accuracy") {
-        accuracy("Clean 300-dpi scans", {300, 0, 0, 100}, false, detail);
-        accuracy("300-dpi scans, turned 0.3-1.2°, speckled", {300, 0, 100, 200}, true, detail);
-        accuracy("200-dpi scans, turned 0.3-1.2°, speckled", {200, 0, 100, 300}, true, detail);
+        if (chosen("clean")) accuracy("Clean 300-dpi scans", {300, 0, 0, 100}, false, detail);
+        if (chosen("turned")) accuracy("300-dpi scans, turned 0.3-1.2°, speckled", {300, 0, 100, 200}, true, detail);
+        if (chosen("dpi200")) accuracy("200-dpi scans, turned 0.3-1.2°, speckled", {200, 0, 100, 300}, true, detail);
     }
     if (only.empty() || only == "speed") speed(runs);
 }

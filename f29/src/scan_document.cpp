@@ -16,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <regex>
+#include <set>
 #include <utility>
 
 namespace dalmiro::f29 {
@@ -120,32 +121,39 @@ bool another_code_between(const PageScan& scan, const ScannedCell& code, const S
     });
 }
 
+// Calls visit(scan, code, value) for each code cell and value cell of the
+// pages, on one row, that read as the row's code and value.
+template <typename Visit>
+void each_pair_of(const std::vector<PageScan>& pages, const CodeRow& row, Visit&& visit) {
+    for (const PageScan& scan : pages)
+        for (const ScannedCell& code : scan.cells) {
+            if (!holds_code(code) || code.text != row.codigo) continue;
+            for (const ScannedCell& value : scan.cells)
+                if (&value != &code && holds_value(value) && value.text == row.valor && same_row(code.box, value.box) &&
+                    !another_code_between(scan, code, value))
+                    visit(scan, code, value);
+        }
+}
+
 // What OCR made of the cells of a code row: a row of the pages whose code
 // cell and value cell read as the row's code and value (the least sure of
 // them when several do).
 RowReading reading_of(const std::vector<PageScan>& pages, const CodeRow& row) {
     RowReading best;
     bool found = false;
-    for (const PageScan& scan : pages)
-        for (const ScannedCell& code : scan.cells) {
-            if (!holds_code(code) || code.text != row.codigo) continue;
-            for (const ScannedCell& value : scan.cells) {
-                if (&value == &code || !holds_value(value) || value.text != row.valor ||
-                    !same_row(code.box, value.box) || another_code_between(scan, code, value))
-                    continue;
-                RowReading r;
-                r.codigo = code.confidence;
-                r.valor = value.confidence;
-                r.glosa = 100;
-                for (const ScannedCell& glosa : scan.cells)
-                    if (glosa.kind == ScanCellKind::text && same_row(glosa.box, code.box) && !glosa.text.empty())
-                        r.glosa = std::min(r.glosa, glosa.confidence);
-                r.well_read = code.well_formed && code.matches_ink && value.well_formed && value.matches_ink;
-                r.sure = code.sure() && value.sure();
-                if (!found || (best.sure && !r.sure)) best = r;
-                found = true;
-            }
-        }
+    each_pair_of(pages, row, [&](const PageScan& scan, const ScannedCell& code, const ScannedCell& value) {
+        RowReading r;
+        r.codigo = code.confidence;
+        r.valor = value.confidence;
+        r.glosa = 100;
+        for (const ScannedCell& glosa : scan.cells)
+            if (glosa.kind == ScanCellKind::text && same_row(glosa.box, code.box) && !glosa.text.empty())
+                r.glosa = std::min(r.glosa, glosa.confidence);
+        r.well_read = code.well_formed && code.matches_ink && value.well_formed && value.matches_ink;
+        r.sure = code.sure() && value.sure();
+        if (!found || (best.sure && !r.sure)) best = r;
+        found = true;
+    });
     return best;
 }
 
@@ -163,13 +171,27 @@ bool in_rows(const ScannedCell& cell, const Sections& sections) {
     return false;
 }
 
-// The codes and amounts read without certainty that no row holds.
+// The value cells some row was read from.
+std::set<const ScannedCell*> values_of_rows(const std::vector<PageScan>& pages, const Sections& sections) {
+    std::set<const ScannedCell*> used;
+    for (const RowList* rows : {&sections.right, &sections.left, &sections.payment})
+        for (const CodeRow& row : *rows)
+            each_pair_of(pages, row,
+                         [&](const PageScan&, const ScannedCell&, const ScannedCell& value) { used.insert(&value); });
+    return used;
+}
+
+// The codes and amounts read without certainty that no row holds, and the
+// amounts of a list's lines that gave no row (a code misread as a word, a
+// row the text reader could not take), however sure.
 std::vector<ScannedCell> unsure_outside_rows(const std::vector<PageScan>& pages, const Sections& sections) {
+    const std::set<const ScannedCell*> used = values_of_rows(pages, sections);
     std::vector<ScannedCell> out;
     for (const PageScan& scan : pages)
-        for (const ScannedCell& c : scan.cells)
-            if ((holds_code(c) || holds_value(c)) && !c.text.empty() && !c.sure() && !in_rows(c, sections))
-                out.push_back(c);
+        for (const ScannedCell& c : scan.cells) {
+            if (c.text.empty() || !(holds_code(c) || holds_value(c))) continue;
+            if ((!c.sure() && !in_rows(c, sections)) || (c.line_amount && !used.contains(&c))) out.push_back(c);
+        }
     return out;
 }
 
@@ -227,6 +249,23 @@ PageReading read_scanned_page(const PdfDocument& doc, int index, OcrEngine& engi
     return reading;
 }
 
+// A page of code lists without an identity, that no declaration before it
+// goes on to (its identity box not found: a Carpeta's month whose box did
+// not read), would give its lines to none: it fails instead, which names it.
+void fail_pages_of_no_declaration(std::vector<PageReading>& pages) {
+    bool open = false;
+    for (PageReading& p : pages) {
+        if (p.identity) {
+            open = true;
+        } else if (p.holds_code_list && !p.failure && !open) {
+            p.failure = failure_of(ReadFailureKind::tables_unreadable);
+            p.failure->page = p.number;
+        } else if (!p.holds_code_list && !p.failure) {
+            open = false;
+        }
+    }
+}
+
 }  // namespace
 
 ScannedDocument read_scanned_document(const std::string& path, const ReadOptions& options) {
@@ -255,6 +294,7 @@ ScannedDocument read_scanned_document(const std::string& path, const ReadOptions
     }
     if (!out.form_image && pages.front().identity_failure)
         pages.front().identity_failure->kind = ReadFailureKind::no_text_layer;
+    fail_pages_of_no_declaration(pages);
     const int page_count = out.document.page_count;
     out.document = assemble_document(pages);
     out.document.page_count = page_count;

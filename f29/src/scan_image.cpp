@@ -216,6 +216,17 @@ void remove_specks(PageImage& image) {
     pixSubtract(image.ink.get(), image.ink.get(), apart.get());
 }
 
+// A coarser scan is enlarged to kRenderDpi once its specks are gone: the
+// engine reads a digit of a few pixels surely only when it is larger.
+constexpr double kMinReadDpi = 250;
+
+void enlarge(PageImage& image, double factor) {
+    const auto f = static_cast<float>(factor);
+    image.grey = made(pixScaleGrayLI(image.grey.get(), f, f));
+    image.ink = ink_of(image.grey.get());
+    image.scale *= factor;
+}
+
 }  // namespace
 
 PageImage page_image(PixHandle grey, double scale) {
@@ -235,7 +246,9 @@ PageImage page_image(PixHandle grey, double scale) {
     }
     image.grey = std::move(grey);
     image.ink = std::move(ink);
+    image.scanned_dpi = image.dpi();
     remove_specks(image);
+    if (image.dpi() < kMinReadDpi) enlarge(image, kRenderDpi / image.dpi());
     return image;
 }
 

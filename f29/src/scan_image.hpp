@@ -21,6 +21,7 @@ struct PageImage {
     double scale = 0;  // pixels per point
     double width = 0, height = 0;  // the page's size in points
     double skew_degrees = 0;  // the page's clockwise turn, measured and undone
+    double scanned_dpi = 0;  // of the scan, before a coarse one is enlarged
     double dpi() const { return scale * 72; }
 };
 

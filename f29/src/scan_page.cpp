@@ -235,6 +235,11 @@ constexpr double kDigitBearing = 0.15;
 // How far the width of a number's ink may be from that of what was read, in
 // digits, before a character counts as lost or made up.
 constexpr double kDigitWidthTolerance = 0.45;
+// Where a page's "1" is this much narrower than its other digits, a digit's
+// width tells a "1" from the others.
+constexpr double kNarrowOneShare = 0.7;
+// How far below the digits' baseline a comma reaches, in digit heights.
+constexpr double kCommaReach = 0.08;
 // How far around its characters a blob still belongs to a cell's text.
 constexpr double kMarginPoints = 1.0;
 
@@ -273,7 +278,7 @@ struct CellReading {
     OcrText ocr;
     PixelRect rect;  // what was read
     OcrLayout layout = OcrLayout::line;
-    std::size_t blobs = 0;  // of the text's ink
+    std::vector<PixelRect> blobs;  // of the text's ink, left to right
     bool blotted = false;  // a blob of a number is a blot, no digit
     // How wide the ink of the text is, and how tall its tallest character
     // (for a number a digit), in pixels.
@@ -342,6 +347,34 @@ float text_confidence(const OcrText& read) {
     return any ? lowest : 0;
 }
 
+bool is_digit(const std::string& symbol) { return symbol.size() == 1 && symbol[0] >= '0' && symbol[0] <= '9'; }
+
+// Calls visit(symbol, blob) for each symbol of a number read with as many
+// symbols as blobs, paired left to right.
+template <typename Visit>
+void each_symbol_blob(const OcrText& read, const std::vector<PixelRect>& blobs, Visit&& visit) {
+    if (symbol_count(read) != blobs.size()) return;
+    std::size_t i = 0;
+    for (const OcrLine& line : read.lines)
+        for (const OcrWord& word : line.words)
+            for (const OcrSymbol& s : word.symbols) visit(s.text, blobs[i++]);
+}
+
+// A comma reaches below the digits' baseline, a dot does not: a separator
+// whose blob has the other's shape was misread, however sure the engine.
+bool separators_match(const OcrText& read, const std::vector<PixelRect>& blobs, int digit_height) {
+    if (digit_height == 0) return true;
+    int baseline = 0;
+    for (const PixelRect& b : blobs)
+        if (b.h * 2 > digit_height) baseline = std::max(baseline, b.y + b.h);
+    bool match = true;
+    each_symbol_blob(read, blobs, [&](const std::string& symbol, const PixelRect& b) {
+        const bool below = b.y + b.h > baseline + kCommaReach * digit_height;
+        if ((symbol == "," && !below) || (symbol == "." && below)) match = false;
+    });
+    return match;
+}
+
 // The cell's text from its reading: what the form cannot print put right
 // (a comma before three digits is a dot, a box number's brackets), its
 // confidence, and whether it has its kind's form and matches its ink.
@@ -361,7 +394,8 @@ void settle(CellReading& r) {
     }
     r.cell.confidence = r.cell.kind == ScanCellKind::text ? text_confidence(r.ocr) : r.ocr.confidence();
     r.cell.well_formed = well_formed(r.cell.kind, r.cell.text);
-    r.cell.matches_ink = !is_number(r.cell.kind) || (symbol_count(r.ocr) == r.blobs && !r.blotted);
+    r.cell.matches_ink = !is_number(r.cell.kind) || (symbol_count(r.ocr) == r.blobs.size() && !r.blotted &&
+                                                     separators_match(r.ocr, r.blobs, r.digit_height));
 }
 
 class CellReader {
@@ -390,7 +424,8 @@ public:
         std::copy_if(all.begin(), all.end(), std::back_inserter(blobs),
                      [&](const PixelRect& b) { return centre_in(b, text_area); });
         r.layout = text_line_count(glyphs) > 1 ? OcrLayout::block : OcrLayout::line;
-        r.blobs = blobs.size();
+        std::sort(blobs.begin(), blobs.end(), [](const PixelRect& a, const PixelRect& b) { return a.x < b.x; });
+        r.blobs = blobs;
         int x0 = blobs.front().x, x1 = x0;
         for (const PixelRect& b : blobs) {
             x0 = std::min(x0, b.x);
@@ -431,7 +466,7 @@ public:
     // it `fits` where the first did not.
     template <typename Fits>
     void second_look(CellReading& r, Fits&& fits) {
-        if (r.cell.text.empty() && r.blobs == 0) return;
+        if (r.cell.text.empty() && r.blobs.empty()) return;
         CellReading again = r;
         again.ocr = engine_.read_enlarged(r.rect.x, r.rect.y, r.rect.w, r.rect.h, kSecondLookScale,
                                           second_look_mode(r.cell), r.layout);
@@ -545,15 +580,24 @@ public:
     // "Apellido Paterno o Razón Social") hold nothing the declaration takes:
     // their text only.
     void collect(std::vector<Char>& chars, std::vector<ScannedCell>& cells, double scale) {
-        for (auto& row : readings_)
-            for (auto& reading : row) {
+        for (std::size_t r = 0; r < readings_.size(); ++r)
+            for (std::size_t c = 0; c < readings_[r].size(); ++c) {
+                std::optional<CellReading>& reading = readings_[r][c];
                 if (!reading) continue;
                 place_text(reading->ocr, scale, 0, 0, chars);
+                reading->cell.line_amount = holds_line_amount(r, c);
                 if (role_ != TableRole::other) cells.push_back(std::move(reading->cell));
             }
     }
 
 private:
+    // Below a code list's heading, its Valor column; in the payment block,
+    // the column of its amounts.
+    bool holds_line_amount(std::size_t r, std::size_t c) const {
+        if (role_ == TableRole::code) return heading_ && r > *heading_ && kinds_[c] == ScanCellKind::valor;
+        return role_ == TableRole::payment && amount_column_ == c;
+    }
+
     // A Código/Glosa/Valor heading among the first rows: one cell of each row
     // is read, the whole row when that cell is a heading's label.
     void find_heading() {
@@ -618,9 +662,18 @@ private:
             if (first.kind == ScanCellKind::number) {
                 kinds_[c] = ScanCellKind::number;
                 amount = c;
+                amount_column_ = c;
             } else if (first.text == "+" || first.text == "-" || first.text == "=") {
                 kinds_[c] = ScanCellKind::sign;
             }
+        }
+        // The code left of the amount, read as a word ("9t" for "91"), is
+        // read again as a number.
+        if (amount && *amount > 0 && first_column(0) < *amount - 1 && readings_[0][*amount - 1] &&
+            kinds_[*amount - 1] == ScanCellKind::text) {
+            kinds_[*amount - 1] = ScanCellKind::number;
+            readings_[0][*amount - 1].reset();
+            cell(0, *amount - 1);
         }
         for (std::size_t r = 1; r < rows_.size(); ++r) {
             if (!amount || !rows_[r][*amount] || !cell(r, *amount).cell.text.empty()) read_row(r);
@@ -661,6 +714,7 @@ private:
     std::optional<std::size_t> heading_;
     bool shows_label_ = false;
     TableRole role_ = TableRole::other;
+    std::optional<std::size_t> amount_column_;  // of the payment block
 };
 
 // A number whose ink is wider or narrower than what was read lost a
@@ -694,6 +748,47 @@ void check_number_widths(std::vector<TableReading>& tables, CellReader& reader) 
         });
 }
 
+// A "1" read where the ink is as wide as the page's other digits, or
+// another digit where it is as narrow as its "1"s (a "1" read "4"): the
+// page's digits measured on the numbers read, where its font draws the "1"
+// narrower than the others.
+void check_ones(std::vector<TableReading>& tables, CellReader& reader) {
+    std::vector<double> ones, others;
+    for (TableReading& table : tables)
+        table.each_reading([&](CellReading& r) {
+            if (!is_number(r.cell.kind) || !r.cell.matches_ink) return;
+            each_symbol_blob(r.ocr, r.blobs, [&](const std::string& symbol, const PixelRect& b) {
+                if (is_digit(symbol) && b.h * 2 > r.digit_height)
+                    (symbol == "1" ? ones : others).push_back(static_cast<double>(b.w) / b.h);
+            });
+        });
+    if (ones.size() < kMinNumbersForWidth || others.size() < kMinNumbersForWidth) return;
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double one = median(ones), other = median(others);
+    if (one > kNarrowOneShare * other) return;
+    const double between = (one + other) / 2;
+    const auto digits_fit = [&](const CellReading& r) {
+        bool fit = true;
+        each_symbol_blob(r.ocr, r.blobs, [&](const std::string& symbol, const PixelRect& b) {
+            if (is_digit(symbol) && b.h * 2 > r.digit_height &&
+                (static_cast<double>(b.w) / b.h < between) != (symbol == "1"))
+                fit = false;
+        });
+        return fit;
+    };
+    for (TableReading& table : tables)
+        table.each_reading([&](CellReading& r) {
+            if (!is_number(r.cell.kind) || !r.cell.matches_ink || digits_fit(r)) return;
+            r.cell.matches_ink = false;
+            reader.second_look(r, [&](const CellReading& again) {
+                return again.cell.well_formed && again.cell.matches_ink && digits_fit(again);
+            });
+        });
+}
+
 }  // namespace
 
 PageScanner::PageScanner(PageImage image, OcrEngine& engine) : image_(std::move(image)), engine_(engine) {
@@ -704,7 +799,7 @@ PageScanner::PageScanner(PageImage image, OcrEngine& engine) : image_(std::move(
     std::vector<Box>& lines = content_.objects.lines;
     lines.insert(lines.end(), rulings.horizontal.begin(), rulings.horizontal.end());
     lines.insert(lines.end(), rulings.vertical.begin(), rulings.vertical.end());
-    scan_.dpi = image_.dpi();
+    scan_.dpi = image_.scanned_dpi;
     scan_.skew_degrees = image_.skew_degrees;
     scan_.rulings = static_cast<int>(lines.size());
     read_tables();
@@ -744,6 +839,7 @@ void PageScanner::read_tables() {
         }
     }
     check_number_widths(readings, reader);
+    check_ones(readings, reader);
     for (TableReading& table : readings) table.collect(content_.objects.chars, scan_.cells, image_.scale);
 }
 

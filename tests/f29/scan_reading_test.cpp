@@ -324,6 +324,141 @@ INSTANTIATE_TEST_SUITE_P(Digits, BlottedDigits,
                                            BlotCase{"base_last_digit", "563", 8}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Where the characters of the code `codigo` stand on the line of its value
+// `valor` in the text PDF: their boxes, left to right.
+std::vector<Box> code_chars(const fs::path& pdf, const std::string& codigo, const std::string& valor) {
+    const std::vector<Box> value = value_chars(pdf, codigo, valor);
+    if (value.empty()) return {};
+    const std::vector<Char>& chars = read_page_objects(pdf.string()).at(0).objects.chars;
+    for (std::size_t i = 0; i + codigo.size() <= chars.size(); ++i) {
+        std::string word;
+        std::vector<Box> boxes;
+        for (std::size_t k = 0; k < codigo.size(); ++k) {
+            word += chars[i + k].text;
+            boxes.push_back(chars[i + k].box);
+        }
+        if (word == codigo && std::abs(boxes.front().top - value.front().top) < 1 && boxes.back().x1 < value.front().x0)
+            return boxes;
+    }
+    return {};
+}
+
+struct BlottedCodeCase {
+    const char* name;
+    std::string codigo;  // the line whose code is blotted out
+    std::string valor;
+};
+
+class BlottedCodes : public ScanReading, public ::testing::WithParamInterface<BlottedCodeCase> {};
+
+// A line whose code cannot be read gives no row: its amount, read however
+// surely, is named as a value no line holds (or its row as unsure), never
+// lost in silence; the payment block's total as much as a list's line.
+TEST_P(BlottedCodes, NameTheAmountOfTheirLine) {
+    const SiiForm form = late_form();
+    const fs::path clean = text_pdf(form, "limpio.pdf");
+    std::string valor = GetParam().valor;
+    for (const auto* lines : {&form.right, &form.left})
+        for (const testing::CodeLine& l : *lines)
+            if (valor.empty() && l.codigo == GetParam().codigo) valor = l.valor;
+    const std::vector<Box> code = code_chars(clean, GetParam().codigo, valor);
+    ASSERT_EQ(code.size(), GetParam().codigo.size());
+    testing::PdfBuilder pdf = testing::sii_form_pdf(form);
+    const double height = code.front().bottom - code.front().top;
+    pdf.rect(code.front().x0 + 0.3, code.front().top + 0.04 * height, code.back().x1 - 0.3,
+             code.front().bottom - 0.18 * height, true);
+    const fs::path blotted = temp_ / "manchado.pdf";
+    pdf.save(blotted);
+
+    const ScannedDocument scanned = read_scan(scan(blotted, {300, 0.4, 0, 1}));
+    ASSERT_EQ(scanned.document.declarations.size(), 1u);
+    const Declaration& d = scanned.document.declarations[0];
+    ASSERT_TRUE(d.sections);
+    const DeclarationReadings& r = scanned.readings[0];
+    const bool value_named = std::any_of(r.unsure_cells.begin(), r.unsure_cells.end(),
+                                         [&](const ScannedCell& c) { return c.text == valor; });
+    for (const auto& [rows, readings] : {std::pair{&d.sections->right, &r.right}, std::pair{&d.sections->left, &r.left},
+                                         std::pair{&d.sections->payment, &r.payment}})
+        for (std::size_t i = 0; i < rows->size(); ++i)
+            if ((*rows)[i].codigo == GetParam().codigo) {
+                EXPECT_TRUE(!(*readings)[i].sure || value_named) << "read " << (*rows)[i].valor;
+            }
+    const auto holds = [&](const RowList& rows) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const CodeRow& row) { return row.codigo == GetParam().codigo && row.valor == valor; });
+    };
+    if (!holds(d.sections->right) && !holds(d.sections->left) && !holds(d.sections->payment)) {
+        EXPECT_TRUE(value_named) << "the line is gone without a doubt";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, BlottedCodes,
+                         ::testing::Values(BlottedCodeCase{"payment_total", "91", "398.576"},
+                                           BlottedCodeCase{"payment_last_line", "94", "402.881"},
+                                           BlottedCodeCase{"debit_line", "538", ""}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct RealPoorCase {
+    const char* name;
+    const char* file;  // under the shared real layout
+    ScanSettings settings;
+};
+
+class RealLayoutPoorScans : public ScanReading, public ::testing::WithParamInterface<RealPoorCase> {};
+
+// Each declaration of the real layout's scans gives every amount right or
+// names it, and a declaration the scan did not give is named by a failure of
+// its page: a "1" read "4" and a rate's dot read as a comma are not sure, a
+// payment total whose code reads as a word is named, and a Carpeta's month
+// whose identity box does not read fails its page.
+TEST_P(RealLayoutPoorScans, GiveTheRightAmountOrNameIt) {
+    const fs::path text = testing::fixtures_dir().parent_path() / "real_layout" / text::path_from_utf8(GetParam().file);
+    const Document expected = read_document(text.string());
+    ASSERT_FALSE(expected.declarations.empty());
+    const ScannedDocument scanned = read_scan(scan(text, GetParam().settings));
+    for (const Declaration& e : expected.declarations) {
+        SCOPED_TRACE(e.identity->periodo);
+        const auto same = [&](const Declaration& d) {
+            return d.identity && d.identity->folio == e.identity->folio && d.identity->periodo == e.identity->periodo;
+        };
+        const auto found =
+            std::find_if(scanned.document.declarations.begin(), scanned.document.declarations.end(), same);
+        if (found == scanned.document.declarations.end() || !found->sections) {
+            const bool page_failed = std::any_of(
+                scanned.document.declarations.begin(), scanned.document.declarations.end(),
+                [&](const Declaration& d) { return d.tables_failure && d.tables_failure->page == e.first_page; });
+            EXPECT_TRUE(page_failed || (found != scanned.document.declarations.end() && found->failure()))
+                << "a declaration lost without a doubt";
+            continue;
+        }
+        const Declaration& d = *found;
+        const DeclarationReadings& r =
+            scanned.readings[static_cast<std::size_t>(found - scanned.document.declarations.begin())];
+        const auto check = [&](const RowList& want, const RowList& got, const std::vector<RowReading>& readings) {
+            for (const Pair& p : paired(want, got, readings)) {
+                SCOPED_TRACE(p.expected->codigo + " " + p.expected->valor);
+                if (p.read == nullptr) {
+                    EXPECT_TRUE(!r.unsure_cells.empty() || d.failure()) << "a line lost without a doubt";
+                } else if (p.read->codigo != p.expected->codigo || p.read->valor != p.expected->valor) {
+                    EXPECT_FALSE(p.reading->sure) << "read " << p.read->codigo << " " << p.read->valor;
+                }
+            }
+        };
+        check(e.sections->right, d.sections->right, r.right);
+        check(e.sections->left, d.sections->left, r.left);
+        check(e.sections->payment, d.sections->payment, r.payment);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, RealLayoutPoorScans,
+    ::testing::Values(
+        RealPoorCase{"one_read_four", "sii_year/F29 junio 2023.pdf", {300, 1.12, 100, 232}},
+        RealPoorCase{"payment_code_as_word", "sii_year_xoff3/F29 enero 2023.pdf", {300, 0.74, 100, 241}},
+        RealPoorCase{"rate_dot_as_comma", "carpeta/Carpeta Tributaria 76154263-K.pdf", {300, -0.71, 100, 212}},
+        RealPoorCase{"carpeta_at_200_dpi", "carpeta/Carpeta Tributaria 76154263-K.pdf", {200, -0.71, 100, 312}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 struct NotAFormCase {
     const char* name;
     testing::GreyImage image;

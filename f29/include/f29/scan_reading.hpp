@@ -50,6 +50,9 @@ struct ScannedCell {
     // A number has as many characters as the cell has blobs of ink (each
     // digit, dot, comma or minus sign is one): none was lost or made up.
     bool matches_ink = true;
+    // The amount of a line of a code list or of the payment block: a line
+    // the declaration must hold, however sure its reading.
+    bool line_amount = false;
     // Read with enough confidence, well formed and matching the ink.
     bool sure() const { return well_formed && matches_ink && confidence >= kSureConfidence; }
 };
