@@ -21,6 +21,7 @@ const char* read_failure_code(ReadFailureKind kind) {
         case ReadFailureKind::not_form_image: return "not_form_image";
         case ReadFailureKind::no_declaration: return "no_declaration";
         case ReadFailureKind::tables_unreadable: return "tables_unreadable";
+        case ReadFailureKind::image_table_unreadable: return "image_table_unreadable";
         case ReadFailureKind::lost_lines: return "lost_lines";
     }
     return "unreadable";

@@ -94,7 +94,13 @@ bool is_valid_periodo(const std::string& periodo) {
     return std::regex_match(periodo, yyyymm);
 }
 
+// Below this resolution of the scan the folio's digits are too small to be
+// sure of: OCR has been seen reading an 8 as a 6 with all its confidence, and
+// a folio has no check digit that would tell.
+constexpr double kSureIdentityDpi = 250;
+
 bool identity_is_sure(const PageScan& scan, const Identity& identity) {
+    if (scan.dpi < kSureIdentityDpi) return false;
     if (!is_valid_rut(identity.rut) || !is_valid_periodo(identity.periodo)) return false;
     for (const std::string* value : {&identity.folio, &identity.rut, &identity.periodo}) {
         const ScannedCell* cell = cell_holding(scan, *value);
@@ -299,7 +305,7 @@ ScannedDocument read_scanned_document(const std::string& path, const ReadOptions
     out.document = assemble_document(pages);
     out.document.page_count = page_count;
     if (doc->repaired()) out.document.failure = failure_of(ReadFailureKind::damaged);
-    for (const Declaration& d : out.document.declarations) {
+    for (Declaration& d : out.document.declarations) {
         DeclarationReadings r;
         const std::vector<PageScan> scans = pages_of(d, out.pages);
         if (d.sections) {
@@ -311,6 +317,13 @@ ScannedDocument read_scanned_document(const std::string& path, const ReadOptions
         if (d.sections) r.unsure_cells = unsure_outside_rows(scans, *d.sections);
         r.code_table_unread =
             std::any_of(scans.begin(), scans.end(), [](const PageScan& p) { return p.unread_code_tables > 0; });
+        // A code table whose heading cannot be read gives none of its lines,
+        // and a declaration without any code table read gives no line at
+        // all: it fails rather than lose them in silence.
+        const bool no_code_table =
+            std::none_of(scans.begin(), scans.end(), [](const PageScan& p) { return p.code_tables > 0; });
+        if ((r.code_table_unread || no_code_table) && !d.failure())
+            d.tables_failure = failure_of(ReadFailureKind::image_table_unreadable);
         out.readings.push_back(std::move(r));
     }
     return out;

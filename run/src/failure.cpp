@@ -54,7 +54,8 @@ FailureKind failure_kind(f29::ReadFailureKind kind) {
         case ReadFailureKind::lost_lines: return FailureKind::lost_lines;
         case ReadFailureKind::unreadable:
         case ReadFailureKind::first_page_unreadable:
-        case ReadFailureKind::tables_unreadable: break;
+        case ReadFailureKind::tables_unreadable:
+        case ReadFailureKind::image_table_unreadable: break;
     }
     return FailureKind::unreadable;
 }

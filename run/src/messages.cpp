@@ -42,6 +42,9 @@ std::string with_folio(const Source& source, const std::string& folio) {
 std::string unreadable_sentence(const Failure& f) {
     if (f.reading == ReadFailureKind::first_page_unreadable)
         return "No se puede leer la primera página" + in_parentheses(f.detail) + ": descárguelo de nuevo.";
+    if (f.reading == ReadFailureKind::image_table_unreadable)
+        return "No se pueden leer en la imagen sus tablas de códigos (el encabezado Código, Glosa, Valor de alguna "
+               "no se lee): escanee la hoja de nuevo, a 300 ppp.";
     if (f.reading == ReadFailureKind::tables_unreadable)
         return "No se pueden leer las tablas de códigos" + in_parentheses(f.detail) + ": descárguelo de nuevo.";
     return "El PDF está dañado y no se puede leer" + in_parentheses(f.detail) + ": descárguelo de nuevo.";

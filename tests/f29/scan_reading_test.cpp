@@ -215,6 +215,10 @@ TEST_P(PoorScans, GiveTheRightAmountOrNameIt) {
     if (d.identity != expected.identity) {
         EXPECT_FALSE(r.identity_sure);
     }
+    // Under 250 dpi a folio's digits are never sure: it has no check digit.
+    if (GetParam().settings.dpi < 250) {
+        EXPECT_FALSE(r.identity_sure);
+    }
     ASSERT_TRUE(d.sections);
     int right = 0;
     const auto check = [&](const RowList& e, const RowList& got, const std::vector<RowReading>& readings) {
@@ -396,6 +400,56 @@ INSTANTIATE_TEST_SUITE_P(Codes, BlottedCodes,
                          ::testing::Values(BlottedCodeCase{"payment_total", "91", "398.576"},
                                            BlottedCodeCase{"payment_last_line", "94", "402.881"},
                                            BlottedCodeCase{"debit_line", "538", ""}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct HeadingBlotCase {
+    const char* name;
+    double inset;  // points the blot stands inside the word's box, each side
+    // The table is told unread; otherwise what it holds is named as values
+    // no line holds (the blot took the cells' rules with it).
+    bool table_told;
+};
+
+class BlottedHeadings : public ScanReading, public ::testing::WithParamInterface<HeadingBlotCase> {};
+
+// A code table whose "Código" heading cannot be read gives none of its
+// lines: the declaration fails, or, where the blot runs over the heading's
+// rules and the table is no longer one, its amounts are named; never a
+// silent loss.
+TEST_P(BlottedHeadings, FailTheDeclaration) {
+    const SiiForm form = late_form();
+    const fs::path clean = text_pdf(form, "limpio.pdf");
+    const std::vector<Char>& chars = read_page_objects(clean.string()).at(0).objects.chars;
+    std::vector<Box> heading;
+    for (std::size_t i = 0; i + 6 <= chars.size() && heading.empty(); ++i) {
+        std::string word;
+        for (std::size_t k = 0; k < 6; ++k) word += chars[i + k].text;
+        if (word == "Código")
+            for (std::size_t k = 0; k < 6; ++k) heading.push_back(chars[i + k].box);
+    }
+    ASSERT_EQ(heading.size(), 6u);
+    testing::PdfBuilder pdf = testing::sii_form_pdf(form);
+    const double height = heading.front().bottom - heading.front().top;
+    const double inset = GetParam().inset;
+    pdf.rect(heading.front().x0 + inset, heading.front().top + 0.04 * height + std::max(inset, 0.0),
+             heading.back().x1 - inset, heading.front().bottom - 0.18 * height - std::max(inset, 0.0), true);
+    const fs::path blotted = temp_ / "encabezado.pdf";
+    pdf.save(blotted);
+
+    const ScannedDocument scanned = read_scan(scan(blotted, {300, 0, 0, 1}));
+    ASSERT_EQ(scanned.document.declarations.size(), 1u);
+    const Declaration& d = scanned.document.declarations[0];
+    if (GetParam().table_told) {
+        ASSERT_TRUE(d.failure());
+        EXPECT_EQ(d.failure()->kind, ReadFailureKind::image_table_unreadable);
+    } else {
+        EXPECT_TRUE(d.failure() || !scanned.readings[0].unsure_cells.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blots, BlottedHeadings,
+                         ::testing::Values(HeadingBlotCase{"inside_the_cell", 0.3, true},
+                                           HeadingBlotCase{"over_the_rules", -4, false}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct RealPoorCase {

@@ -26,6 +26,7 @@ enum class ReadFailureKind {
     not_form_image,  // no text, and its image is no F29's (a photo, a blank page)
     no_declaration,  // text, but no folio, RUT and period on the first page
     tables_unreadable,  // the code tables cannot be read
+    image_table_unreadable,  // a scanned page shows a code table whose heading cannot be read
     lost_lines,  // code lines the page's text shows that no table gave
 };
 
