@@ -73,7 +73,7 @@ bool well_formed(ScanCellKind kind, const std::string& text) {
     if (text.empty()) return true;
     switch (kind) {
         case ScanCellKind::codigo: return is_well_formed_code(text);
-        case ScanCellKind::valor: return is_well_formed_amount(text);
+        case ScanCellKind::valor: return is_well_formed_amount(text) || text == kNoInformationMark;
         case ScanCellKind::sign: return text == "+" || text == "-" || text == "=";
         case ScanCellKind::text:
         case ScanCellKind::number: break;
@@ -382,7 +382,7 @@ void settle(CellReading& r) {
     r.cell.text = r.ocr.joined();
     const bool amount = r.cell.kind == ScanCellKind::valor || r.cell.kind == ScanCellKind::number;
     const std::string corrected =
-        amount ? with_thousands_dots(r.cell.text)
+        amount ? with_no_information_mark(with_thousands_dots(r.cell.text))
                : (r.cell.kind == ScanCellKind::text ? with_box_numbers(r.cell.text) : r.cell.text);
     if (corrected.size() == r.cell.text.size() && corrected != r.cell.text) {
         r.ocr = with_text(r.ocr, corrected);

@@ -106,6 +106,13 @@ std::string with_box_numbers(std::string_view text) {
     return std::regex_replace(std::string(text), box, "$1[$2]");
 }
 
+std::string with_no_information_mark(std::string_view text) {
+    if (text.size() == 3 && text.substr(0, 2) == "S/" &&
+        std::string_view("lI1i|").find(text[2]) != std::string_view::npos)
+        return std::string(kNoInformationMark);
+    return std::string(text);
+}
+
 std::string with_degree_signs(std::string_view text) {
     static const std::regex misread("N\\*(?=[0-9 ]|$)");
     return std::regex_replace(std::string(text), misread, "N°");

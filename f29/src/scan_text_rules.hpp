@@ -27,6 +27,12 @@ bool is_well_formed_amount(std::string_view text);
 // the form prints no such decimals, so the comma is a misread dot.
 std::string with_thousands_dots(std::string_view amount);
 
+// The form's mark for a value it does not have, "S/I" (sin información).
+inline constexpr std::string_view kNoInformationMark = "S/I";
+
+// That mark where its I was read as an l, a 1, an i or a bar: "S/l" is "S/I".
+std::string with_no_information_mark(std::string_view text);
+
 // The form's box numbers ("[07]", "[03]", "[15]") with square brackets where
 // they were read with round or curly ones, or a bar: "(07) 7737552356" is
 // "[07] 7737552356".

@@ -70,6 +70,16 @@ TEST(ScanTextRules, BoxNumbersAndTheirGarbledForms) {
     EXPECT_FALSE(garbled_box_number("FOLIO"));
 }
 
+TEST(ScanTextRules, TheFormsNoInformationMarkAndItsMisreadings) {
+    const struct {
+        std::string_view read, expected;
+    } cases[] = {
+        {"S/l", "S/I"},   {"S/1", "S/I"}, {"S/|", "S/I"},     {"S/I", "S/I"},
+        {"S/11", "S/11"}, {"5/1", "5/1"}, {"1.000", "1.000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(with_no_information_mark(c.read), c.expected) << c.read;
+}
+
 TEST(ScanTextRules, AnAsteriskAfterAnNIsTheFormsDegreeSign) {
     const struct {
         std::string_view read, expected;
