@@ -459,7 +459,22 @@ public:
         settle(r);
         if (is_number(r.cell.kind) && !(r.cell.well_formed && r.cell.matches_ink))
             second_look(r, [](const CellReading& again) { return again.cell.well_formed && again.cell.matches_ink; });
+        if (r.cell.kind == ScanCellKind::codigo && !r.cell.matches_ink && !r.blotted) read_lettered_code(r);
         return r;
+    }
+
+    // A code printed with a capital letter after its digits ("20B"): the
+    // code mode reads the digits and leaves the letter's ink over. Read as
+    // text, it is taken when it is those very digits and one capital letter,
+    // matching the ink.
+    void read_lettered_code(CellReading& r) {
+        CellReading again = r;
+        again.ocr = engine_.read(r.rect.x, r.rect.y, r.rect.w, r.rect.h, OcrMode::text, r.layout);
+        settle(again);
+        const std::string& text = again.cell.text;
+        if (text.size() < 2 || text.back() < 'A' || text.back() > 'Z') return;
+        if (text.substr(0, text.size() - 1) != r.cell.text) return;
+        if (again.cell.well_formed && again.cell.matches_ink) r = std::move(again);
     }
 
     // Reads a cell again, enlarged on its own, and keeps that reading when

@@ -80,7 +80,7 @@ std::optional<std::string> heading_label(std::string_view text) {
 }
 
 bool is_well_formed_code(std::string_view text) {
-    static const std::regex code("[0-9]{1,4}");
+    static const std::regex code("[0-9]{1,4}[A-Z]?");
     return full_match(text, code);
 }
 

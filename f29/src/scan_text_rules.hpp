@@ -15,7 +15,8 @@ namespace dalmiro::f29 {
 // for the reader of text PDFs.
 std::optional<std::string> heading_label(std::string_view text);
 
-// A line's code as the form prints it: one to four digits.
+// A line's code as the form prints it: one to four digits, a capital letter
+// after them allowed ("20B").
 bool is_well_formed_code(std::string_view text);
 
 // An amount as the form prints it: an optional minus sign, digits in groups

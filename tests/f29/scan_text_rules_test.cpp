@@ -97,7 +97,9 @@ TEST(ScanTextRules, AnAsteriskAfterAnNIsTheFormsDegreeSign) {
 TEST(ScanTextRules, CodesAndNumbers) {
     EXPECT_TRUE(is_well_formed_code("089"));
     EXPECT_TRUE(is_well_formed_code("91"));
-    EXPECT_FALSE(is_well_formed_code("20B"));
+    EXPECT_TRUE(is_well_formed_code("20B"));
+    EXPECT_FALSE(is_well_formed_code("20b"));
+    EXPECT_FALSE(is_well_formed_code("20BB"));
     EXPECT_FALSE(is_well_formed_code("12345"));
     EXPECT_TRUE(reads_as_number("76.154.263-K"));
     EXPECT_TRUE(reads_as_number("2.261.113"));
