@@ -1,6 +1,7 @@
 #include "ocr_engine.hpp"
 
 #include "text/utf8_path.hpp"
+#include "thread_owned.hpp"
 
 #if defined(DALMIRO_HAVE_OPENMP)
 #include <omp.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 namespace dalmiro::f29 {
@@ -176,9 +178,10 @@ OcrText OcrEngine::recognize(OcrMode mode, OcrLayout layout) {
 }
 
 OcrEngine& thread_ocr_engine(const std::string& tessdata_dir) {
-    thread_local std::unique_ptr<OcrEngine> engine;
-    if (!engine || engine->tessdata_dir() != tessdata_dir) engine = std::make_unique<OcrEngine>(tessdata_dir);
-    return *engine;
+    std::unique_ptr<OcrEngine>* engine = thread_owned<OcrEngine>();
+    if (engine == nullptr) throw std::bad_alloc();
+    if (!*engine || (*engine)->tessdata_dir() != tessdata_dir) *engine = std::make_unique<OcrEngine>(tessdata_dir);
+    return **engine;
 }
 
 }  // namespace dalmiro::f29
