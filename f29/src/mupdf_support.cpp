@@ -1,17 +1,10 @@
 #include "mupdf_support.hpp"
 
 #include "file_kind.hpp"
+#include "thread_owned.hpp"
 
 #include <memory>
 #include <optional>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
 
 // MuPDF's PDF reader; its headers leave it undeclared (MuPDF's own
 // document-all.c declares it the same way).
@@ -71,31 +64,12 @@ MupdfContext::MupdfContext() {
 
 MupdfContext::~MupdfContext() { fz_drop_context(ctx_); }
 
-#ifdef _WIN32
-// MinGW frees a thread_local object's storage before its destructor runs at
-// thread exit (emutls; GCC bug 80816), so a thread_local Context crashed every
-// reading thread as it ended. A fiber-local slot holds the context instead:
-// Windows calls its callback when the thread ends.
-namespace {
-
-void WINAPI drop_thread_context(void* context) { delete static_cast<MupdfContext*>(context); }
-
-}  // namespace
-
 const MupdfContext& thread_context() {
-    static const DWORD slot = FlsAlloc(drop_thread_context);
-    if (slot == FLS_OUT_OF_INDEXES) throw MupdfError(ReadFailureKind::unreadable, kNoContext);
-    if (const auto* context = static_cast<const MupdfContext*>(FlsGetValue(slot))) return *context;
-    auto context = std::make_unique<MupdfContext>();
-    if (!FlsSetValue(slot, context.get())) throw MupdfError(ReadFailureKind::unreadable, kNoContext);
-    return *context.release();
+    std::unique_ptr<MupdfContext>* context = thread_owned<MupdfContext>();
+    if (context == nullptr) throw MupdfError(ReadFailureKind::unreadable, kNoContext);
+    if (!*context) *context = std::make_unique<MupdfContext>();
+    return **context;
 }
-#else
-const MupdfContext& thread_context() {
-    thread_local const MupdfContext context;
-    return context;
-}
-#endif
 
 PdfDocument::PdfDocument(const MupdfContext& ctx, const std::string& path, PagesNeeded pages) : ctx_(ctx.get()) {
     if (const std::optional<Refusal> refusal = refusal_before_opening(path))

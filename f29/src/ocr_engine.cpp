@@ -1,6 +1,7 @@
 #include "ocr_engine.hpp"
 
 #include "text/utf8_path.hpp"
+#include "thread_owned.hpp"
 
 #if defined(DALMIRO_HAVE_OPENMP)
 #include <omp.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 namespace dalmiro::f29 {
@@ -91,9 +93,12 @@ OcrEngine::OcrEngine(const std::string& tessdata_dir)
     if (!std::filesystem::is_regular_file(model, ec))
         throw OcrUnavailable("no " + std::string(kLanguage) + ".traineddata in " + tessdata_dir);
     // Tesseract and Leptonica (also when Tesseract calls it) have one switch
-    // for their messages each, for the whole library.
-    api_->SetVariable("debug_file", kNullDevice);
+    // for their messages each, for the whole library. Leptonica's first: the
+    // first variable set makes Tesseract's recognizer, which loads
+    // Leptonica's bitmap fonts (they fail, and say so, where Leptonica reads
+    // no TIFF, as in the Windows build).
     setMsgSeverity(L_SEVERITY_NONE);
+    api_->SetVariable("debug_file", kNullDevice);
     if (api_->Init(tessdata_dir.c_str(), kLanguage, tesseract::OEM_LSTM_ONLY) != 0)
         throw OcrUnavailable("Tesseract cannot load " + std::string(kLanguage) + " from " + tessdata_dir);
     // Scans are dark on light: a second reading of inverted lines only costs.
@@ -176,9 +181,10 @@ OcrText OcrEngine::recognize(OcrMode mode, OcrLayout layout) {
 }
 
 OcrEngine& thread_ocr_engine(const std::string& tessdata_dir) {
-    thread_local std::unique_ptr<OcrEngine> engine;
-    if (!engine || engine->tessdata_dir() != tessdata_dir) engine = std::make_unique<OcrEngine>(tessdata_dir);
-    return *engine;
+    std::unique_ptr<OcrEngine>* engine = thread_owned<OcrEngine>();
+    if (engine == nullptr) throw std::bad_alloc();
+    if (!*engine || (*engine)->tessdata_dir() != tessdata_dir) *engine = std::make_unique<OcrEngine>(tessdata_dir);
+    return **engine;
 }
 
 }  // namespace dalmiro::f29

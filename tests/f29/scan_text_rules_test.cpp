@@ -120,23 +120,27 @@ TEST(TessdataDir, IsFoundFromTheProgramsPath) {
         fs::create_directories(dir);
         testing::write_file(dir / "spa.traineddata", "model");
     };
+    // Paths cross as UTF-8 both ways: a narrow string is no UTF-8 on Windows.
+    const auto found_for = [](const fs::path& program) {
+        return text::path_from_utf8(find_tessdata_dir(text::utf8_from_path(program)));
+    };
     const fs::path installed = temp / "usr";
     fs::create_directories(installed / "bin");
     model_in(installed / "share" / "dalmiro" / "tessdata");
-    EXPECT_EQ(fs::path(find_tessdata_dir(text::utf8_from_path(installed / "bin" / "dalmiro-cli"))),
-              installed / "share" / "dalmiro" / "tessdata");
+    EXPECT_EQ(found_for(installed / "bin" / "dalmiro-cli"), installed / "share" / "dalmiro" / "tessdata");
 
     const fs::path build = temp / "build";
     fs::create_directories(build / "cli");
     model_in(build / "tessdata");
-    EXPECT_EQ(fs::path(find_tessdata_dir(text::utf8_from_path(build / "cli" / "dalmiro-cli"))), build / "tessdata");
+    EXPECT_EQ(found_for(build / "cli" / "dalmiro-cli"), build / "tessdata");
 
-    const fs::path beside = temp / "Año" / "Dalmiro";
+    const fs::path year = temp / text::path_from_utf8("Año");
+    const fs::path beside = year / "Dalmiro";
     model_in(beside / "tessdata");
-    model_in(temp / "Año" / "tessdata");
-    EXPECT_EQ(fs::path(find_tessdata_dir(text::utf8_from_path(beside / "dalmiro.exe"))), beside / "tessdata");
+    model_in(year / "tessdata");
+    EXPECT_EQ(found_for(beside / "dalmiro.exe"), beside / "tessdata");
 
-    const fs::path nowhere = temp / "vacío";
+    const fs::path nowhere = temp / text::path_from_utf8("vacío");
     fs::create_directories(nowhere);
     EXPECT_EQ(find_tessdata_dir(text::utf8_from_path(nowhere / "dalmiro")), "");
 }
