@@ -121,15 +121,25 @@ else()
   target_link_libraries(dalmiro_pugixml INTERFACE pugixml::pugixml)
 endif()
 
-# Tesseract and Leptonica, for reading scanned pages. On Linux their shared
-# libraries, also with DALMIRO_STATIC_DEPS: Debian's libtesseract.a would
-# bring libarchive and libcurl (and OpenSSL and Kerberos behind them) into
-# every program. Elsewhere (the Windows build's prefix holds static libraries
-# only, built without either) what pkg-config gives for a static link.
-pkg_check_modules(TESSERACT REQUIRED tesseract lept)
+# Tesseract and Leptonica, for reading scanned pages. With
+# DALMIRO_STATIC_DEPS, static from the deps prefix, where scripts/deps builds
+# them without libarchive and libcurl (Debian's libtesseract brings those,
+# and OpenSSL, GnuTLS and Kerberos behind them, into every start); without
+# that prefix, the system's shared libraries. On Windows (its prefix holds
+# static libraries only, built the same way) what pkg-config gives for a
+# static link.
+if(DALMIRO_STATIC_DEPS AND _dalmiro_deps_prefix AND EXISTS "${_dalmiro_deps_prefix}/lib/pkgconfig/tesseract.pc")
+  set(_tesseract DEPS_TESSERACT)  # another name: pkg_check_modules keeps what it found
+else()
+  set(_tesseract TESSERACT)
+endif()
+pkg_check_modules(${_tesseract} REQUIRED tesseract lept)
 add_library(dalmiro_tesseract INTERFACE)
-target_include_directories(dalmiro_tesseract SYSTEM INTERFACE ${TESSERACT_INCLUDE_DIRS})
-if(WIN32)
+target_include_directories(dalmiro_tesseract SYSTEM INTERFACE ${${_tesseract}_INCLUDE_DIRS})
+if(_tesseract STREQUAL DEPS_TESSERACT)
+  dalmiro_link_deps(dalmiro_tesseract ${DEPS_TESSERACT_STATIC_LIBRARIES})
+  set(DALMIRO_TESSERACT_OPENMP OFF)  # scripts/deps builds it without (f29/CMakeLists.txt)
+elseif(WIN32)
   target_link_directories(dalmiro_tesseract INTERFACE ${TESSERACT_STATIC_LIBRARY_DIRS})
   target_link_libraries(dalmiro_tesseract INTERFACE ${TESSERACT_STATIC_LIBRARIES})
 else()
