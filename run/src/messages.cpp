@@ -209,10 +209,9 @@ std::string describe(const Note& note) {
                    note.folio + "): se toma una sola vez.";
         case NoteKind::from_image:
             if (!note.doubtful_codes.empty())
-                return source_name(note.source) +
-                       " se leyó de una imagen escaneada (OCR), con la lectura aceptada de " +
-                       (note.doubtful_codes.size() == 1 ? "el código " : "los códigos ") + listed(note.doubtful_codes) +
-                       ": compare sus montos con el PDF.";
+                return source_name(note.source) + " se leyó de una imagen escaneada (OCR), con la lectura aceptada " +
+                       (note.doubtful_codes.size() == 1 ? "del código " : "de los códigos ") +
+                       listed(note.doubtful_codes) + ": compare sus montos con el PDF.";
             return source_name(note.source) + " se leyó de una imagen escaneada (OCR): compare sus montos con el PDF.";
         case NoteKind::missing_month:
             if (!note.other.empty())

@@ -139,7 +139,7 @@ TEST_F(ScannedRun, WhatOcrIsUnsureOfStopsTheRunUntilAccepted) {
     dalmiro::run::run_folder(d.string(), listener, with_ocr(true));
     ASSERT_EQ(listener.outcomes.at(0).ending, dalmiro::run::Ending::success);
     const auto accepted_line = std::find_if(listener.events.begin(), listener.events.end(), [](const std::string& e) {
-        return e.find("con la lectura aceptada de") != std::string::npos;
+        return e.find("con la lectura aceptada d") != std::string::npos;
     });
     EXPECT_NE(accepted_line, listener.events.end()) << ::testing::PrintToString(listener.events);
 }
