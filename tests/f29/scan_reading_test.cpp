@@ -333,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(Digits, BlottedDigits,
 std::vector<Box> code_chars(const fs::path& pdf, const std::string& codigo, const std::string& valor) {
     const std::vector<Box> value = value_chars(pdf, codigo, valor);
     if (value.empty()) return {};
-    const std::vector<Char>& chars = read_page_objects(pdf.string()).at(0).objects.chars;
+    const std::vector<PageContent> pages = read_page_objects(pdf.string());
+    const std::vector<Char>& chars = pages.at(0).objects.chars;
     for (std::size_t i = 0; i + codigo.size() <= chars.size(); ++i) {
         std::string word;
         std::vector<Box> boxes;
@@ -419,7 +420,8 @@ class BlottedHeadings : public ScanReading, public ::testing::WithParamInterface
 TEST_P(BlottedHeadings, FailTheDeclaration) {
     const SiiForm form = late_form();
     const fs::path clean = text_pdf(form, "limpio.pdf");
-    const std::vector<Char>& chars = read_page_objects(clean.string()).at(0).objects.chars;
+    const std::vector<PageContent> pages = read_page_objects(clean.string());
+    const std::vector<Char>& chars = pages.at(0).objects.chars;
     std::vector<Box> heading;
     for (std::size_t i = 0; i + 6 <= chars.size() && heading.empty(); ++i) {
         std::string word;
