@@ -748,13 +748,15 @@ std::vector<std::string> csv_record(const std::string& text, std::size_t& pos) {
 // many digits it has.
 TEST(ExportTable, OneRecordPerRowAndOneAmountText) {
     struct Case {
-        std::string glosa;
+        std::optional<std::string> glosa;
         std::string valor;
         std::string amount;  // the text both forms print; empty for none
     };
     const std::vector<Case> cases{
         {"Débito\nfiscal", "1.234", "1234"},
         {"línea\r\notra, \"citada\"", "-2.500", "-2500"},
+        {"retorno\rsolo", "5", "5"},
+        {std::nullopt, "7", "7"},
         {"Monto", "9.007.199.254.740.993", "9007199254740992"},
         {"Monto", "1.234.567.890.123.456.789.012.345", "1234567890123456824475648"},
         {"Monto", "-1.234.567.890.123.456.789.012.345", "-1234567890123456824475648"},
@@ -770,12 +772,21 @@ TEST(ExportTable, OneRecordPerRowAndOneAmountText) {
         const std::vector<std::string> fields = csv_record(line, pos);
         EXPECT_EQ(pos, line.size()) << "one record";
         ASSERT_EQ(fields.size(), 14u) << line;
-        EXPECT_EQ(fields[7], c.glosa);
+        EXPECT_EQ(fields[7], c.glosa.value_or(""));
         EXPECT_EQ(fields[9], c.amount);
+        // A line break of any kind, a lone CR too, only inside quotes (RFC 4180).
+        if (c.glosa && c.glosa->find_first_of("\r\n") != std::string::npos) {
+            EXPECT_EQ(fields[7], c.glosa);
+            EXPECT_NE(line.find(",\"" + c.glosa->substr(0, c.glosa->find_first_of("\r\n"))), std::string::npos) << line;
+        }
 
         const std::string json = dalmiro::cli::json_line(row);
         const auto parsed = nlohmann::json::parse(json);
-        EXPECT_EQ(parsed["glosa"], c.glosa);
+        if (c.glosa) {
+            EXPECT_EQ(parsed["glosa"], *c.glosa);
+        } else {
+            EXPECT_TRUE(parsed["glosa"].is_null()) << json;
+        }
         const std::string member = "\"amount\":";
         const std::size_t at = json.rfind(member);
         ASSERT_NE(at, std::string::npos) << json;
