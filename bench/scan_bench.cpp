@@ -1,7 +1,8 @@
 // Figures of the reading of scanned declarations, measured in this process
-// (the programs do not read scans yet): time per page on one core for a
-// one-page and a three-page scan at 300 dpi, a year of 12 scans on every core
-// and on two, and the accuracy on scans made from the shared samples.
+// (for whole runs of dalmiro-cli, time the programs themselves): time per
+// page on one core for a one-page and a three-page scan at 300 dpi, a year of
+// 12 scans on every core and on two, and the accuracy on scans made from the
+// shared samples.
 //   dalmiro_scan_bench [--runs N] [--detail] [--only speed|accuracy]
 //                      [--setting clean|turned|dpi200]
 // Medians of N runs (default 3); run it on a machine that is otherwise idle.
@@ -46,21 +47,13 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-std::vector<fs::path> pdfs_under(const fs::path& dir) {
-    std::vector<fs::path> pdfs;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.path().extension() == ".pdf") pdfs.push_back(e.path());
-    std::sort(pdfs.begin(), pdfs.end());
-    return pdfs;
-}
-
 // Every sample with a text layer: the four writers' cases but the scanned
 // one, the real layout's folders and the Carpeta.
 std::vector<fs::path> text_samples() {
     std::vector<fs::path> pdfs;
-    for (const fs::path& p : pdfs_under(testing::fixtures_dir() / "cases"))
+    for (const fs::path& p : testing::pdfs_under(testing::fixtures_dir() / "cases"))
         if (p.parent_path().filename() != "scanned") pdfs.push_back(p);
-    for (const fs::path& p : pdfs_under(testing::fixtures_dir().parent_path() / "real_layout")) pdfs.push_back(p);
+    for (const fs::path& p : testing::pdfs_under(testing::real_layout_dir())) pdfs.push_back(p);
     return pdfs;
 }
 
@@ -104,7 +97,7 @@ bool restrict_to(unsigned cores) {
 
 void speed(int runs) {
     const testing::TempDir dir("scan-speed");
-    const fs::path real = testing::fixtures_dir().parent_path() / "real_layout" / "sii_year";
+    const fs::path real = testing::real_layout_dir() / "sii_year";
     const fs::path one_page = dir / "una.pdf";
     const fs::path three_pages = dir / "tres.pdf";
     testing::save_scan(real / "F29 enero 2023.pdf", one_page, {300, 0.8, 50, 1});
@@ -112,7 +105,7 @@ void speed(int runs) {
                        {300, 0.8, 50, 2});
     std::vector<fs::path> year;
     std::uint32_t seed = 10;
-    for (const fs::path& pdf : pdfs_under(real)) {
+    for (const fs::path& pdf : testing::pdfs_under(real)) {
         year.push_back(dir / ("año_" + pdf.filename().string()));
         testing::save_scan(pdf, year.back(), {300, 0.3 + 0.075 * (seed % 12), 50, seed});
         ++seed;

@@ -2,6 +2,7 @@
 
 #include "page_text.hpp"
 #include "scan_text_rules.hpp"
+#include "text/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -159,19 +160,27 @@ OcrText as_label(const OcrText& read, const std::string& label) {
     return out;
 }
 
+std::size_t code_point_count(std::string_view utf8) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++n) text::next_code_point(utf8, i);
+    return n;
+}
+
 // The same symbols with `text`'s characters, one for one (a dot for a
-// comma).
+// comma, "°" for "*"): `text` is the reading's joined text with as many
+// characters.
 OcrText with_text(OcrText read, std::string_view text) {
     std::size_t i = 0;
+    const auto take = [&](std::size_t characters) {
+        const std::size_t from = i;
+        for (std::size_t k = 0; k < characters && i < text.size(); ++k) text::next_code_point(text, i);
+        return std::string(text.substr(from, i - from));
+    };
     for (OcrLine& line : read.lines) {
         if (i < text.size() && text[i] == '\n') ++i;
         for (OcrWord& word : line.words) {
             if (i < text.size() && text[i] == ' ') ++i;
-            for (OcrSymbol& s : word.symbols) {
-                const std::size_t n = s.text.size();
-                s.text = std::string(text.substr(i, n));
-                i += n;
-            }
+            for (OcrSymbol& s : word.symbols) s.text = take(code_point_count(s.text));
         }
     }
     return read;
@@ -315,19 +324,6 @@ OcrMode second_look_mode(const ScannedCell& cell) {
     return OcrMode::text;
 }
 
-// Each "*" of a word that the form's "N°" is (see with_degree_signs), as
-// the symbol "°": a glosa's text is made from its symbols.
-void put_degree_signs(OcrText& read) {
-    for (OcrLine& line : read.lines)
-        for (OcrWord& word : line.words)
-            for (std::size_t i = 1; i < word.symbols.size(); ++i) {
-                if (word.symbols[i].text != "*") continue;
-                const std::string next = i + 1 < word.symbols.size() ? word.symbols[i + 1].text : "";
-                if (with_degree_signs(word.symbols[i - 1].text + "*" + next) != word.symbols[i - 1].text + "*" + next)
-                    word.symbols[i].text = "°";
-            }
-}
-
 // How sure OCR was of a text cell's symbols, but for a box number's
 // brackets: with_box_numbers puts them right, and they say nothing of the
 // value beside them ("[03] 76.154.263-K").
@@ -376,21 +372,17 @@ bool separators_match(const OcrText& read, const std::vector<PixelRect>& blobs, 
 }
 
 // The cell's text from its reading: what the form cannot print put right
-// (a comma before three digits is a dot, a box number's brackets), its
+// (a comma before three digits is a dot, a box number's brackets, "N*"), its
 // confidence, and whether it has its kind's form and matches its ink.
 void settle(CellReading& r) {
     r.cell.text = r.ocr.joined();
     const bool amount = r.cell.kind == ScanCellKind::valor || r.cell.kind == ScanCellKind::number;
     const std::string corrected =
         amount ? with_no_information_mark(with_thousands_dots(r.cell.text))
-               : (r.cell.kind == ScanCellKind::text ? with_box_numbers(r.cell.text) : r.cell.text);
-    if (corrected.size() == r.cell.text.size() && corrected != r.cell.text) {
+               : (r.cell.kind == ScanCellKind::text ? with_degree_signs(with_box_numbers(r.cell.text)) : r.cell.text);
+    if (corrected != r.cell.text && code_point_count(corrected) == code_point_count(r.cell.text)) {
         r.ocr = with_text(r.ocr, corrected);
         r.cell.text = corrected;
-    }
-    if (r.cell.kind == ScanCellKind::text) {
-        put_degree_signs(r.ocr);
-        r.cell.text = r.ocr.joined();
     }
     r.cell.confidence = r.cell.kind == ScanCellKind::text ? text_confidence(r.ocr) : r.ocr.confidence();
     r.cell.well_formed = well_formed(r.cell.kind, r.cell.text);

@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> text_samples() {
     std::vector<fs::path> pdfs;
-    for (const fs::path& dir :
-         {testing::fixtures_dir() / "cases", testing::fixtures_dir().parent_path() / "real_layout"})
+    for (const fs::path& dir : {testing::fixtures_dir() / "cases", testing::real_layout_dir()})
         for (const auto& e : fs::recursive_directory_iterator(dir))
             if (e.path().extension() == ".pdf") pdfs.push_back(e.path());
     std::sort(pdfs.begin(), pdfs.end());

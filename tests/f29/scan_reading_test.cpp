@@ -61,6 +61,25 @@ SiiForm late_form() {
     return form;
 }
 
+// The scan's one declaration is its text PDF's: identity, every code, glosa
+// and amount of the lists and the payment block, the type, each row read with
+// certainty and no value outside the rows in doubt.
+void expect_read_as_its_text(const Declaration& expected, const ScannedDocument& scanned) {
+    ASSERT_EQ(scanned.document.declarations.size(), 1u);
+    const Declaration& d = scanned.document.declarations[0];
+    EXPECT_EQ(d.identity, expected.identity);
+    ASSERT_TRUE(d.sections);
+    EXPECT_EQ(rows_text(d.sections->right), rows_text(expected.sections->right));
+    EXPECT_EQ(rows_text(d.sections->left), rows_text(expected.sections->left));
+    EXPECT_EQ(rows_text(d.sections->payment), rows_text(expected.sections->payment));
+    EXPECT_EQ(d.filing, expected.filing);
+    ASSERT_EQ(scanned.readings.size(), 1u);
+    const DeclarationReadings& r = scanned.readings[0];
+    for (const std::vector<RowReading>* list : {&r.right, &r.left, &r.payment})
+        for (const RowReading& row : *list) EXPECT_TRUE(row.sure) << "confidences " << row.codigo << " " << row.valor;
+    EXPECT_TRUE(r.unsure_cells.empty());
+}
+
 struct CleanCase {
     const char* name;
     SiiForm form;
@@ -76,19 +95,9 @@ TEST_P(CleanScans, GiveWhatTheTextPdfGives) {
     ASSERT_FALSE(expected.failure());
     const ScannedDocument scanned = read_scan(scan(text, {300, 0, 0, 1}));
     EXPECT_TRUE(scanned.form_image);
-    ASSERT_EQ(scanned.document.declarations.size(), 1u);
-    const Declaration& d = scanned.document.declarations[0];
-    EXPECT_EQ(d.identity, expected.identity);
-    ASSERT_TRUE(d.sections);
-    EXPECT_EQ(rows_text(d.sections->right), rows_text(expected.sections->right));
-    EXPECT_EQ(rows_text(d.sections->left), rows_text(expected.sections->left));
-    EXPECT_EQ(rows_text(d.sections->payment), rows_text(expected.sections->payment));
-    EXPECT_EQ(d.filing, expected.filing);
-    const DeclarationReadings& r = scanned.readings[0];
-    EXPECT_TRUE(r.identity_sure);
-    for (const std::vector<RowReading>* list : {&r.right, &r.left, &r.payment})
-        for (const RowReading& row : *list) EXPECT_TRUE(row.sure) << "confidences " << row.codigo << " " << row.valor;
-    EXPECT_TRUE(r.unsure_cells.empty());
+    expect_read_as_its_text(expected, scanned);
+    ASSERT_FALSE(scanned.readings.empty());
+    EXPECT_TRUE(scanned.readings[0].identity_sure);
     ASSERT_EQ(scanned.pages.size(), 1u);
     EXPECT_GE(scanned.pages[0].code_tables, 1);
 }
@@ -102,21 +111,15 @@ INSTANTIATE_TEST_SUITE_P(Forms, CleanScans,
 // identity (its RUT ends in K, its box numbers' brackets read less surely
 // than the values beside them), every row, each read with certainty.
 TEST_F(ScanReading, TheRealLayoutScannedCleanIsReadWithCertainty) {
-    const fs::path folder = testing::fixtures_dir().parent_path() / "real_layout";
+    const fs::path folder = testing::real_layout_dir();
     for (const char* file : {"sii_year/F29 enero 2023.pdf", "sii_amendment/F29 septiembre 2023 rectificatoria.pdf"}) {
         SCOPED_TRACE(file);
         const fs::path text = folder / text::path_from_utf8(file);
         const Declaration expected = read_declaration(text.string());
         ASSERT_FALSE(expected.failure());
         const ScannedDocument scanned = read_scan(scan(text, {300, 0, 0, 1}));
-        ASSERT_EQ(scanned.document.declarations.size(), 1u);
-        const Declaration& d = scanned.document.declarations[0];
-        EXPECT_EQ(d.identity, expected.identity);
-        ASSERT_TRUE(d.sections);
-        EXPECT_EQ(rows_text(d.sections->right), rows_text(expected.sections->right));
-        EXPECT_EQ(rows_text(d.sections->left), rows_text(expected.sections->left));
-        EXPECT_EQ(rows_text(d.sections->payment), rows_text(expected.sections->payment));
-        EXPECT_EQ(d.filing, expected.filing);
+        expect_read_as_its_text(expected, scanned);
+        if (scanned.readings.empty()) continue;
         const DeclarationReadings& r = scanned.readings[0];
 #if defined(_WIN32)
         // The Windows programs carry MinGW-w64's expf and logf, whose last bits
@@ -127,16 +130,13 @@ TEST_F(ScanReading, TheRealLayoutScannedCleanIsReadWithCertainty) {
 #else
         EXPECT_TRUE(r.identity_sure);
 #endif
-        for (const std::vector<RowReading>* list : {&r.right, &r.left, &r.payment})
-            for (const RowReading& row : *list) EXPECT_TRUE(row.sure) << row.codigo;
-        EXPECT_TRUE(r.unsure_cells.empty());
     }
 }
 
 // At 200 dpi the form's field numbers ("01", "06", "60", each before the
 // label it numbers) read less surely: labels, never named as amounts.
 TEST_F(ScanReading, TheFormsFieldNumbersAreNoAmounts) {
-    const fs::path text = testing::fixtures_dir().parent_path() / "real_layout" / "sii_year" / "F29 abril 2023.pdf";
+    const fs::path text = testing::real_layout_dir() / "sii_year" / "F29 abril 2023.pdf";
     const ScannedDocument scanned = read_scan(scan(text, {200, 0, 0, 1}));
     ASSERT_EQ(scanned.readings.size(), 1u);
     for (const ScannedCell& cell : scanned.readings[0].unsure_cells)
@@ -477,7 +477,7 @@ class RealLayoutPoorScans : public ScanReading, public ::testing::WithParamInter
 // payment total whose code reads as a word is named, and a Carpeta's month
 // whose identity box does not read fails its page.
 TEST_P(RealLayoutPoorScans, GiveTheRightAmountOrNameIt) {
-    const fs::path text = testing::fixtures_dir().parent_path() / "real_layout" / text::path_from_utf8(GetParam().file);
+    const fs::path text = testing::real_layout_dir() / text::path_from_utf8(GetParam().file);
     const Document expected = read_document(text.string());
     ASSERT_FALSE(expected.declarations.empty());
     const ScannedDocument scanned = read_scan(scan(text, GetParam().settings));

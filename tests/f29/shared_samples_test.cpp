@@ -22,15 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-fs::path real_layout_dir() { return testing::fixtures_dir().parent_path() / "real_layout"; }
-
-std::vector<fs::path> pdfs_under(const fs::path& dir) {
-    std::vector<fs::path> pdfs;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.path().extension() == ".pdf") pdfs.push_back(e.path());
-    std::sort(pdfs.begin(), pdfs.end());
-    return pdfs;
-}
+using testing::pdfs_under;
+using testing::real_layout_dir;
 
 TEST(SharedSamples, NoLineLostAndNothingDamaged) {
     std::vector<fs::path> pdfs = pdfs_under(testing::fixtures_dir() / "cases");

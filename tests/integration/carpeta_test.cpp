@@ -111,6 +111,14 @@ std::vector<Case> cases() {
     const auto single = [](const fs::path& d, const std::string& name, SiiForm form) {
         dalmiro::testing::sii_form_pdf(form).save(d / name);
     };
+    // The Carpeta beside another folio for its January 2025.
+    const auto with_another_folio = [=](const fs::path& d) {
+        const Carpeta c = small_carpeta();
+        SiiForm later = *c.months[3].form;
+        later.folio = "8500000006";
+        single(d, "F29 enero 2025 bis.pdf", later);
+        carpeta(d, c);
+    };
     return {
         {"a Carpeta alone",
          [=](const fs::path& d) { carpeta(d, small_carpeta()); },
@@ -137,13 +145,7 @@ std::vector<Case> cases() {
         // Another folio for one of the Carpeta's periods: one period, two
         // declarations, until the latest amendment is kept.
         {"another declaration of a Carpeta's period",
-         [=](const fs::path& d) {
-             const Carpeta c = small_carpeta();
-             SiiForm later = *c.months[3].form;
-             later.folio = "8500000006";
-             single(d, "F29 enero 2025 bis.pdf", later);
-             carpeta(d, c);
-         },
+         with_another_folio,
          false,
          [](const Layout& l) {
              return std::vector<std::string>{l.listed_before("F29 enero 2025 bis.pdf", kCarpeta)
@@ -153,13 +155,7 @@ std::vector<Case> cases() {
          [](const Layout& l) { return std::vector<std::string>{l.month(1) + ": missing_month"}; },
          {}},
         {"another declaration of a Carpeta's period, latest amendment",
-         [=](const fs::path& d) {
-             const Carpeta c = small_carpeta();
-             SiiForm later = *c.months[3].form;
-             later.folio = "8500000006";
-             single(d, "F29 enero 2025 bis.pdf", later);
-             carpeta(d, c);
-         },
+         with_another_folio,
          true,
          none,
          // The Carpeta's, of the lower folio, is set aside wherever it is listed.

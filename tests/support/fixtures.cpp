@@ -37,4 +37,14 @@ std::vector<std::string> fixture_cases() {
     return names;
 }
 
+std::filesystem::path real_layout_dir() { return fixtures_dir().parent_path() / "real_layout"; }
+
+std::vector<std::filesystem::path> pdfs_under(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> pdfs;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.path().extension() == ".pdf") pdfs.push_back(e.path());
+    std::sort(pdfs.begin(), pdfs.end());
+    return pdfs;
+}
+
 }  // namespace dalmiro::testing

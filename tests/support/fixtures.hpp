@@ -20,4 +20,11 @@ const std::filesystem::path& fixtures_dir();
 // (through fixtures_dir()) rather than none.
 std::vector<std::string> fixture_cases();
 
+// The SII-layout samples beside them (../shared/fixtures/real_layout): single
+// F29s, an amendment, a Carpeta Tributaria and what was drawn in each.
+std::filesystem::path real_layout_dir();
+
+// Every PDF under `dir`, its subfolders included, sorted.
+std::vector<std::filesystem::path> pdfs_under(const std::filesystem::path& dir);
+
 }  // namespace dalmiro::testing

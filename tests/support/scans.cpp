@@ -1,5 +1,7 @@
 #include "support/scans.hpp"
 
+#include "support/mupdf_calls.hpp"
+
 #include <allheaders.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -15,41 +17,6 @@
 
 namespace dalmiro::testing {
 namespace {
-
-// MuPDF reports errors with setjmp/longjmp: each call below runs alone in an
-// fz_try block, and what MuPDF hands out is dropped by owners outside it.
-template <typename Call>
-auto mupdf(fz_context* ctx, const Call& call) -> decltype(call()) {
-    using Result = decltype(call());
-    bool failed = false;
-    fz_var(failed);
-    if constexpr (std::is_void_v<Result>) {
-        fz_try(ctx) { call(); }
-        fz_catch(ctx) { failed = true; }
-        if (failed) throw std::runtime_error(fz_caught_message(ctx));
-    } else {
-        Result result{};
-        fz_var(result);
-        fz_try(ctx) { result = call(); }
-        fz_catch(ctx) { failed = true; }
-        if (failed) throw std::runtime_error(fz_caught_message(ctx));
-        return result;
-    }
-}
-
-template <typename T, void (*Drop)(fz_context*, T*)>
-class Owned {
-public:
-    Owned(fz_context* ctx, T* object) : ctx_(ctx), object_(object) {}
-    ~Owned() { Drop(ctx_, object_); }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    T* get() const { return object_; }
-
-private:
-    fz_context* ctx_;
-    T* object_;
-};
 
 class Context {
 public:
@@ -131,10 +98,10 @@ void speckle(GreyImage& image, double per_million, std::uint32_t seed) {
 }
 
 GreyImage rendered(fz_context* ctx, fz_document* doc, int number, double dpi) {
-    const Page page(ctx, mupdf(ctx, [=] { return fz_load_page(ctx, doc, number); }));
+    const Page page(ctx, mupdf_call(ctx, [=] { return fz_load_page(ctx, doc, number); }));
     fz_page* p = page.get();
     const float scale = static_cast<float>(dpi / 72);
-    const Pixmap pixmap(ctx, mupdf(ctx, [=] {
+    const Pixmap pixmap(ctx, mupdf_call(ctx, [=] {
                             return fz_new_pixmap_from_page(ctx, p, fz_scale(scale, scale), fz_device_gray(ctx), 0);
                         }));
     const fz_pixmap* px = pixmap.get();
@@ -147,7 +114,7 @@ GreyImage rendered(fz_context* ctx, fz_document* doc, int number, double dpi) {
 }
 
 void add_image_page(fz_context* ctx, pdf_document* doc, const GreyImage& image) {
-    const Pixmap pixmap(ctx, mupdf(ctx, [&] {
+    const Pixmap pixmap(ctx, mupdf_call(ctx, [&] {
                             return fz_new_pixmap(ctx, fz_device_gray(ctx), image.width, image.height, nullptr, 0);
                         }));
     fz_pixmap* px = pixmap.get();
@@ -155,28 +122,28 @@ void add_image_page(fz_context* ctx, pdf_document* doc, const GreyImage& image) 
         std::memcpy(px->samples + static_cast<std::ptrdiff_t>(y) * px->stride,
                     image.pixels.data() + static_cast<std::size_t>(y) * image.width,
                     static_cast<std::size_t>(image.width));
-    const Image img(ctx, mupdf(ctx, [=] { return fz_new_image_from_pixmap(ctx, px, nullptr); }));
+    const Image img(ctx, mupdf_call(ctx, [=] { return fz_new_image_from_pixmap(ctx, px, nullptr); }));
     fz_image* picture = img.get();
-    const Object ref(ctx, mupdf(ctx, [=] { return pdf_add_image(ctx, doc, picture); }));
+    const Object ref(ctx, mupdf_call(ctx, [=] { return pdf_add_image(ctx, doc, picture); }));
     pdf_obj* image_ref = ref.get();
-    const Object res(ctx, mupdf(ctx, [=] { return pdf_new_dict(ctx, doc, 1); }));
+    const Object res(ctx, mupdf_call(ctx, [=] { return pdf_new_dict(ctx, doc, 1); }));
     pdf_obj* resources = res.get();
-    mupdf(ctx, [=] {
+    mupdf_call(ctx, [=] {
         pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
         pdf_dict_puts(ctx, xobjects, "Im0", image_ref);
     });
     const double width = image.width * 72 / image.dpi;
     const double height = image.height * 72 / image.dpi;
     const std::string operators = "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /Im0 Do Q";
-    const Buffer contents(ctx, mupdf(ctx, [&] {
+    const Buffer contents(ctx, mupdf_call(ctx, [&] {
                               return fz_new_buffer_from_copied_data(
                                   ctx, reinterpret_cast<const unsigned char*>(operators.data()), operators.size());
                           }));
     fz_buffer* content = contents.get();
     const fz_rect box = fz_make_rect(0, 0, static_cast<float>(width), static_cast<float>(height));
-    const Object page(ctx, mupdf(ctx, [=] { return pdf_add_page(ctx, doc, box, 0, resources, content); }));
+    const Object page(ctx, mupdf_call(ctx, [=] { return pdf_add_page(ctx, doc, box, 0, resources, content); }));
     pdf_obj* added = page.get();
-    mupdf(ctx, [=] { pdf_insert_page(ctx, doc, -1, added); });
+    mupdf_call(ctx, [=] { pdf_insert_page(ctx, doc, -1, added); });
 }
 
 GreyImage paper(double dpi, std::uint32_t seed) {
@@ -195,9 +162,9 @@ std::vector<GreyImage> scan_pages(const std::filesystem::path& source, const Sca
     const Context context;
     fz_context* ctx = context.get();
     const std::string file = source.string();
-    const Document document(ctx, mupdf(ctx, [&] { return fz_open_document(ctx, file.c_str()); }));
+    const Document document(ctx, mupdf_call(ctx, [&] { return fz_open_document(ctx, file.c_str()); }));
     fz_document* doc = document.get();
-    const int pages = mupdf(ctx, [=] { return fz_count_pages(ctx, doc); });
+    const int pages = mupdf_call(ctx, [=] { return fz_count_pages(ctx, doc); });
     std::vector<GreyImage> out;
     for (int i = 0; i < pages; ++i) {
         GreyImage image = turned(rendered(ctx, doc, i, settings.dpi), settings.turn_degrees);
@@ -210,7 +177,7 @@ std::vector<GreyImage> scan_pages(const std::filesystem::path& source, const Sca
 void save_image_pdf(const std::vector<GreyImage>& pages, const std::filesystem::path& target) {
     const Context context;
     fz_context* ctx = context.get();
-    const PdfDocument document(ctx, mupdf(ctx, [=] { return pdf_create_document(ctx); }));
+    const PdfDocument document(ctx, mupdf_call(ctx, [=] { return pdf_create_document(ctx); }));
     pdf_document* doc = document.get();
     for (const GreyImage& page : pages) add_image_page(ctx, doc, page);
     pdf_write_options options = pdf_default_write_options;
@@ -218,7 +185,7 @@ void save_image_pdf(const std::vector<GreyImage>& pages, const std::filesystem::
     options.do_compress_images = 1;
     const std::string file = target.string();
     pdf_write_options* opts = &options;
-    mupdf(ctx, [&] { pdf_save_document(ctx, doc, file.c_str(), opts); });
+    mupdf_call(ctx, [&] { pdf_save_document(ctx, doc, file.c_str(), opts); });
 }
 
 void save_scan(const std::filesystem::path& source, const std::filesystem::path& target, const ScanSettings& settings) {

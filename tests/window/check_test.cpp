@@ -527,7 +527,7 @@ TEST(CheckModelOfACarpeta, ListsEachDeclarationItsPageTypeAndTheMonthsWithout) {
 
 // The SII's own samples, a Carpeta among them, listed as `check` says them.
 TEST_F(WindowTest, TheSiisOwnSamplesAreListedAsCheckSaysThem) {
-    const fs::path real_layout = fixtures_dir().parent_path() / "real_layout";
+    const fs::path real_layout = dalmiro::testing::real_layout_dir();
     for (const char* sample : {"carpeta", "sii_amendment"}) {
         SCOPED_TRACE(sample);
         const fs::path folder = make_folder(std::string("muestra ") + sample);
